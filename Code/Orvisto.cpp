@@ -1,0 +1,10 @@
+// Orvisto: follows a yellow target with a pan-tilt camera mount.
+// Camera index 1, motor board on /dev/ttyACM0, assets in "./Stock SFML".
+#include "app/frame_loop.h"
+
+int main(int, char**)
+{
+    TrackerDevices devices;
+    devices.open_camera = camera_index(1);
+    return run_tracker(devices);
+}

@@ -1,0 +1,131 @@
+#include "frame_loop.h"
+
+#include <cstdio>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "tracking_step.h"
+
+namespace {
+
+const char* const kButtonFile = "Stock SFML/button.png";
+const char* const kFontFile = "Stock SFML/arial.ttf";
+const char* const kSoundFile = "Stock SFML/Aye Sir.ogg";
+const char* const kFrameFile = "Stock SFML/temp.jpg";
+
+// Startup steps 3 to 5; 0 when every asset loaded, else the exit status.
+int load_panel(Panel& panel)
+{
+    if (!panel.txBut.loadFromFile(kButtonFile)) {
+        puts("Erreur chargement image SFML");
+        return 1;
+    }
+    if (!panel.font.loadFromFile(kFontFile)) {
+        puts("Erreur chargement police SFML");
+        return 1;
+    }
+    if (!panel.aye.openFromFile(kSoundFile)) return 1;
+    return 0;
+}
+
+// Closes the window on a close request; queues left-button presses.
+void drain_events(sf::RenderWindow& window, PressQueue& presses)
+{
+    sf::Event event;
+    while (window.pollEvent(event)) {
+        if (event.type == sf::Event::Closed) {
+            window.close();
+        } else if (event.type == sf::Event::MouseButtonPressed
+                   && event.mouseButton.button == sf::Mouse::Left) {
+            presses.push_back({event.mouseButton.x, event.mouseButton.y});
+        }
+    }
+}
+
+// The window shows the frame only through the frame file on disk.
+bool show_through_file(const cv::Mat& frame, sf::Texture& txFlux, sf::Sprite& spFlux,
+                       sf::RenderWindow& window)
+{
+    try {
+        cv::imwrite(kFrameFile, frame);
+    } catch (const cv::Exception&) {
+        // Not reported by itself: the read-back below decides.
+    }
+    if (!txFlux.loadFromFile(kFrameFile)) {
+        puts("Erreur chargement image SFML");
+        return false;
+    }
+    spFlux.setTexture(txFlux);
+    window.draw(spFlux);
+    return true;
+}
+
+}  // namespace
+
+int run_tracker(const TrackerDevices& devices)
+{
+    LoopObserver no_observer;
+    LoopObserver& observer = devices.observer ? *devices.observer : no_observer;
+    const char* const motor_device = devices.motor_device.c_str();
+
+    int boucle = 1;
+    double angle[2] = {100, 100};
+    sf::Texture txFlux;
+    sf::Sprite spFlux;
+    int tracking = 0;
+    Panel panel;
+    if (const int status = load_panel(panel)) return status;
+
+    std::unique_ptr<FrameSource> capture = devices.open_camera();
+    if (!capture) {
+        puts("ERROR: capture is NULL ");
+        return 1;
+    }
+    cv::Mat frame;
+    if (!capture->read(frame)) {
+        // The window and work images are sized from the first frame.
+        perror("ERROR: frame is null...");
+        return 1;
+    }
+    const int height = frame.rows;
+    const int width = frame.cols;
+    const cv::Size size(width, height);
+
+    sf::RenderWindow window(sf::VideoMode(width + 300, height, 32), "Orvisto");
+    cv::Mat hsv_frame(size, CV_8UC3);
+    cv::Mat threshold(size, CV_8UC1);
+    const int iLowH = 20, iHighH = 30, iLowS = 100, iHighS = 255, iLowV = 100, iHighV = 255;
+
+    PressQueue presses;
+    int iteration = 0;
+    do {
+        ++iteration;
+        // Sampled before the events: a close request ends the loop one
+        // iteration after the one that handles it.
+        boucle = window.isOpen() ? 1 : 0;
+        drain_events(window, presses);
+        observer.events_drained(iteration, presses);
+
+        if (!capture->read(frame)) {
+            perror("ERROR: frame is null...");
+            break;
+        }
+        int posX, posY;
+        traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV, iHighV);
+        Position_moy(threshold, &posX, &posY);
+        Affichage_Tracking(frame, posX, posY, width, height);
+
+        window.clear(sf::Color::White);
+        if (!show_through_file(frame, txFlux, spFlux, window)) break;
+        panel_step(window, width, tracking, angle, panel, presses, motor_device);
+        window.display();
+        if (tracking) tracking_step(posX, posY, width, height, angle, motor_device);
+
+        observer.iteration_done({iteration, posX, posY, tracking, angle}, window);
+    } while (boucle);
+
+    capture.reset();
+    threshold.release();
+    hsv_frame.release();
+    return 0;
+}

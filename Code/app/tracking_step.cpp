@@ -1,0 +1,27 @@
+#include "tracking_step.h"
+
+#include <climits>
+
+#include "fonction.h"
+#include "pause.h"
+
+namespace {
+constexpr int kStepPauseMs = 200;
+
+// Offset of a centroid coordinate from the middle; 0 for the no-target
+// marker, which must not enter the subtraction (it would overflow).
+int offset(int pos, int size)
+{
+    if (pos == INT_MIN) return 0;
+    return ajust_pos(pos - size / 2, size);
+}
+}  // namespace
+
+void tracking_step(int posX, int posY, int width, int height, double* angle,
+                   const char* motor_device)
+{
+    const int rayon = static_cast<int>(height * JEU);
+    maj_angle(offset(posX, width), offset(posY, height), rayon, angle);
+    controle_moteur(angle, motor_device);
+    pause_ms(kStepPauseMs);
+}

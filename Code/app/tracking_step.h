@@ -1,0 +1,6 @@
+#pragma once
+
+// The tracking step, run at the end of an iteration while tracking is on:
+// nudges angle toward the target, sends it to the board, pauses 200 ms.
+void tracking_step(int posX, int posY, int width, int height, double* angle,
+                   const char* motor_device);
