@@ -1,0 +1,61 @@
+// Starting the real programs from tests, with their output captured.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace support {
+
+struct ProcessOptions {
+    std::string cwd;                                         // empty: the test's own
+    std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+};
+
+struct ProcessResult {
+    int status = -1;      // exit status, or -1 when killed by a signal
+    bool timed_out = false;
+    std::string out, err;
+};
+
+// A child process whose standard output and error go to files, so that
+// neither can block it and both can be read while it runs.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const ProcessOptions& options = {});
+    ~Process();
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    pid_t pid() const { return pid_; }
+    bool running();
+    std::string out() const;
+    std::string err() const;
+    // Waits for the end; after timeout_s the child is killed.
+    ProcessResult wait(double timeout_s = 60);
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+    std::string dir_;
+};
+
+// Runs argv to its end (killed after timeout_s).
+ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options = {},
+                  double timeout_s = 60);
+
+// Polls condition every 20 ms until it holds or timeout_s passes.
+bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s);
+template <class Condition>
+bool eventually(Condition condition, double timeout_s = 20)
+{
+    return eventually_impl([](void* c) { return (*static_cast<Condition*>(c))(); }, &condition,
+                           timeout_s);
+}
+
+std::string read_file(const std::string& path);
+
+}  // namespace support

@@ -1,0 +1,30 @@
+// A motor board stand-in: a pseudo-terminal in raw mode whose far end the
+// program under test writes to like a serial device.
+#pragma once
+
+#include <string>
+
+namespace support {
+
+class PtyBoard {
+public:
+    PtyBoard();
+    ~PtyBoard();
+    PtyBoard(const PtyBoard&) = delete;
+    PtyBoard& operator=(const PtyBoard&) = delete;
+
+    const std::string& path() const { return path_; }
+    // Everything that arrived within wait_s (bytes exactly as sent).
+    std::string read_for(double wait_s);
+    // Reads until at least `lines` line feeds arrived, or timeout_s passed.
+    std::string read_lines(int lines, double timeout_s = 20);
+    // Closes both ends: the device disappears.
+    void unplug();
+
+private:
+    int master_ = -1;
+    int slave_ = -1;  // kept open so the master never sees a hang-up
+    std::string path_;
+};
+
+}  // namespace support
