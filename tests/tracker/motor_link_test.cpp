@@ -1,0 +1,71 @@
+// The motor link on a real pseudo-terminal in raw mode.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "fonction.h"
+#include "process.h"
+#include "pty.h"
+#include "run_dir.h"
+
+namespace {
+
+TEST(MotorLink, SendsTwoDecimalLinesTruncated)
+{
+    support::PtyBoard board;
+    const double angle[2] = {60.9, 100.2};
+    controle_moteur(angle, board.path().c_str());
+    EXPECT_EQ(board.read_lines(2, 5), std::string("\x36\x30\x0A\x31\x30\x30\x0A", 7));
+}
+
+TEST(MotorLink, EachCallIsOneMessage)
+{
+    support::PtyBoard board;
+    const double first[2] = {99.99, 30};
+    const double second[2] = {130, 29.5};
+    controle_moteur(first, board.path().c_str());
+    controle_moteur(second, board.path().c_str());
+    EXPECT_EQ(board.read_lines(4, 5), "99\n30\n130\n29\n");
+}
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+// Runs fn in a child process, as the link ends the process on failure.
+Outcome in_child(const std::function<void()>& fn, const support::RunDir& dir)
+{
+    const std::string out = dir.file("out"), err = dir.file("err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        freopen(out.c_str(), "w", stdout);
+        freopen(err.c_str(), "w", stderr);
+        fn();
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, support::read_file(out),
+            support::read_file(err)};
+}
+
+TEST(MotorLink, AbsentDeviceReportsAndExitsWithoutCreatingIt)
+{
+    support::RunDir dir(false);
+    const std::string device = dir.file("ttyACM0");
+    const double angle[2] = {60, 100};
+    const Outcome o = in_child([&] { controle_moteur(angle, device.c_str()); }, dir);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, "Erreur ouverture fichier\n");
+    EXPECT_EQ(o.err, "fopen failed for " + device + ": No such file or directory\n");
+    struct stat st;
+    EXPECT_NE(stat(device.c_str(), &st), 0) << "the link created the device path";
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// The tracking overlay: centre ring and target cross, read back from pixels.
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "fonction.h"
+
+namespace {
+
+const cv::Vec3b kWhite(255, 255, 255);
+const cv::Vec3b kGreen(0, 255, 0);
+const cv::Vec3b kBlue(255, 0, 0);
+const cv::Vec3b kRed(0, 0, 255);
+
+cv::Mat drawn(cv::Size size, int posX, int posY)
+{
+    cv::Mat frame(size, CV_8UC3, cv::Scalar(255, 255, 255));
+    Affichage_Tracking(frame, posX, posY, size.width, size.height);
+    return frame;
+}
+
+struct Cross {
+    const char* name;
+    cv::Size size;
+    int posX, posY;
+    cv::Point centre;  // where the cross must be
+    cv::Vec3b colour;
+};
+
+class CrossTest : public testing::TestWithParam<Cross> {};
+
+TEST_P(CrossTest, DrawsTheRingAndTheCross)
+{
+    const Cross& c = GetParam();
+    const cv::Mat f = drawn(c.size, c.posX, c.posY);
+    const cv::Point mid(c.size.width / 2, c.size.height / 2);
+    const int rayon = c.size.height * 15 / 100;
+
+    // Ring: on the circle's left and right ends (the cross may cover the rest).
+    EXPECT_EQ(f.at<cv::Vec3b>(mid + cv::Point(rayon, 0)), kGreen);
+    EXPECT_EQ(f.at<cv::Vec3b>(mid - cv::Point(rayon, 0)), kGreen);
+    EXPECT_EQ(f.at<cv::Vec3b>(mid + cv::Point(0, rayon + 6)), kWhite);
+
+    // Cross: 20-pixel arms each way, 4 thick, clipped at the frame's edge.
+    const cv::Rect inside({0, 0}, c.size);
+    for (const cv::Point arm : {cv::Point(0, 0), cv::Point(-20, 0), cv::Point(20, 0),
+                                cv::Point(0, -20), cv::Point(0, 20), cv::Point(10, 1)}) {
+        const cv::Point at = c.centre + arm;
+        if (inside.contains(at)) {
+            EXPECT_EQ(f.at<cv::Vec3b>(at), c.colour) << at;
+        }
+    }
+    for (const cv::Point off : {cv::Point(24, 0), cv::Point(0, 24), cv::Point(10, 5)}) {
+        const cv::Point at = c.centre + off;
+        if (inside.contains(at)) {
+            EXPECT_EQ(f.at<cv::Vec3b>(at), kWhite) << at;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, CrossTest,
+    testing::Values(Cross{"no_target", {640, 480}, INT_MIN, INT_MIN, {320, 240}, kRed},
+                    Cross{"corner_counts_as_none", {640, 480}, 4, 4, {320, 240}, kRed},
+                    Cross{"top_edge", {640, 480}, 5, 0, {5, 0}, kBlue},
+                    Cross{"left_edge", {640, 480}, 0, 100, {0, 100}, kBlue},
+                    Cross{"on_centre", {640, 480}, 320, 240, {320, 240}, kBlue},
+                    Cross{"target", {640, 480}, 500, 100, {500, 100}, kBlue},
+                    Cross{"odd_size", {641, 481}, INT_MIN, INT_MIN, {320, 240}, kRed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Overlay, NoMarkAtTheCornerForAnAlmostZeroCentroid)
+{
+    const cv::Mat f = drawn({640, 480}, 4, 4);
+    EXPECT_EQ(f.at<cv::Vec3b>(4, 4), kWhite);
+    EXPECT_EQ(f.at<cv::Vec3b>(4, 20), kWhite);
+}
+
+TEST(Overlay, RingRadiusTruncatesForOddHeights)
+{
+    // 481 rows: radius 72.15 -> 72, centre (320, 240).
+    const cv::Mat f = drawn({641, 481}, INT_MIN, INT_MIN);
+    EXPECT_EQ(f.at<cv::Vec3b>(240, 320 + 72), kGreen);
+    EXPECT_EQ(f.at<cv::Vec3b>(240 - 72, 320), kGreen);
+    EXPECT_EQ(f.at<cv::Vec3b>(240, 320 + 75), kWhite);
+}
+
+}  // namespace
