@@ -104,7 +104,7 @@ int run_tracker(const TrackerDevices& devices)
         // iteration after the one that handles it.
         boucle = window.isOpen() ? 1 : 0;
         drain_events(window, presses);
-        observer.events_drained(iteration, presses);
+        observer.events_drained(iteration, window, presses);
 
         if (!capture->read(frame)) {
             perror("ERROR: frame is null...");
@@ -121,7 +121,7 @@ int run_tracker(const TrackerDevices& devices)
         window.display();
         if (tracking) tracking_step(posX, posY, width, height, angle, motor_device);
 
-        observer.iteration_done({iteration, posX, posY, tracking, angle}, window);
+        observer.iteration_done({iteration, posX, posY, width, height, tracking, angle}, window);
     } while (boucle);
 
     capture.reset();

@@ -13,6 +13,7 @@
 struct IterationReport {
     int iteration;  // 1 for the first
     int posX, posY;
+    int width, height;
     int tracking;
     const double* angle;
 };
@@ -21,8 +22,10 @@ struct IterationReport {
 class LoopObserver {
 public:
     virtual ~LoopObserver() = default;
-    // After the window's events are drained; may queue presses as clicks.
-    virtual void events_drained(int /*iteration*/, PressQueue& /*presses*/) {}
+    // After the window's events are drained; may queue presses as clicks or
+    // close the window as a close request would.
+    virtual void events_drained(int /*iteration*/, sf::RenderWindow& /*window*/,
+                                PressQueue& /*presses*/) {}
     // After an iteration ran to its end; may close the window.
     virtual void iteration_done(const IterationReport& /*report*/, sf::RenderWindow& /*window*/) {}
 };

@@ -14,11 +14,13 @@ namespace support {
 
 PtyBoard::PtyBoard()
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    // Close-on-exec: a program under test must not hold the board open, or
+    // unplugging it could not make the device vanish.
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("no pseudo-terminal");
     path_ = ptsname(master_);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     termios t{};
     tcgetattr(slave_, &t);
     cfmakeraw(&t);

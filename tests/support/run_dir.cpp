@@ -20,8 +20,13 @@ RunDir::RunDir(bool with_assets)
     char name[] = "/tmp/orvisto-run-XXXXXX";
     if (!mkdtemp(name)) throw std::runtime_error("mkdtemp failed");
     path_ = name;
-    if (with_assets)
-        fs::copy(build_path("Stock SFML"), file("Stock SFML"), fs::copy_options::recursive);
+    if (with_assets) {
+        // The three assets only: a built folder that was run in also holds
+        // the last frame file.
+        fs::create_directory(file("Stock SFML"));
+        for (const char* asset : {"button.png", "arial.ttf", "Aye Sir.ogg"})
+            fs::copy_file(build_path("Stock SFML/") + asset, file("Stock SFML/") + asset);
+    }
 }
 
 RunDir::~RunDir()

@@ -1,0 +1,19 @@
+#include "sim_observer.h"
+
+void SimObserver::events_drained(int iteration, sf::RenderWindow& window, PressQueue& presses)
+{
+    if (track_ && iteration == 1) {
+        // A press in the middle of the tracking button, which starts just
+        // right of the camera view.
+        const int width = static_cast<int>(window.getSize().x) - 300;
+        presses.push_back({width + 60, 55});
+    }
+    // Handled where a close request from the window manager would be: this
+    // iteration and one more still run.
+    if (frames_ && iteration == *frames_) window.close();
+}
+
+void SimObserver::iteration_done(const IterationReport& report, sf::RenderWindow&)
+{
+    if (on_iteration_) on_iteration_(report);
+}

@@ -1,0 +1,161 @@
+// The control panel, clicked with real pointer events under Xvfb, with a
+// pseudo-terminal as the motor board and the sound captured to a wave file.
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "pty.h"
+#include "sim_run.h"
+
+namespace {
+
+enum class Tint { red, green, none };
+
+// The button picture is grey; the panel tints it by multiplying colours.
+Tint tint_at(const cv::Mat& shot, cv::Point at)
+{
+    const cv::Vec3b p = shot.at<cv::Vec3b>(at);
+    if (p[0] < 30 && p[1] < 30 && p[2] > 100) return Tint::red;
+    if (p[0] < 30 && p[1] > 100 && p[2] < 30) return Tint::green;
+    if (p[0] > 100 && p[0] == p[1] && p[1] == p[2]) return Tint::none;
+    ADD_FAILURE() << "unexpected button colour " << p << " at " << at;
+    return Tint::none;
+}
+
+int lines_in(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+
+class PanelTest : public testing::Test {
+protected:
+    // The board is the test's own pseudo-terminal; the view is width wide.
+    void start(int width = 640)
+    {
+        std::vector<std::string> args{"--board", board.path(), "--target", "still"};
+        if (width != 640) {
+            const cv::Mat picture(480, width, CV_8UC3, cv::Scalar(90, 60, 30));
+            args.insert(args.end(), {"--camera", write_sequence(run.dir, picture, 3000)});
+        }
+        ASSERT_NE(run.start(args), 0u);
+        width_ = width;
+        ASSERT_FALSE(run.first_display().empty());
+    }
+
+    cv::Point tracking_button() const { return {width_ + 55, 45}; }
+    cv::Point reset_button() const { return {width_ + 55, 125}; }
+
+    Tint tracking_tint() { return tint_at(run.display.screenshot(run.window), tracking_button()); }
+    // Waits for the tracking button to show `tint` (it follows one iteration
+    // behind the press).
+    bool tracking_shows(Tint tint)
+    {
+        return support::eventually([&] { return tracking_tint() == tint; }, 10);
+    }
+
+    void click(cv::Point at, int button = 1) { run.display.click(run.window, at.x, at.y, button); }
+
+    SimRun run;
+    support::PtyBoard board;
+    int width_ = 640;
+};
+
+TEST_F(PanelTest, StartsRedAndUntintedAndSendsNothing)
+{
+    start();
+    const cv::Mat shot = run.first_display();
+    EXPECT_EQ(tint_at(shot, tracking_button()), Tint::red);
+    EXPECT_EQ(tint_at(shot, reset_button()), Tint::none);
+    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_TRUE(run.silent());
+}
+
+TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
+{
+    start();
+    click({700, 50});
+    EXPECT_TRUE(tracking_shows(Tint::green));
+    // One pair per iteration from then on.
+    const std::string sent = board.read_lines(6);
+    EXPECT_EQ(lines_in(sent), 6) << sent;
+    EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
+
+    click({700, 50});
+    EXPECT_TRUE(tracking_shows(Tint::red));
+    board.read_for(0.5);  // what the last tracking iterations sent
+    EXPECT_EQ(board.read_for(1.0), "");
+}
+
+TEST_F(PanelTest, HeldPressTogglesOnce)
+{
+    start();
+    run.display.press(run.window, 700, 50);
+    EXPECT_TRUE(tracking_shows(Tint::green));
+    // Held over many iterations: it stays on.
+    board.read_lines(8);
+    EXPECT_EQ(tracking_tint(), Tint::green);
+    run.display.release();
+    board.read_lines(4);
+    EXPECT_EQ(tracking_tint(), Tint::green);
+}
+
+TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
+{
+    start();
+    click({700, 50});
+    board.read_lines(4);
+    click({700, 130});
+    EXPECT_TRUE(tracking_shows(Tint::red));
+    const std::string sent = board.read_for(1.5);
+    // Tracking pairs may come before it, nothing after it.
+    ASSERT_GE(sent.size(), 7u);
+    EXPECT_EQ(sent.substr(sent.size() - 7), "60\n100\n") << sent;
+    EXPECT_EQ(board.read_for(1.0), "");
+}
+
+TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
+{
+    start();
+    click({700, 130});
+    EXPECT_EQ(board.read_lines(2), "60\n100\n");
+    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
+    EXPECT_EQ(tracking_tint(), Tint::red);
+}
+
+TEST_F(PanelTest, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
+{
+    start();
+    // Box edges (strict on every side) and the gap between the boxes.
+    const cv::Point misses[] = {{700, 110}, {640, 50}, {760, 50}, {700, 0}, {700, 160}, {600, 50}};
+    for (const cv::Point at : misses) click(at);
+    click({700, 50}, 3);   // right
+    click({700, 130}, 2);  // middle
+    EXPECT_EQ(board.read_for(1.5), "");
+    EXPECT_EQ(tracking_tint(), Tint::red);
+    EXPECT_TRUE(run.silent());
+}
+
+TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
+{
+    start(800);
+    EXPECT_EQ(run.display.window_size(run.window), cv::Size(1100, 480));
+    EXPECT_EQ(tracking_tint(), Tint::red);
+    click({700, 50});  // the old place is camera picture now
+    EXPECT_EQ(board.read_for(1.0), "");
+    click({860, 50});
+    EXPECT_TRUE(tracking_shows(Tint::green));
+    EXPECT_GE(lines_in(board.read_lines(2)), 2);
+}
+
+TEST_F(PanelTest, UnpluggedBoardEndsTheRunWithTheLinksMessages)
+{
+    start();
+    click({700, 50});
+    board.read_lines(2);
+    const std::string device = board.path();
+    board.unplug();
+    const support::ProcessResult r = run.sim->wait(30);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("Erreur ouverture fichier\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("fopen failed for " + device + ": "), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+// orvisto-sim started in a fresh run folder on a private display, with its
+// sound going to a wave file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "display.h"
+#include "process.h"
+#include "run_dir.h"
+
+class SimRun {
+public:
+    SimRun() : sound_conf_(support::wave_sound_config(dir.path(), dir.file("sound.wav"))) {}
+
+    // Starts orvisto-sim with these arguments and waits for its window.
+    unsigned long start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{support::build_path("orvisto-sim")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        support::ProcessOptions o = display.options(dir.path());
+        o.env.emplace_back("ALSOFT_CONF", sound_conf_);
+        sim = std::make_unique<support::Process>(argv, o);
+        window = display.wait_for_window("Orvisto");
+        return window;
+    }
+
+    // A screenshot once the first iteration has been displayed (the panel's
+    // grey reset button drawn); empty if none came.
+    cv::Mat first_display()
+    {
+        cv::Mat shot;
+        support::eventually([&] {
+            shot = display.screenshot(window);
+            if (shot.empty()) return false;
+            const cv::Vec3b p = shot.at<cv::Vec3b>(125, shot.cols - 300 + 55);
+            return p[0] > 100 && p[0] == p[1] && p[1] == p[2];
+        });
+        return shot;
+    }
+
+    // Sound loud enough to be the click, or the quiet of no sound at all
+    // (the mixer may dither by a step or two).
+    bool sounded() const { return support::wave_peak(sound_file()) > 1000; }
+    bool silent() const { return support::wave_peak(sound_file()) < 100; }
+
+    std::string sound_file() const { return dir.file("sound.wav"); }
+    std::string frame_file() const { return dir.file("Stock SFML/temp.jpg"); }
+
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    std::unique_ptr<support::Process> sim;
+    unsigned long window = 0;
+
+private:
+    std::string sound_conf_;
+};
+
+// Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
+// and returns its pattern for --camera.
+std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count);
