@@ -53,11 +53,12 @@ void BoardParser::feed(std::string_view bytes)
 {
     while (!bytes.empty()) {
         const std::size_t end = bytes.find('\n');
-        if (end == std::string_view::npos) {
-            partial_.append(bytes);
-            return;
-        }
-        partial_.append(bytes.substr(0, end));
+        const std::string_view piece = bytes.substr(0, end);
+        // A line longer than any number is malformed anyway: keep just
+        // enough of it to say so, whatever a broken sender pours in.
+        const std::size_t room = partial_.size() <= kMaxLine ? kMaxLine + 1 - partial_.size() : 0;
+        partial_.append(piece.substr(0, room));
+        if (end == std::string_view::npos) return;
         bytes.remove_prefix(end + 1);
         std::string text;
         text.swap(partial_);
@@ -70,11 +71,12 @@ void BoardParser::line(const std::string& text)
     const bool tilt = tilt_next_;
     tilt_next_ = !tilt_next_;
     long value = 0;
-    if (parse_int(text, value)) {
+    if (text.size() <= kMaxLine && parse_int(text, value)) {
         (tilt ? angles_.tilt : angles_.pan) = static_cast<int>(std::clamp<long>(value, kMin, kMax));
     } else if (on_error_) {
         on_error_(std::string("malformed ") + (tilt ? "tilt" : "pan") + " line \""
-                  + printable(text) + "\" ignored");
+                  + printable(text.substr(0, kMaxLine)) + (text.size() > kMaxLine ? "...\"" : "\"")
+                  + " ignored");
     }
     if (tilt && on_pair_) on_pair_(angles_);
 }

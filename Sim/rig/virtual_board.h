@@ -25,6 +25,8 @@ public:
     using ErrorHandler = std::function<void(const std::string&)>;
 
     static const int kMin = 30, kMax = 130;
+    // Longest line taken as it is; longer ones are malformed.
+    static constexpr std::size_t kMaxLine = 64;
 
     // Bytes in any chunks; a line counts once its '\n' has arrived.
     void feed(std::string_view bytes);

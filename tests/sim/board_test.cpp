@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,7 @@ TEST(BoardParser, ALineCountsOnlyOnceComplete)
 TEST(BoardParser, ClampsAndSkipsMalformedLines)
 {
     struct Case {
-        const char* stream;
+        std::string stream;
         int pan, tilt;
         std::vector<std::string> bad;  // the malformed lines, in order
     };
@@ -86,6 +87,7 @@ TEST(BoardParser, ClampsAndSkipsMalformedLines)
         {"99\r\n88\n", 100, 88, {"99\\x0d"}},
         {"45\n12x\n", 45, 100, {"12x"}},
         {"x\ny\n50\n", 50, 100, {"x", "y"}},
+        {std::string(100000, '7') + "\n50\n", 100, 50, {std::string(64, '7') + "..."}},
     };
     for (const Case& c : cases) {
         RecordingParser r;
