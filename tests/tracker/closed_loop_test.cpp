@@ -1,0 +1,103 @@
+// The whole loop closed: orvisto-sim's tracker steering its simulated mount,
+// switched on and reset with real clicks.
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "pan_tilt_camera.h"
+#include "scene.h"
+#include "sim_run.h"
+#include "target.h"
+
+namespace {
+
+struct Row {
+    int iteration;
+    bool seen;  // a target was found
+    double dx, dy;  // offset from the frame's centre
+    int pan, tilt;
+};
+
+std::vector<Row> read_trace(const std::string& path)
+{
+    std::vector<Row> rows;
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::stringstream s(line);
+        for (std::string cell; std::getline(s, cell, ',');) f.push_back(cell);
+        if (f.size() < 6) continue;
+        Row r{std::stoi(f[0]), !f[2].empty(), 0, 0, std::stoi(f[4]), std::stoi(f[5])};
+        if (r.seen) {
+            r.dx = std::stoi(f[2]) - 320;
+            r.dy = std::stoi(f[3]) - 240;
+        }
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+int pairs_printed(const std::string& out)
+{
+    int n = 0;
+    for (std::size_t at = out.find("board: "); at != std::string::npos; at = out.find("board: ", at + 1)) ++n;
+    return n;
+}
+
+TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
+{
+    SimRun run;
+    ASSERT_NE(run.start({"--target", "still"}), 0u);
+    ASSERT_FALSE(run.first_display().empty());
+    run.display.click(run.window, 700, 50);  // "Tracking Moteurs"
+    // Some 16 s of tracking at five steps a second.
+    ASSERT_TRUE(support::eventually([&] { return pairs_printed(run.sim->out()) >= 80; }, 60));
+    run.display.click(run.window, 700, 130);  // "Reset Moteurs"
+    ASSERT_TRUE(support::eventually(
+        [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
+    const int after_reset = pairs_printed(run.sim->out());
+    // A second's worth of frames at rest, then close.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    run.display.request_close(run.window);
+    ASSERT_EQ(run.sim->wait(30).status, 0);
+    EXPECT_EQ(pairs_printed(run.sim->out()), after_reset) << "the reset stopped tracking";
+
+    const std::vector<Row> rows = read_trace(run.dir.file("sim-trace.csv"));
+    ASSERT_GT(rows.size(), 80u);
+    const double rayon = 72;
+    const auto distance = [](const Row& r) { return std::hypot(r.dx, r.dy); };
+
+    // Starts about 200 px off centre, outside the ring.
+    ASSERT_TRUE(rows.front().seen);
+    EXPECT_NEAR(distance(rows.front()), 200, 10);
+    // While tracking the offset only shrinks (a pixel of noise aside),
+    // reaches the ring and stays inside.
+    std::size_t last_tracked = 0;
+    while (last_tracked + 1 < rows.size() && rows[last_tracked + 1].pan != 60) ++last_tracked;
+    ASSERT_GT(last_tracked, 70u);
+    for (std::size_t i = 1; i <= last_tracked; ++i) {
+        ASSERT_TRUE(rows[i].seen) << "iteration " << rows[i].iteration;
+        EXPECT_LE(distance(rows[i]), distance(rows[i - 1]) + 1.5) << "iteration " << rows[i].iteration;
+    }
+    std::size_t inside_from = last_tracked;
+    while (inside_from > 0 && distance(rows[inside_from - 1]) < rayon) --inside_from;
+    EXPECT_LT(inside_from + 10, last_tracked) << "inside the ring for the last ten steps at least";
+
+    // At rest the view is where pan 60, tilt 100 looks.
+    const Row& last = rows.back();
+    EXPECT_EQ(last.pan, 60);
+    EXPECT_EQ(last.tilt, 100);
+    const PanTiltCamera camera(kSceneSize);
+    const cv::Point2d expected =
+        camera.project(Target(Target::Motion::still, kSceneSize).position(0), 60, 100);
+    ASSERT_TRUE(last.seen);
+    EXPECT_NEAR(last.dx + 320, expected.x, 3);
+    EXPECT_NEAR(last.dy + 240, expected.y, 3);
+}
+
+}  // namespace
