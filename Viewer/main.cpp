@@ -1,0 +1,31 @@
+// main: shows the image file named on the command line until a key is pressed.
+#include <cstdio>
+
+#include <opencv2/core.hpp>
+#include <opencv2/highgui.hpp>
+
+#include "load_image.h"
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        // (An empty argument vector names no program at all.)
+        std::fprintf(stderr, "usage: %s IMAGE\n", argc > 0 ? argv[0] : "main");
+        return 1;
+    }
+
+    cv::Mat image = load_image(argv[1]);
+    if (image.empty()) {
+        std::fprintf(stderr, "couldn't open image file: %s\n", argv[1]);
+        return 1;
+    }
+
+    // The window's name is its title; AUTOSIZE fits it to the image.
+    const char* const window = "Hello, OpenCV!";
+    cv::namedWindow(window, cv::WINDOW_AUTOSIZE);
+    cv::imshow(window, image);
+    cv::waitKey(0);  // any key will do
+    cv::destroyAllWindows();
+    image.release();
+    return 0;
+}
