@@ -57,8 +57,10 @@ int main(int argc, char** argv)
 
     Trace trace;
     cv::Size frame_size(640, 480);
-    const Clock::time_point start = Clock::now();
+    Clock::time_point start;
     SimObserver observer(options.track, options.frames, [&](const IterationReport& r) {
+        // Time counts from the end of the first iteration.
+        if (r.iteration == 1) start = Clock::now();
         const double t = std::chrono::duration<double>(Clock::now() - start).count();
         const ServoAngles a = board_angles(r.angle);
         trace.add({r.iteration, t, r.posX, r.posY, a.pan, a.tilt});
