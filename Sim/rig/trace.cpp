@@ -88,7 +88,8 @@ Scale panel(cv::Mat& img, const Scale& t, int top, int bottom, double lo, double
 
 // One series as a polyline, broken wherever `value` gives no number.
 void series(cv::Mat& img, const std::vector<TraceRow>& rows, const Scale& t, const Scale& v,
-            const std::function<bool(const TraceRow&, double&)>& value, const cv::Scalar& ink)
+            const std::function<bool(const TraceRow&, double&)>& value, const cv::Scalar& ink,
+            int thickness = 2)
 {
     bool have_last = false;
     cv::Point last;
@@ -101,9 +102,9 @@ void series(cv::Mat& img, const std::vector<TraceRow>& rows, const Scale& t, con
         const double clipped = std::clamp(y, std::min(v.lo, v.hi), std::max(v.lo, v.hi));
         const cv::Point p(t(rows[i].time), v(clipped));
         if (have_last) {
-            cv::line(img, last, p, ink, 2, cv::LINE_AA);
+            cv::line(img, last, p, ink, thickness, cv::LINE_AA);
         } else {
-            cv::circle(img, p, 2, ink, cv::FILLED, cv::LINE_AA);
+            cv::circle(img, p, thickness, ink, cv::FILLED, cv::LINE_AA);
         }
         last = p;
         have_last = true;
@@ -111,12 +112,12 @@ void series(cv::Mat& img, const std::vector<TraceRow>& rows, const Scale& t, con
 }
 
 void legend_entry(cv::Mat& img, int y, const std::string& label, const cv::Scalar& ink,
-                  bool is_dashed = false)
+                  bool is_dashed = false, int thickness = 2)
 {
     if (is_dashed) {
         dashed(img, {kLegend, y}, {kLegend + 30, y}, ink);
     } else {
-        cv::line(img, {kLegend, y}, {kLegend + 30, y}, ink, 2, cv::LINE_AA);
+        cv::line(img, {kLegend, y}, {kLegend + 30, y}, ink, thickness, cv::LINE_AA);
     }
     text(img, label, {kLegend + 38, y + 5}, 0.45);
 }
@@ -184,14 +185,14 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
                y = r.pan;
                return true;
            },
-           kPanInk);
+           kPanInk, 4);  // wider, so it still shows where tilt runs on top of it
     series(img, rows_, t, deg,
            [](const TraceRow& r, double& y) {
                y = r.tilt;
                return true;
            },
            kTiltInk);
-    legend_entry(img, 470, "pan", kPanInk);
+    legend_entry(img, 470, "pan", kPanInk, false, 4);
     legend_entry(img, 495, "tilt", kTiltInk);
 
     const std::string axis = "time (s)";
