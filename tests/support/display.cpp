@@ -126,7 +126,7 @@ void XvfbDisplay::request_close(unsigned long window) const
     event.xclient.data.l[0] = static_cast<long>(XInternAtom(x_, "WM_DELETE_WINDOW", False));
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(x_, window, False, NoEventMask, &event);
-    XFlush(x_);
+    XSync(x_, False);  // on its way to the window when this returns
 }
 
 void XvfbDisplay::xdotool(const std::vector<std::string>& args) const

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -70,16 +72,15 @@ TEST(SimLoop, CloseRequestEndsTheRunAfterExactlyOneMoreIteration)
     // With tracking on, every iteration ends by sending one pair.
     ASSERT_NE(run.start({"--track", "--board", board.path()}), 0u);
     board.read_lines(6);
-
+    // Held still just after a pair, in the tracking step's pause, while the
+    // close request reaches its window; whatever else it had sent is read.
+    kill(run.sim->pid(), SIGSTOP);
+    board.read_for(0.3);
     run.display.request_close(run.window);
-    // Pairs are read as they come; the window vanishes while the close
-    // request is handled.
-    std::string before, after;
-    bool gone = false;
-    while (run.sim->running()) {
-        (gone ? after : before) += board.read_for(0.002);
-        gone = gone || run.display.windows_named("Orvisto").empty();
-    }
+    kill(run.sim->pid(), SIGCONT);
+
+    std::string after;
+    while (run.sim->running()) after += board.read_for(0.05);
     after += board.read_for(0.2);
     EXPECT_EQ(run.sim->wait().status, 0);
     // The rest of the iteration that handled it, and one more.
