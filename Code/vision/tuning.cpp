@@ -16,8 +16,13 @@ int* bound_ints[6] = {};
 
 bool control_exists()
 {
-    // HighGUI answers -1 for a window it does not know.
-    return cv::getWindowProperty(kControl, cv::WND_PROP_AUTOSIZE) >= 0;
+    // HighGUI answers -1 for a window it does not know, and throws while it
+    // has no window at all.
+    try {
+        return cv::getWindowProperty(kControl, cv::WND_PROP_AUTOSIZE) >= 0;
+    } catch (const cv::Exception&) {
+        return false;
+    }
 }
 
 }  // namespace
