@@ -57,6 +57,8 @@ struct Frame {
     std::size_t stride;  // bytes per row; 0: a view into a wider image
     sf::Vector2u before; // what the target held
 };
+void PrintTo(const Frame& c, std::ostream* os) { *os << c.name; }
+
 
 class StrideTest : public testing::TestWithParam<Frame> {};
 

@@ -18,6 +18,8 @@ struct Load {
     bool loaded;
     const char* err;  // the whole of standard error
 };
+void PrintTo(const Load& c, std::ostream* os) { *os << c.name; }
+
 
 class InitCascadeTest : public testing::TestWithParam<Load> {
 protected:
@@ -72,6 +74,8 @@ struct Colour {
     face record;
     int BGR[3];
 };
+void PrintTo(const Colour& c, std::ostream* os) { *os << c.name; }
+
 
 class GetColorTest : public testing::TestWithParam<Colour> {};
 

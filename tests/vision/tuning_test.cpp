@@ -10,6 +10,7 @@
 namespace {
 
 using vision_test::count_windows;
+using vision_test::display;
 using vision_test::pump;
 using vision_test::shown;
 
@@ -41,11 +42,12 @@ TEST_F(ConfigTest, OpensControlWithTheSlidersAtTheInts)
 TEST_F(ConfigTest, RunningItAgainKeepsOneWindowAndItsSliders)
 {
     open();
-    ASSERT_NE(shown("Control"), 0u);
+    const unsigned long window = shown("Control");
+    ASSERT_NE(window, 0u);
     t[0] = 25;  // the sliders follow the ints again
     open();
     open();
-    pump();
+    EXPECT_EQ(shown("Control"), window);  // the very same window
     EXPECT_EQ(count_windows("Control"), 1u);
     EXPECT_EQ(positions(), (Ints{25, 30, 100, 255, 100, 255}));
 
@@ -70,12 +72,73 @@ TEST_F(ConfigTest, OtherIntsTakeTheSlidersOver)
     EXPECT_EQ(count_windows("Control"), 1u);
 }
 
+// The middle of the handle of slider `index` of "Control" in its screenshot:
+// each groove is blue from its left end up to the handle.
+cv::Point handle(const cv::Mat& shot, int index)
+{
+    auto blue_end = [&](int y) {
+        int end = -1;
+        for (int x = 0; x < shot.cols; ++x) {
+            const cv::Vec3b p = shot.at<cv::Vec3b>(y, x);
+            if (p[0] > 200 && p[2] < 190) end = x;
+        }
+        return end;
+    };
+    int band = -1, first = -1;
+    for (int y = 0; y <= shot.rows; ++y) {
+        const bool in = y < shot.rows && blue_end(y) >= 0;
+        if (in && first < 0) first = y;
+        if (!in && first >= 0) {
+            if (++band == index) {
+                const int mid = (first + y - 1) / 2;
+                return {blue_end(mid) + 8, mid};
+            }
+            first = -1;
+        }
+    }
+    return {-1, -1};
+}
+
+TEST_F(ConfigTest, DraggingAndKeysMoveOnlyTheirSlider)
+{
+    open();
+    const unsigned long window = shown("Control");
+    ASSERT_NE(window, 0u);
+    pump(200);
+    const cv::Point at = handle(display().screenshot(window), 1);  // "HighH"
+    ASSERT_GE(at.x, 0);
+
+    // The pointer drags the handle to the right.
+    display().press(window, at.x, at.y);
+    display().move_pointer(window, at.x + 40, at.y);
+    display().move_pointer(window, at.x + 80, at.y);
+    display().release();
+    ASSERT_TRUE(support::eventually([&] {
+        pump(20);
+        return t[1] != 30;
+    }, 10));
+    EXPECT_GT(t[1], 30);
+    EXPECT_EQ(cv::getTrackbarPos("HighH", "Control"), t[1]);
+    EXPECT_EQ(t, (Ints{20, t[1], 100, 255, 100, 255}));
+
+    // The handle keeps the keyboard: End takes it to the top of the hue scale.
+    display().key(window, "End");
+    EXPECT_TRUE(support::eventually([&] {
+        pump(20);
+        return t[1] == 179;
+    }, 10));
+    EXPECT_EQ(t, (Ints{20, 179, 100, 255, 100, 255}));
+    EXPECT_EQ(cv::getTrackbarPos("HighH", "Control"), 179);
+}
+
 struct Move {
     const char* name;
     int slider;  // index in kNames
     int to;      // asked for
     Ints ints;   // the six ints afterwards
 };
+void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
+
 
 class MoveTest : public ConfigTest, public testing::WithParamInterface<Move> {};
 
