@@ -30,14 +30,24 @@ void Position_moy(const cv::Mat& Binaire, int* posX, int* posY);
 void Affichage_Tracking(cv::Mat& frame, int posX, int posY, int width, int height);
 
 // --- Tuning and diagnostic views ---------------------------------------
+// These windows repaint and their sliders move only while HighGUI processes
+// events (cv::waitKey), which is the caller's to run.
+// Window "Control" with six sliders that write the six ints; the ints must
+// outlive the window.
 void config(int* LowH, int* HighH, int* LowS, int* HighS, int* LowV, int* HighV);
+// Shows HSV (its bytes as they are), Binaire and frame in "HSV", "Binaire", "Camera".
 void affichage_config(const cv::Mat& frame, const cv::Mat& HSV, const cv::Mat& Binaire);
+// An 8-bit B, G, R frame into imFlux, opaque, at the frame's size; always 0.
 int image_CV2SFML(const cv::Mat& imcv, sf::Image& imFlux);
 
 // --- Face detection ------------------------------------------------------
-// Loads "haarcascade_frontalface_alt.xml" from the working directory.
+// Loads "haarcascade_frontalface_alt.xml" from the working directory; null,
+// with two lines on standard error, when it cannot.
 std::unique_ptr<cv::CascadeClassifier> init_cascade();
+// Frames every face of img in red, records the first MAX_FACE in tab_face
+// (largeur 0: no face) and shows img in "result". A null cascade only shows.
 void detect_and_draw(cv::Mat& img, cv::CascadeClassifier* cascade, face** tab_face);
+// Mean B, G, R of the face's square, clipped to the image (0s when empty).
 void get_color(const cv::Mat& image, const face* rec_face, int* BGR);
 
 // --- Pan-tilt controller -------------------------------------------------

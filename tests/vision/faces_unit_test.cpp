@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <opencv2/core/utils/logger.hpp>
 
 #include "fonction.h"
 #include "run_dir.h"
@@ -41,9 +42,13 @@ TEST_P(InitCascadeTest, LoadsFromTheWorkingFolderOrSaysWhy)
         std::filesystem::copy(support::build_path("haarcascade_frontalface_alt.xml"), file);
     if (c.file == Load::not_a_cascade) std::ofstream(file) << "<?xml version=\"1.0\"?>\n<opencv_storage>\n</opencv_storage>\n";
 
+    namespace logging = cv::utils::logging;
+    const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_INFO);
     testing::internal::CaptureStderr();
     const std::unique_ptr<cv::CascadeClassifier> cascade = init_cascade();
     const std::string err = testing::internal::GetCapturedStderr();
+    // The library's own log is back as it was.
+    EXPECT_EQ(logging::setLogLevel(level), logging::LOG_LEVEL_INFO);
 
     EXPECT_EQ(cascade != nullptr, c.loaded);
     if (cascade) {
