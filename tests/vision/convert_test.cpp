@@ -95,6 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
     Frames, StrideTest,
     testing::Values(Frame{"padded_641_wide", {641, 480}, 1924, {}},
                     Frame{"padded_onto_a_larger_image", {641, 3}, 1924, {1000, 800}},
+                    // Rows that start on 8 bytes, so the sanitizer can fence off all the padding.
+                    Frame{"padded_to_whole_words", {641, 10}, 1952, {}},
                     Frame{"onto_a_smaller_image", {64, 48}, 64 * 3, {2, 2}},
                     Frame{"view_into_a_wider_image", {641, 20}, 0, {}},
                     Frame{"one_column", {1, 5}, 8, {3, 3}}),
