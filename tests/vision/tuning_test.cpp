@@ -20,6 +20,12 @@ const Ints kDefaults = {20, 30, 100, 255, 100, 255};
 
 class ConfigTest : public testing::Test {
 protected:
+    // No slider may outlive the ints it writes.
+    void TearDown() override
+    {
+        cv::destroyAllWindows();
+        pump(20);
+    }
     void open() { config(&t[0], &t[1], &t[2], &t[3], &t[4], &t[5]); }
     Ints positions() const
     {
