@@ -8,10 +8,13 @@
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count)
 {
     std::filesystem::create_directory(dir.file("frames"));
-    for (int i = 0; i < count; ++i) {
+    const std::string first = dir.file("frames/000.png");
+    cv::imwrite(first, frame);
+    // The same picture under every name: links are written in no time.
+    for (int i = 1; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "frames/%03d.png", i);
-        cv::imwrite(dir.file(name), frame);
+        std::filesystem::create_hard_link(first, dir.file(name));
     }
     return dir.file("frames/%03d.png");
 }
