@@ -33,14 +33,15 @@ TEST(SimLoop, ShowsTheCameraPictureLeftOfAWhiteStrip)
 
     const cv::Mat shot = run.first_display();
     ASSERT_FALSE(shot.empty());
-    const cv::Mat frame = cv::imread(run.frame_file());
-    ASSERT_EQ(frame.size(), cv::Size(640, 480));
-    EXPECT_LT(cv::norm(shot(cv::Rect(0, 0, 640, 480)), frame, cv::NORM_L1) / frame.total(), 10.0);
     // Below the buttons the panel's strip is plain white.
     EXPECT_EQ(share_near(shot(cv::Rect(640, 170, 300, 310)), {255, 255, 255}, 0), 1.0);
 
     run.display.request_close(run.window);
     EXPECT_EQ(run.sim->wait(30).status, 0);
+    // Read once the run is over: the file is rewritten every iteration.
+    const cv::Mat frame = cv::imread(run.frame_file());
+    ASSERT_EQ(frame.size(), cv::Size(640, 480));
+    EXPECT_LT(cv::norm(shot(cv::Rect(0, 0, 640, 480)), frame, cv::NORM_L1) / frame.total(), 10.0);
 }
 
 TEST(SimLoop, LeavesTheLastAnnotatedFrameWithTheCrossOnTheTarget)
