@@ -5,7 +5,7 @@ void SimObserver::events_drained(int iteration, sf::RenderWindow& window, PressQ
     if (track_ && iteration == 1) {
         // A press in the middle of the tracking button, which starts just
         // right of the camera view.
-        const int width = static_cast<int>(window.getSize().x) - 300;
+        const int width = static_cast<int>(window.getSize().x) - kPanelWidth;
         presses.push_back({width + 60, 55});
     }
     // Handled where a close request from the window manager would be: this

@@ -91,7 +91,7 @@ int run_tracker(const TrackerDevices& devices)
     const int width = frame.cols;
     const cv::Size size(width, height);
 
-    sf::RenderWindow window(sf::VideoMode(width + 300, height, 32), "Orvisto");
+    sf::RenderWindow window(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto");
     cv::Mat hsv_frame(size, CV_8UC3);
     cv::Mat threshold(size, CV_8UC1);
     const int iLowH = 20, iHighH = 30, iLowS = 100, iHighS = 255, iLowV = 100, iHighV = 255;

@@ -6,6 +6,9 @@
 #include <SFML/Audio/Music.hpp>
 #include <SFML/Graphics.hpp>
 
+// Width of the panel's strip, right of the camera view.
+constexpr int kPanelWidth = 300;
+
 // The panel's objects, created and loaded once at startup.
 struct Panel {
     sf::Texture txBut;

@@ -10,6 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "fonction.h"
+
 namespace {
 
 const cv::Size kPlotSize(1200, 820);
@@ -148,7 +150,8 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     const double last = rows_.empty() ? 0 : rows_.back().time;
     const Scale t{0, std::max(1.0, last), kLeft, kRight};
     const int half_w = frame_size.width / 2, half_h = frame_size.height / 2;
-    const int radius = static_cast<int>(frame_size.height * 0.15);
+    // The tracker's centre circle, drawn by the overlay and used by the controller.
+    const int radius = static_cast<int>(frame_size.height * JEU);
 
     text(img, "Simulated tracking run: " + std::to_string(rows_.size()) + " iterations", {kLeft, 28},
          0.7, kInk, 2);
@@ -159,20 +162,16 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
                             "Target offset from the frame centre (px; x right, y down)");
     dashed(img, {kLeft, off(radius)}, {kRight, off(radius)}, kRadiusInk);
     dashed(img, {kLeft, off(-radius)}, {kRight, off(-radius)}, kRadiusInk);
-    series(img, rows_, t, off,
-           [&](const TraceRow& r, double& y) {
-               if (r.posX == INT_MIN) return false;
-               y = r.posX - half_w;
-               return true;
-           },
-           kXInk);
-    series(img, rows_, t, off,
-           [&](const TraceRow& r, double& y) {
-               if (r.posY == INT_MIN) return false;
-               y = r.posY - half_h;
-               return true;
-           },
-           kYInk);
+    // A centroid coordinate as an offset from the centre; none without a target.
+    const auto offset = [](int TraceRow::*pos, int half) {
+        return [pos, half](const TraceRow& r, double& y) {
+            if (r.*pos == INT_MIN) return false;
+            y = r.*pos - half;
+            return true;
+        };
+    };
+    series(img, rows_, t, off, offset(&TraceRow::posX, half_w), kXInk);
+    series(img, rows_, t, off, offset(&TraceRow::posY, half_h), kYInk);
     legend_entry(img, 100, "x offset", kXInk);
     legend_entry(img, 125, "y offset", kYInk);
     legend_entry(img, 150, "+-" + std::to_string(radius) + " px:", kRadiusInk, true);
@@ -180,18 +179,15 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     text(img, "gaps: no target", {kLegend, 205}, 0.45);
 
     const Scale deg = panel(img, t, 450, 750, 30, 130, 10, "Servo angles received by the board (deg)");
-    series(img, rows_, t, deg,
-           [](const TraceRow& r, double& y) {
-               y = r.pan;
-               return true;
-           },
-           kPanInk, 4);  // wider, so it still shows where tilt runs on top of it
-    series(img, rows_, t, deg,
-           [](const TraceRow& r, double& y) {
-               y = r.tilt;
-               return true;
-           },
-           kTiltInk);
+    const auto angle = [](int TraceRow::*servo) {
+        return [servo](const TraceRow& r, double& y) {
+            y = r.*servo;
+            return true;
+        };
+    };
+    // Pan wider, so it still shows where tilt runs on top of it.
+    series(img, rows_, t, deg, angle(&TraceRow::pan), kPanInk, 4);
+    series(img, rows_, t, deg, angle(&TraceRow::tilt), kTiltInk);
     legend_entry(img, 470, "pan", kPanInk, false, 4);
     legend_entry(img, 495, "tilt", kTiltInk);
 
