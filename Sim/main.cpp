@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "display_check.h"
 #include "frame_loop.h"
 #include "options.h"
 #include "rig_camera.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
 {
     SimOptions options;
     if (!parse_options(argc, argv, options)) return 2;
+    if (!display_available()) return 1;
 
     // The simulated board, unless the angles go to a real device.
     std::unique_ptr<VirtualBoard> board;

@@ -1,10 +1,33 @@
 // main: shows the image file named on the command line until a key is pressed.
 #include <cstdio>
+#include <cstdlib>
 
+#include <X11/Xlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
 #include "load_image.h"
+
+namespace {
+
+// HighGUI aborts the process when it finds no display, so the viewer asks
+// first; one line names the display it tried.
+bool display_opens()
+{
+    const char* const name = std::getenv("DISPLAY");
+    Display* const display = name && *name ? XOpenDisplay(name) : nullptr;
+    if (display == nullptr) {
+        if (name && *name)
+            std::fprintf(stderr, "cannot open display %s\n", name);
+        else
+            std::fprintf(stderr, "cannot open display: DISPLAY is not set\n");
+        return false;
+    }
+    XCloseDisplay(display);
+    return true;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,6 +36,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s IMAGE\n", argc > 0 ? argv[0] : "main");
         return 1;
     }
+    if (!display_opens()) return 1;
 
     cv::Mat image = load_image(argv[1]);
     if (image.empty()) {

@@ -12,6 +12,7 @@ namespace support {
 struct ProcessOptions {
     std::string cwd;                                         // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
+    std::vector<std::string> unset;                          // removed
 };
 
 struct ProcessResult {
