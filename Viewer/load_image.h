@@ -4,5 +4,6 @@
 #include <opencv2/core.hpp>
 
 // The image at `path` with its own channels (alpha included) and bit depth;
-// empty when the file is missing, unreadable or not a decodable image.
+// empty when the file is missing, unreadable, not a regular file or not a
+// decodable image.
 cv::Mat load_image(const char* path);

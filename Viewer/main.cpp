@@ -1,6 +1,7 @@
 // main: shows the image file named on the command line until a key is pressed.
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include <X11/Xlib.h>
 #include <opencv2/core.hpp>
@@ -27,6 +28,27 @@ bool display_opens()
     return true;
 }
 
+// Shows the image in "Hello, OpenCV!" until a key is pressed; false when
+// HighGUI cannot show it (it throws on images it has no conversion for).
+bool show_until_key(const cv::Mat& image)
+{
+    // The window's name is its title; AUTOSIZE fits it to the image.
+    const char* const window = "Hello, OpenCV!";
+    try {
+        cv::namedWindow(window, cv::WINDOW_AUTOSIZE);
+        cv::imshow(window, image);
+        cv::waitKey(0);  // any key will do
+        cv::destroyAllWindows();
+        return true;
+    } catch (const std::exception&) {
+        try {
+            cv::destroyAllWindows();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -39,17 +61,11 @@ int main(int argc, char** argv)
     if (!display_opens()) return 1;
 
     cv::Mat image = load_image(argv[1]);
-    if (image.empty()) {
+    // An image HighGUI cannot show is one the viewer cannot open.
+    if (image.empty() || !show_until_key(image)) {
         std::fprintf(stderr, "couldn't open image file: %s\n", argv[1]);
         return 1;
     }
-
-    // The window's name is its title; AUTOSIZE fits it to the image.
-    const char* const window = "Hello, OpenCV!";
-    cv::namedWindow(window, cv::WINDOW_AUTOSIZE);
-    cv::imshow(window, image);
-    cv::waitKey(0);  // any key will do
-    cv::destroyAllWindows();
     image.release();
     return 0;
 }

@@ -1,4 +1,7 @@
 // The image viewer `main` as its user meets it: messages, window, key press.
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -60,6 +63,91 @@ std::vector<std::string> folder(const support::RunDir& dir)
     std::filesystem::create_directory(dir.file("pictures.png"));
     return {dir.file("pictures.png")};
 }
+// A FIFO with no writer: opening it would wait forever.
+std::vector<std::string> fifo(const support::RunDir& dir)
+{
+    mkfifo(dir.file("pipe.png").c_str(), 0600);
+    return {dir.file("pipe.png")};
+}
+
+// ---- Headers that claim more pixels than the decoders accept (2^30). -------
+
+std::uint32_t crc32(const unsigned char* bytes, std::size_t size)
+{
+    std::uint32_t crc = 0xffffffffu;
+    for (std::size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void put_be(std::vector<uchar>& b, std::size_t at, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uchar>(v >> (8 * (bytes - 1 - i)));
+}
+void put_le(std::vector<uchar>& b, std::size_t at, std::uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uchar>(v >> (8 * i));
+}
+
+// IHDR follows the signature; its CRC covers the type and the data.
+void huge_png(std::vector<uchar>& b)
+{
+    put_be(b, 16, 100000, 4);
+    put_be(b, 20, 100000, 4);
+    put_be(b, 29, crc32(b.data() + 12, 17), 4);
+}
+// The frame header (SOF0) holds height then width, 16 bits each.
+void huge_jpeg(std::vector<uchar>& b)
+{
+    for (std::size_t at = 2; at + 9 < b.size(); ++at)
+        if (b[at] == 0xff && b[at + 1] == 0xc0) {
+            put_be(b, at + 5, 60000, 2);
+            put_be(b, at + 7, 60000, 2);
+            return;
+        }
+}
+void huge_bmp(std::vector<uchar>& b)
+{
+    put_le(b, 18, 100000, 4);
+    put_le(b, 22, 100000, 4);
+}
+// Width and length are tags 256 and 257 of the first directory.
+void huge_tiff(std::vector<uchar>& b)
+{
+    const auto le = [&](std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = v << 8 | b[at + i];
+        return v;
+    };
+    const std::size_t ifd = le(4, 4);
+    for (std::uint32_t i = 0, n = le(ifd, 2); i < n; ++i) {
+        const std::size_t entry = ifd + 2 + 12 * i;
+        const std::uint32_t tag = le(entry, 2), type = le(entry + 2, 2);
+        if (tag == 256 || tag == 257) put_le(b, entry + 8, type == 3 ? 65535 : 100000, type == 3 ? 2 : 4);
+    }
+}
+std::vector<std::string> huge_ppm(const support::RunDir& dir)
+{
+    std::ofstream(dir.file("h.ppm")) << "P6\n100000 100000\n255\n";
+    return {dir.file("h.ppm")};
+}
+
+// A small real image of that format whose header then claims a huge size.
+template <const char* Ext, void (*Enlarge)(std::vector<uchar>&)>
+std::vector<std::string> huge(const support::RunDir& dir)
+{
+    std::vector<uchar> bytes;
+    cv::imencode(Ext, cv::Mat(8, 8, CV_8UC3, cv::Scalar(10, 200, 30)), bytes);
+    Enlarge(bytes);
+    const std::string path = dir.file(std::string("h") + Ext);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+    return {path};
+}
+constexpr char kPng[] = ".png", kJpeg[] = ".jpg", kBmp[] = ".bmp", kTiff[] = ".tif";
+
 // A relative path is passed to the loader as given, and reported as given.
 std::vector<std::string> relative_missing(const support::RunDir&) { return {"nowhere/x.png"}; }
 
@@ -89,7 +177,13 @@ INSTANTIATE_TEST_SUITE_P(Viewer, RefusedRun,
                                            Refused{"EmptyFile", empty_file, false},
                                            Refused{"TextFile", text_file, false},
                                            Refused{"TruncatedPng", truncated_png, false},
-                                           Refused{"Folder", folder, false}),
+                                           Refused{"Folder", folder, false},
+                                           Refused{"Fifo", fifo, false},
+                                           Refused{"HugePng", huge<kPng, huge_png>, false},
+                                           Refused{"HugeJpeg", huge<kJpeg, huge_jpeg>, false},
+                                           Refused{"HugeBmp", huge<kBmp, huge_bmp>, false},
+                                           Refused{"HugeTiff", huge<kTiff, huge_tiff>, false},
+                                           Refused{"HugePpm", huge_ppm, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The usage line names the program as it was invoked, not a fixed name.
