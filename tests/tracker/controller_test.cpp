@@ -31,6 +31,7 @@ struct Step {
     double new_pan, new_tilt;
     const char* sent;
 };
+void PrintTo(const Step& c, std::ostream* os) { *os << c.name; }
 
 class TrackingStepTest : public testing::TestWithParam<Step> {};
 

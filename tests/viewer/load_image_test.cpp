@@ -15,6 +15,7 @@ struct Stored {
     const char* name;
     int type;
 };
+void PrintTo(const Stored& c, std::ostream* os) { *os << c.name; }
 
 class LoadsAsStored : public ::testing::TestWithParam<Stored> {};
 

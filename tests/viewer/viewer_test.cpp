@@ -37,6 +37,7 @@ struct Refused {
     std::vector<std::string> (*prepare)(const support::RunDir& dir);
     bool usage;  // else the open-failure message for the first argument
 };
+void PrintTo(const Refused& c, std::ostream* os) { *os << c.name; }
 
 std::vector<std::string> nothing(const support::RunDir&) { return {}; }
 std::vector<std::string> missing(const support::RunDir& dir) { return {dir.file("gone.png")}; }
@@ -245,6 +246,7 @@ struct Shown {
     // The file's contents for the 8-bit BGR pixels that should appear.
     cv::Mat (*stored)(const cv::Mat& bgr);
 };
+void PrintTo(const Shown& c, std::ostream* os) { *os << c.name; }
 
 cv::Mat as_colour(const cv::Mat& bgr) { return bgr.clone(); }
 // Alpha from opaque to fully transparent: the colour channels still show.

@@ -18,6 +18,7 @@ struct Mask {
     bool fill;
     int posX, posY;
 };
+void PrintTo(const Mask& c, std::ostream* os) { *os << c.name; }
 
 class CentroidTest : public testing::TestWithParam<Mask> {};
 
@@ -58,6 +59,7 @@ struct Band {
     int lowH, highH, lowS, highS, lowV, highV;
     bool selected;
 };
+void PrintTo(const Band& c, std::ostream* os) { *os << c.name; }
 
 class BandTest : public testing::TestWithParam<Band> {};
 

@@ -26,6 +26,7 @@ struct Cross {
     cv::Point centre;  // where the cross must be
     cv::Vec3b colour;
 };
+void PrintTo(const Cross& c, std::ostream* os) { *os << c.name; }
 
 class CrossTest : public testing::TestWithParam<Cross> {};
 
