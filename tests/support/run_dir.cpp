@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 namespace support {
 
 std::string build_path(const std::string& name) { return std::string(ORVISTO_BUILD_DIR) + "/" + name; }
-std::string data_path(const std::string& name) { return std::string(ORVISTO_TEST_DATA) + "/" + name; }
 
 RunDir::RunDir(bool with_assets)
 {

@@ -7,8 +7,6 @@ namespace support {
 
 // A path inside the build (run) folder, such as build_path("Orvisto").
 std::string build_path(const std::string& name);
-// A path inside the tests' data folder.
-std::string data_path(const std::string& name);
 
 // An empty temporary folder, removed at the end; with_assets copies the
 // built "Stock SFML" folder (button, font, sound) into it.
