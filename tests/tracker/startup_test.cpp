@@ -1,5 +1,7 @@
-// The real Orvisto binary's startup failures, each in a fresh run folder.
+// The tracker's startup failures, each in a fresh run folder: the real Orvisto
+// binary, and the same tracker on a camera number no machine has.
 #include <filesystem>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -11,9 +13,11 @@ namespace {
 
 struct Startup {
     const char* name;
+    std::string program;
     const char* missing;  // asset removed from "Stock SFML", or null
     const char* out;
 };
+void PrintTo(const Startup& c, std::ostream* os) { *os << c.name; }
 
 class StartupTest : public testing::TestWithParam<Startup> {};
 
@@ -24,10 +28,14 @@ TEST_P(StartupTest, FailsWithItsWordsAndOpensNoWindow)
     support::RunDir dir;
     if (c.missing) std::filesystem::remove(dir.file(std::string("Stock SFML/") + c.missing));
 
-    support::Process orvisto({support::build_path("Orvisto")}, display.options(dir.path()));
+    support::Process orvisto({c.program}, display.options(dir.path()));
     bool window_seen = false;
-    while (orvisto.running()) window_seen = window_seen || !display.windows_named("Orvisto").empty();
-    const support::ProcessResult r = orvisto.wait();
+    support::eventually([&] {
+        window_seen = window_seen || !display.windows_named("Orvisto").empty();
+        return !orvisto.running();
+    }, 30);
+    const support::ProcessResult r = orvisto.wait(1);
+    ASSERT_FALSE(r.timed_out);
 
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
@@ -37,11 +45,13 @@ TEST_P(StartupTest, FailsWithItsWordsAndOpensNoWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Failures, StartupTest,
-    testing::Values(Startup{"no_button", "button.png", "Erreur chargement image SFML\n"},
-                    Startup{"no_font", "arial.ttf", "Erreur chargement police SFML\n"},
-                    Startup{"no_sound", "Aye Sir.ogg", ""},
-                    // Nothing here is camera number 1.
-                    Startup{"no_camera", nullptr, "ERROR: capture is NULL \n"}),
+    testing::Values(
+        Startup{"no_button", support::build_path("Orvisto"), "button.png",
+                "Erreur chargement image SFML\n"},
+        Startup{"no_font", support::build_path("Orvisto"), "arial.ttf",
+                "Erreur chargement police SFML\n"},
+        Startup{"no_sound", support::build_path("Orvisto"), "Aye Sir.ogg", ""},
+        Startup{"no_camera", TRACKER_WITHOUT_CAMERA, nullptr, "ERROR: capture is NULL \n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

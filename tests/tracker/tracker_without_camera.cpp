@@ -1,0 +1,12 @@
+// The tracker as Orvisto builds it, but asking for a camera number that no
+// machine has: the startup test of a missing camera must not depend on the
+// host having no second camera. (OpenCV reads 9999 as camera 99 of a capture
+// backend numbered 9900, and there is none.)
+#include "frame_loop.h"
+
+int main(int, char**)
+{
+    TrackerDevices devices;
+    devices.open_camera = camera_index(9999);
+    return run_tracker(devices);
+}
