@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,29 @@ ProcessResult Process::wait(double timeout_s)
     result.err = err();
     return result;
 }
+
+bool Process::in_sleep() const
+{
+    // The first field is the number of the system call it is in (-1: none;
+    // "running": on a CPU now).
+    std::istringstream syscall(read_file("/proc/" + std::to_string(pid_) + "/syscall"));
+    long number = -1;
+    return syscall >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+}
+
+bool Process::stop(double timeout_s)
+{
+    kill(pid_, SIGSTOP);
+    const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+    return eventually([&] {
+        // "pid (name) state ...": the state follows the name's closing bracket.
+        const std::string s = read_file(stat);
+        const std::size_t at = s.rfind(')');
+        return at != std::string::npos && at + 2 < s.size() && s[at + 2] == 'T';
+    }, timeout_s);
+}
+
+void Process::resume() { kill(pid_, SIGCONT); }
 
 ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options,
                   double timeout_s)

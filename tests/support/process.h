@@ -37,6 +37,14 @@ public:
     // Waits for the end; after timeout_s the child is killed.
     ProcessResult wait(double timeout_s = 60);
 
+    // Whether its main thread is inside a sleep call (nanosleep or
+    // clock_nanosleep), asleep there or stopped there.
+    bool in_sleep() const;
+    // SIGSTOP, returning once the kernel shows it stopped (false if it never
+    // did within timeout_s); SIGCONT.
+    bool stop(double timeout_s = 5);
+    void resume();
+
 private:
     pid_t pid_ = -1;
     int status_ = -1;

@@ -2,8 +2,6 @@
 #include <algorithm>
 #include <filesystem>
 
-#include <signal.h>
-
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -66,24 +64,45 @@ TEST(SimLoop, LeavesTheLastAnnotatedFrameWithTheCrossOnTheTarget)
     EXPECT_GT(share_near(frame(cv::Rect(320 + 70, 236, 4, 8)), {0, 255, 0}), 0.5);
 }
 
+// Stops the run inside one of its sleeps; with a recorded camera, which does
+// not pace its frames, every sleep after the first press is a tracking
+// step's pause, after that step's pair was sent. A stop that lands just
+// after a pause is undone and tried again.
+bool stop_in_a_pause(support::Process& sim)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!support::eventually([&] { return sim.in_sleep(); }, 10)) return false;
+        if (!sim.stop()) return false;
+        if (sim.in_sleep()) return true;
+        sim.resume();
+    }
+    return false;
+}
+
 TEST(SimLoop, CloseRequestEndsTheRunAfterExactlyOneMoreIteration)
 {
     SimRun run;
     support::PtyBoard board;
+    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
     // With tracking on, every iteration ends by sending one pair.
-    ASSERT_NE(run.start({"--track", "--board", board.path()}), 0u);
+    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
+                         write_sequence(run.dir, picture, 500)}),
+              0u);
     board.read_lines(6);
-    // Held still just after a pair, in the tracking step's pause, while the
-    // close request reaches its window; whatever else it had sent is read.
-    kill(run.sim->pid(), SIGSTOP);
+    // Held still in a pause while the close request reaches its window;
+    // whatever it had sent before is read.
+    ASSERT_TRUE(stop_in_a_pause(*run.sim));
     board.read_for(0.3);
     run.display.request_close(run.window);
-    kill(run.sim->pid(), SIGCONT);
+    run.sim->resume();
 
     std::string after;
-    while (run.sim->running()) after += board.read_for(0.05);
+    EXPECT_TRUE(support::eventually([&] {
+        after += board.read_for(0.05);
+        return !run.sim->running();
+    }, 30));
     after += board.read_for(0.2);
-    EXPECT_EQ(run.sim->wait().status, 0);
+    EXPECT_EQ(run.sim->wait(5).status, 0);
     // The rest of the iteration that handled it, and one more.
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 4) << after;
 }
@@ -99,7 +118,9 @@ TEST(SimLoop, EndOfTheCameraStreamEndsTheRun)
     // perror's form: the words, ": " and the system's text.
     const std::size_t at = r.err.find("ERROR: frame is null...: ");
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_GT(r.err.find('\n', at), at + 25);
+    const std::size_t end = r.err.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << r.err;
+    EXPECT_GT(end, at + 25) << "no system error text";
 }
 
 TEST(SimLoop, UnreadableFrameFileEndsTheRun)
