@@ -107,7 +107,15 @@ TEST(Locator, ReplicatesTheBorderWhenSmoothing)
     frame.colRange(0, 3).setTo(kYellow);
     cv::Mat hsv, mask;
     traitement(frame, hsv, mask, 20, 30, 100, 255, 100, 255);
-    EXPECT_EQ(hsv.at<cv::Vec3b>(20, 0), cv::Vec3b(21, 213, 213));
+
+    // By hand: the 15-tap kernel centred on column 0 reads columns -7 to 7;
+    // replicated, -7 to -1 repeat column 0, so taps 0 to 9 fall on yellow
+    // (H 25, S 255, V 255) and the rest on black. Rows are all alike here.
+    const cv::Mat taps = cv::getGaussianKernel(15, 0, CV_64F);
+    double on_yellow = 0;
+    for (int i = 0; i < 10; ++i) on_yellow += taps.at<double>(i);
+    const int s_and_v = cvRound(255 * on_yellow);
+    EXPECT_EQ(hsv.at<cv::Vec3b>(20, 0), cv::Vec3b(cvRound(25 * on_yellow), s_and_v, s_and_v));
     EXPECT_EQ(cv::countNonZero(mask.col(0)), 40);
 }
 
