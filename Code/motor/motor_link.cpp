@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "fonction.h"
@@ -18,16 +17,22 @@ void controle_moteur(const double* angle, const char* device)
 {
     // Write-only, never created or truncated, never our controlling terminal:
     // with the board unplugged a plain "w" open would make a regular file of
-    // the device path and the messages would silently go there.
-    const int fd = open(device, O_WRONLY | O_NOCTTY);
+    // the device path and the messages would silently go there. Opened
+    // without blocking, or a FIFO with no reader or a serial line waiting for
+    // carrier would hold the loop forever; the writes then block as usual.
+    const int fd = open(device, O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     FILE* fichier = fd < 0 ? nullptr : fdopen(fd, "w");
     if (fichier == nullptr) {
         const int open_error = errno;
         puts("Erreur ouverture fichier");
         errno = open_error;
         perror((std::string("fopen failed for ") + device).c_str());
-        if (fd >= 0) close(fd);
-        exit(1);
+        // At once, and past exit's teardown: it would destroy the audio
+        // library under a click sound still playing, which aborts.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(1);
     }
     fprintf(fichier, "%d\n", static_cast<int>(angle[0]));
     fprintf(fichier, "%d\n", static_cast<int>(angle[1]));

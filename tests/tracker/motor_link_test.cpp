@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -55,17 +56,39 @@ Outcome in_child(const std::function<void()>& fn, const support::RunDir& dir)
             support::read_file(err)};
 }
 
-TEST(MotorLink, AbsentDeviceReportsAndExitsWithoutCreatingIt)
+struct Unopenable {
+    const char* name;
+    // Makes the device at this path, or nothing.
+    void (*make)(const std::string& path);
+    const char* why;
+};
+
+void PrintTo(const Unopenable& u, std::ostream* os) { *os << u.name; }
+
+class UnopenableDevice : public testing::TestWithParam<Unopenable> {};
+
+TEST_P(UnopenableDevice, ReportsAndExitsAtOnceWithoutCreatingIt)
 {
     support::RunDir dir(false);
     const std::string device = dir.file("ttyACM0");
+    GetParam().make(device);
+    const bool existed = std::filesystem::exists(device);
     const double angle[2] = {60, 100};
-    const Outcome o = in_child([&] { controle_moteur(angle, device.c_str()); }, dir);
+    // A link that waits in its open is ended by the alarm: status -1.
+    const Outcome o = in_child([&] { alarm(10); controle_moteur(angle, device.c_str()); }, dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Erreur ouverture fichier\n");
-    EXPECT_EQ(o.err, "fopen failed for " + device + ": No such file or directory\n");
-    struct stat st;
-    EXPECT_NE(stat(device.c_str(), &st), 0) << "the link created the device path";
+    EXPECT_EQ(o.err, "fopen failed for " + device + ": " + GetParam().why + "\n");
+    EXPECT_EQ(std::filesystem::exists(device), existed) << "the link created the device path";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    MotorLink, UnopenableDevice,
+    testing::Values(Unopenable{"Absent", [](const std::string&) {}, "No such file or directory"},
+                    // Nobody reads the FIFO: the open must not wait for a reader.
+                    Unopenable{"FifoWithoutReader",
+                               [](const std::string& path) { mkfifo(path.c_str(), 0600); },
+                               "No such device or address"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

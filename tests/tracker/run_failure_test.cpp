@@ -1,0 +1,31 @@
+// Devices that fail the real orvisto-sim: the motor board gone mid-run.
+#include <gtest/gtest.h>
+
+#include "display.h"
+#include "process.h"
+#include "run_dir.h"
+
+namespace {
+
+// The click sound still plays when the first tracking step finds no board.
+// Teardown under a playing sound used to abort in about half of the runs, so
+// the run is repeated: each must end the same way.
+TEST(RunFailure, MotorBoardGoneEndsEveryRunWithStatusOneAndBothMessages)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    const std::string board = dir.file("ttyACM0");
+    support::ProcessOptions o = display.options(dir.path());
+    o.env.emplace_back("ALSOFT_DRIVERS", "null");
+    for (int run = 0; run < 8; ++run) {
+        const support::ProcessResult r =
+            support::run({support::build_path("orvisto-sim"), "--track", "--board", board}, o, 30);
+        ASSERT_EQ(r.status, 1) << "run " << run << '\n' << r.err;
+        EXPECT_EQ(r.out, "Erreur ouverture fichier\n");
+        EXPECT_NE(r.err.find("fopen failed for " + board + ": No such file or directory\n"),
+                  std::string::npos)
+            << r.err;
+    }
+}
+
+}  // namespace
