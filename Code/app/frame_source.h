@@ -29,5 +29,6 @@ using CameraOpener = std::function<std::unique_ptr<FrameSource>()>;
 
 // Camera number `index` through the system's video capture.
 CameraOpener camera_index(int index);
-// A video file or image sequence pattern, such as "frames/%04d.png".
+// A video file or image sequence pattern, such as "frames/%04d.png"; never
+// a FIFO or a socket.
 CameraOpener video_file(const std::string& source);

@@ -1,4 +1,7 @@
-// Devices that fail the real orvisto-sim: the motor board gone mid-run.
+// Devices that fail the real orvisto-sim: the motor board gone mid-run, a
+// camera source that would never open.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "display.h"
@@ -26,6 +29,21 @@ TEST(RunFailure, MotorBoardGoneEndsEveryRunWithStatusOneAndBothMessages)
                   std::string::npos)
             << r.err;
     }
+}
+
+// A FIFO with no writer would hold the capture's open forever.
+TEST(RunFailure, CameraFifoIsACameraThatCannotBeOpened)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    const std::string fifo = dir.file("camera.avi");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const support::ProcessResult r = support::run(
+        {support::build_path("orvisto-sim"), "--camera", fifo}, display.options(dir.path()), 30);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("ERROR: capture is NULL \n"), std::string::npos) << r.out;
+    EXPECT_TRUE(display.windows_named("Orvisto").empty());
 }
 
 }  // namespace
