@@ -9,6 +9,9 @@
 
 // Radius of the centre circle as a fraction of the frame height.
 #define JEU 0.15
+// The centre circle's radius in pixels for frames `height` high, truncated:
+// the ring the overlay draws and the divisor of the controller's corrections.
+inline int rayon_centre(int height) { return static_cast<int>(height * JEU); }
 // Number of face records one detection fills.
 #define MAX_FACE 2
 

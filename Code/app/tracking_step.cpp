@@ -20,7 +20,7 @@ int offset(int pos, int size)
 void tracking_step(int posX, int posY, int width, int height, double* angle,
                    const char* motor_device)
 {
-    const int rayon = static_cast<int>(height * JEU);
+    const int rayon = rayon_centre(height);
     maj_angle(offset(posX, width), offset(posY, height), rayon, angle);
     controle_moteur(angle, motor_device);
     pause_ms(kStepPauseMs);

@@ -14,7 +14,7 @@ constexpr int kArm = 20;
 void Affichage_Tracking(cv::Mat& frame, int posX, int posY, int width, int height)
 {
     const cv::Point centre(width / 2, height / 2);
-    const int rayon = static_cast<int>(height * JEU);
+    const int rayon = rayon_centre(height);
     cv::circle(frame, centre, rayon, kGreen, kThickness, cv::LINE_8, 0);
 
     // A centroid in the top-left 5 x 5 corner counts as no target, like the

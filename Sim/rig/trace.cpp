@@ -151,7 +151,7 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     const Scale t{0, std::max(1.0, last), kLeft, kRight};
     const int half_w = frame_size.width / 2, half_h = frame_size.height / 2;
     // The tracker's centre circle, drawn by the overlay and used by the controller.
-    const int radius = static_cast<int>(frame_size.height * JEU);
+    const int radius = rayon_centre(frame_size.height);
 
     text(img, "Simulated tracking run: " + std::to_string(rows_.size()) + " iterations", {kLeft, 28},
          0.7, kInk, 2);
