@@ -3,10 +3,9 @@
 void SimObserver::events_drained(int iteration, sf::RenderWindow& window, PressQueue& presses)
 {
     if (track_ && iteration == 1) {
-        // A press in the middle of the tracking button, which starts just
-        // right of the camera view.
+        // A press in the middle of the tracking button's box.
         const int width = static_cast<int>(window.getSize().x) - kPanelWidth;
-        presses.push_back({width + 60, 55});
+        presses.push_back(button_box(PanelButton::Tracking, width).middle());
     }
     // Handled where a close request from the window manager would be: this
     // iteration and one more still run.

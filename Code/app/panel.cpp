@@ -46,12 +46,16 @@ PanelButton next_press(PressQueue& presses, int width)
 
 }  // namespace
 
+ButtonBox button_box(PanelButton button, int width)
+{
+    if (button == PanelButton::Tracking) return {width, 0, width + 120, 110};
+    return {width, 110, width + 120, 160};
+}
+
 PanelButton button_at(sf::Vector2i at, int width)
 {
-    // Strict bounds on every side; the boxes start where the panel does.
-    if (at.x <= width || at.x >= width + 120) return PanelButton::None;
-    if (at.y > 0 && at.y < 110) return PanelButton::Tracking;
-    if (at.y > 110 && at.y < 160) return PanelButton::Reset;
+    for (const PanelButton b : {PanelButton::Tracking, PanelButton::Reset})
+        if (button_box(b, width).holds(at)) return b;
     return PanelButton::None;
 }
 

@@ -26,6 +26,21 @@ using PressQueue = std::deque<sf::Vector2i>;
 
 enum class PanelButton { None, Tracking, Reset };
 
+// A button's hit box in window pixels. Bounds are strict on every side: a
+// press on an edge is in no box.
+struct ButtonBox {
+    int left, top, right, bottom;
+    bool holds(sf::Vector2i at) const
+    {
+        return at.x > left && at.x < right && at.y > top && at.y < bottom;
+    }
+    sf::Vector2i middle() const { return {(left + right) / 2, (top + bottom) / 2}; }
+};
+
+// The hit box of the Tracking or Reset button for a camera view `width`
+// pixels wide; the boxes start where the panel does.
+ButtonBox button_box(PanelButton button, int width);
+
 // Which button's hit box holds the window pixel `at`, for a camera view
 // `width` pixels wide.
 PanelButton button_at(sf::Vector2i at, int width);

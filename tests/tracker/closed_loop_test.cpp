@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "pan_tilt_camera.h"
+#include "panel.h"
 #include "scene.h"
 #include "sim_run.h"
 #include "target.h"
@@ -54,10 +55,12 @@ TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     SimRun run;
     ASSERT_NE(run.start({"--target", "still"}), 0u);
     ASSERT_FALSE(run.first_display().empty());
-    run.display.click(run.window, 700, 50);  // "Tracking Moteurs"
+    const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
+    const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
+    run.display.click(run.window, tracking.x, tracking.y);
     // Some 16 s of tracking at five steps a second.
     ASSERT_TRUE(support::eventually([&] { return pairs_printed(run.sim->out()) >= 80; }, 60));
-    run.display.click(run.window, 700, 130);  // "Reset Moteurs"
+    run.display.click(run.window, reset.x, reset.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
     const int after_reset = pairs_printed(run.sim->out());

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel.h"
 #include "pty.h"
 #include "sim_run.h"
 
@@ -20,6 +21,14 @@ Tint tint_at(const cv::Mat& shot, cv::Point at)
     if (p[0] > 100 && p[0] == p[1] && p[1] == p[2]) return Tint::none;
     ADD_FAILURE() << "unexpected button colour " << p << " at " << at;
     return Tint::none;
+}
+
+// The middle of a button's hit box, as the panel lays it out beside a camera
+// view `width` pixels wide.
+cv::Point middle_of(PanelButton button, int width)
+{
+    const sf::Vector2i m = button_box(button, width).middle();
+    return {m.x, m.y};
 }
 
 int lines_in(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
@@ -51,6 +60,7 @@ protected:
     }
 
     void click(cv::Point at, int button = 1) { run.display.click(run.window, at.x, at.y, button); }
+    void click(PanelButton box, int button = 1) { click(middle_of(box, width_), button); }
 
     SimRun run;
     support::PtyBoard board;
@@ -70,14 +80,14 @@ TEST_F(PanelTest, StartsRedAndUntintedAndSendsNothing)
 TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 {
     start();
-    click({700, 50});
+    click(PanelButton::Tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     // One pair per iteration from then on.
     const std::string sent = board.read_lines(6);
     EXPECT_EQ(lines_in(sent), 6) << sent;
     EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
 
-    click({700, 50});
+    click(PanelButton::Tracking);
     EXPECT_TRUE(tracking_shows(Tint::red));
     board.read_for(0.5);  // what the last tracking iterations sent
     EXPECT_EQ(board.read_for(1.0), "");
@@ -86,7 +96,8 @@ TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 TEST_F(PanelTest, HeldPressTogglesOnce)
 {
     start();
-    run.display.press(run.window, 700, 50);
+    const cv::Point at = middle_of(PanelButton::Tracking, width_);
+    run.display.press(run.window, at.x, at.y);
     EXPECT_TRUE(tracking_shows(Tint::green));
     // Held over many iterations: it stays on.
     board.read_lines(8);
@@ -99,9 +110,9 @@ TEST_F(PanelTest, HeldPressTogglesOnce)
 TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
 {
     start();
-    click({700, 50});
+    click(PanelButton::Tracking);
     board.read_lines(4);
-    click({700, 130});
+    click(PanelButton::Reset);
     EXPECT_TRUE(tracking_shows(Tint::red));
     const std::string sent = board.read_for(1.5);
     // Tracking pairs may come before it, nothing after it.
@@ -113,7 +124,7 @@ TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
 TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
 {
     start();
-    click({700, 130});
+    click(PanelButton::Reset);
     EXPECT_EQ(board.read_lines(2), "60\n100\n");
     EXPECT_EQ(board.read_for(1.0), "");
     EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
@@ -123,11 +134,18 @@ TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
 TEST_F(PanelTest, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
 {
     start();
-    // Box edges (strict on every side) and the gap between the boxes.
-    const cv::Point misses[] = {{700, 110}, {640, 50}, {760, 50}, {700, 0}, {700, 160}, {600, 50}};
-    for (const cv::Point at : misses) click(at);
-    click({700, 50}, 3);   // right
-    click({700, 130}, 2);  // middle
+    // Every box's edges (strict on every side; the boxes share one), and the
+    // camera picture.
+    for (const PanelButton b : {PanelButton::Tracking, PanelButton::Reset}) {
+        const ButtonBox box = button_box(b, width_);
+        const sf::Vector2i m = box.middle();
+        for (const cv::Point at : {cv::Point(box.left, m.y), cv::Point(box.right, m.y),
+                                   cv::Point(m.x, box.top), cv::Point(m.x, box.bottom)})
+            click(at);
+    }
+    click({width_ - 40, 50});
+    click(PanelButton::Tracking, 3);  // right
+    click(PanelButton::Reset, 2);     // middle
     EXPECT_EQ(board.read_for(1.5), "");
     EXPECT_EQ(tracking_tint(), Tint::red);
     EXPECT_TRUE(run.silent());
@@ -138,9 +156,9 @@ TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
     start(800);
     EXPECT_EQ(run.display.window_size(run.window), cv::Size(1100, 480));
     EXPECT_EQ(tracking_tint(), Tint::red);
-    click({700, 50});  // the old place is camera picture now
+    click(middle_of(PanelButton::Tracking, 640));  // camera picture now
     EXPECT_EQ(board.read_for(1.0), "");
-    click({860, 50});
+    click(PanelButton::Tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     EXPECT_GE(lines_in(board.read_lines(2)), 2);
 }
@@ -148,7 +166,7 @@ TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
 TEST_F(PanelTest, UnpluggedBoardEndsTheRunWithTheLinksMessages)
 {
     start();
-    click({700, 50});
+    click(PanelButton::Tracking);
     board.read_lines(2);
     const std::string device = board.path();
     board.unplug();
