@@ -2,11 +2,10 @@
 
 #include "fonction.h"
 #include "pause.h"
+#include "servos.h"
 
 namespace {
 
-constexpr double kRestPan = 60;
-constexpr double kRestTilt = 100;
 constexpr int kActionPauseMs = 100;
 
 void lay_out(Panel& p, int width, int tracking)
@@ -72,8 +71,8 @@ void panel_step(sf::RenderWindow& window, int width, int& tracking, double* angl
         break;
     case PanelButton::Reset:
         tracking = 0;
-        angle[0] = kRestPan;
-        angle[1] = kRestTilt;
+        angle[0] = REST_PAN;
+        angle[1] = REST_TILT;
         controle_moteur(angle, motor_device);
         panel.aye.play();
         pause_ms(kActionPauseMs);

@@ -1,9 +1,10 @@
 // Pan-tilt controller: proportional correction within the servo range.
 #include "fonction.h"
+#include "servos.h"
 
 namespace {
-constexpr int MAX_PWM = 130;
-constexpr int MIN_PWM = 30;
+constexpr int MAX_PWM = SERVO_MAX_ANGLE;
+constexpr int MIN_PWM = SERVO_MIN_ANGLE;
 constexpr double kPanGain = -0.2;
 constexpr double kTiltGain = 0.2;
 }  // namespace

@@ -34,6 +34,10 @@ void controle_moteur(const double* angle, const char* device)
         std::fflush(stderr);
         _exit(1);
     }
+    // One write for the whole message at the close: on a terminal the stream
+    // would be line-buffered, and the board takes a pause of 20 ms between
+    // the two lines for the start of a new message.
+    setvbuf(fichier, nullptr, _IOFBF, BUFSIZ);
     fprintf(fichier, "%d\n", static_cast<int>(angle[0]));
     fprintf(fichier, "%d\n", static_cast<int>(angle[1]));
     fclose(fichier);

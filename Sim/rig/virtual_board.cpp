@@ -3,32 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
-#include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 
 namespace {
-
-// A whole number: an optional sign and at least one digit, nothing else.
-// Too long a number saturates; the clamp to the servo range follows anyway.
-bool parse_int(const std::string& text, long& value)
-{
-    const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
-    const bool negative = sign && text[0] == '-';
-    std::size_t i = sign ? 1 : 0;
-    if (i == text.size()) return false;
-    long magnitude = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return false;
-        magnitude = std::min(magnitude * 10 + (text[i] - '0'), 1000000L);
-    }
-    value = negative ? -magnitude : magnitude;
-    return true;
-}
 
 // A line as it arrived, with unprintable bytes shown as \xNN.
 std::string printable(const std::string& text)
@@ -47,38 +29,58 @@ std::string printable(const std::string& text)
     return out;
 }
 
+std::uint32_t steady_ms()
+{
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+const char* axis_name(std::uint8_t axis) { return axis == BOARD_TILT ? "tilt" : "pan"; }
+
 }  // namespace
+
+BoardParser::BoardParser(Clock clock) : clock_(clock ? std::move(clock) : Clock(steady_ms))
+{
+    const ServoAngles start;
+    board_parser_init(&parser_, static_cast<std::uint8_t>(start.pan), static_cast<std::uint8_t>(start.tilt));
+}
+
+ServoAngles BoardParser::angles() const
+{
+    return {parser_.angle[BOARD_PAN], parser_.angle[BOARD_TILT]};
+}
 
 void BoardParser::feed(std::string_view bytes)
 {
-    while (!bytes.empty()) {
-        const std::size_t end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, end);
-        // A line longer than any number is malformed anyway: keep just
-        // enough of it to say so, whatever a broken sender pours in.
-        const std::size_t room = partial_.size() <= kMaxLine ? kMaxLine + 1 - partial_.size() : 0;
-        partial_.append(piece.substr(0, room));
-        if (end == std::string_view::npos) return;
-        bytes.remove_prefix(end + 1);
-        std::string text;
-        text.swap(partial_);
-        line(text);
+    const std::uint32_t now = clock_();
+    for (const char c : bytes) {
+        const std::uint16_t cut_before = parser_.cut_lines;
+        const std::uint8_t axis = parser_.axis;
+        const board_result result = board_parser_feed(&parser_, static_cast<std::uint8_t>(c), now);
+        if (parser_.cut_lines != cut_before) {
+            report(std::string(axis_name(axis)) + " line \"" + printable(line_)
+                   + "\" cut short by a silence: dropped");
+            line_.clear();
+        }
+        if (result == BOARD_PENDING) {
+            if (line_.size() <= kMaxLine) line_ += c;
+            continue;
+        }
+        // The '\r' of a "\r\n" ending is no part of the line.
+        if (!line_.empty() && line_.back() == '\r' && line_.size() <= kMaxLine) line_.pop_back();
+        if (result == BOARD_MALFORMED) {
+            const bool long_line = line_.size() > kMaxLine;
+            report(std::string("malformed ") + axis_name(parser_.line_axis) + " line \""
+                   + printable(line_.substr(0, kMaxLine)) + (long_line ? "...\"" : "\"") + " ignored");
+        }
+        line_.clear();
+        if (parser_.line_axis == BOARD_TILT && on_pair_) on_pair_(angles());
     }
 }
 
-void BoardParser::line(const std::string& text)
+void BoardParser::report(const std::string& message)
 {
-    const bool tilt = tilt_next_;
-    tilt_next_ = !tilt_next_;
-    long value = 0;
-    if (text.size() <= kMaxLine && parse_int(text, value)) {
-        (tilt ? angles_.tilt : angles_.pan) = static_cast<int>(std::clamp<long>(value, kMin, kMax));
-    } else if (on_error_) {
-        on_error_(std::string("malformed ") + (tilt ? "tilt" : "pan") + " line \""
-                  + printable(text.substr(0, kMaxLine)) + (text.size() > kMaxLine ? "...\"" : "\"")
-                  + " ignored");
-    }
-    if (tilt && on_pair_) on_pair_(angles_);
+    if (on_error_) on_error_(message);
 }
 
 VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorHandler on_error)
@@ -101,11 +103,10 @@ VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorH
     }
     path_ = name;
     slave_ = open(name, O_RDWR | O_NOCTTY);
-    // Raw: the tracker's bytes arrive as written, without "\n" becoming "\r\n".
-    termios settings{};
-    if (slave_ < 0 || tcgetattr(slave_, &settings) != 0
-        || (cfmakeraw(&settings), tcsetattr(slave_, TCSANOW, &settings)) != 0
-        || pipe(stop_) != 0) {
+    // The system's default line settings, as on a real serial port: what the
+    // tracker writes goes through the terminal's output processing, which
+    // turns each "\n" into "\r\n".
+    if (slave_ < 0 || pipe(stop_) != 0) {
         const std::string why = std::strerror(errno);
         if (slave_ >= 0) close(slave_);
         close(master_);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -10,39 +11,48 @@
 #include <thread>
 #include <vector>
 
+#include "board_parser.h"
+
 struct ServoAngles {
     int pan = 100;
     int tilt = 100;
 };
 
-// Turns the byte stream into servo positions. Lines alternate pan, tilt from
-// the first one on. A line holding a whole number sets its servo, clamped to
-// the servo range 30..130; any other line is reported and changes nothing,
-// but still takes its servo's turn, so the next line goes to the other one.
+// The board firmware's own line parser (board_parser.c) on the host: lines
+// alternate pan, tilt; a line holding a whole number sets its servo, clamped
+// to the servo range; any other line is reported and changes nothing, but
+// still takes its turn. A silence of 20 ms restarts the alternation at pan.
+// The servos start at 100, 100, where the tracker's own angles start.
 class BoardParser {
 public:
     using PairHandler = std::function<void(ServoAngles)>;
     using ErrorHandler = std::function<void(const std::string&)>;
+    // Milliseconds on any free-running clock; it may wrap.
+    using Clock = std::function<std::uint32_t()>;
 
-    static const int kMin = 30, kMax = 130;
-    // Longest line taken as it is; longer ones are malformed.
-    static constexpr std::size_t kMaxLine = 64;
+    // Longest line quoted in a report.
+    static constexpr std::size_t kMaxLine = BOARD_LINE_MAX;
 
-    // Bytes in any chunks; a line counts once its '\n' has arrived.
+    // Reads the time from `clock`, by default the system's steady clock.
+    explicit BoardParser(Clock clock = nullptr);
+
+    // Bytes in any chunks, all arriving now; a line counts once its '\n'
+    // has arrived.
     void feed(std::string_view bytes);
-    ServoAngles angles() const { return angles_; }
+    ServoAngles angles() const;
 
     // Called after every tilt line, with both servos' positions.
     void on_pair(PairHandler handler) { on_pair_ = std::move(handler); }
-    // Called with a message for every malformed line.
+    // Called with a message for every malformed line, and for a line that a
+    // silence cut short.
     void on_error(ErrorHandler handler) { on_error_ = std::move(handler); }
 
 private:
-    void line(const std::string& text);
+    void report(const std::string& message);
 
-    ServoAngles angles_;
-    bool tilt_next_ = false;
-    std::string partial_;
+    Clock clock_;
+    board_parser parser_;
+    std::string line_;  // the line being read, as far as it is quoted
     PairHandler on_pair_;
     ErrorHandler on_error_;
 };

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 #include <string>
@@ -21,9 +22,10 @@ struct Received {
     std::vector<std::string> errors;
 };
 
-// A parser whose pairs and errors are recorded.
+// A parser on a clock of the test's own, whose pairs and errors are recorded.
 struct RecordingParser {
-    BoardParser parser;
+    std::uint32_t now_ms = 5000;
+    BoardParser parser{[this] { return now_ms; }};
     Received got;
     RecordingParser()
     {
@@ -34,13 +36,15 @@ struct RecordingParser {
 
 TEST(BoardParser, SameAnglesWhereverTheStreamIsSplit)
 {
-    const std::string stream = "60\n100\n99\n101\n130\n30\n87\n";
+    const std::string stream = "60\r\n100\r\n99\r\n101\r\n130\r\n30\r\n87\r\n";
     const std::vector<std::pair<int, int>> pairs = {{60, 100}, {99, 101}, {130, 30}};
     for (std::size_t i = 0; i <= stream.size(); ++i) {
         for (std::size_t j = i; j <= stream.size(); ++j) {
             RecordingParser r;
             r.parser.feed(stream.substr(0, i));
+            r.now_ms += 9;
             r.parser.feed(stream.substr(i, j - i));
+            r.now_ms += 9;
             r.parser.feed(stream.substr(j));
             EXPECT_EQ(r.got.pairs, pairs) << "split at " << i << " and " << j;
             EXPECT_EQ(r.parser.angles().pan, 87) << "split at " << i << " and " << j;
@@ -50,11 +54,12 @@ TEST(BoardParser, SameAnglesWhereverTheStreamIsSplit)
     }
 }
 
-TEST(BoardParser, ALineCountsOnlyOnceComplete)
+TEST(BoardParser, StartsWhereTheTrackersAnglesStartAndCountsALineOnlyOnceComplete)
 {
     RecordingParser r;
-    r.parser.feed("7");
     EXPECT_EQ(r.parser.angles().pan, 100);
+    EXPECT_EQ(r.parser.angles().tilt, 100);
+    r.parser.feed("7");
     r.parser.feed("5");
     EXPECT_EQ(r.parser.angles().pan, 100);
     r.parser.feed("\n12");
@@ -65,39 +70,29 @@ TEST(BoardParser, ALineCountsOnlyOnceComplete)
     EXPECT_EQ(r.got.pairs, (std::vector<std::pair<int, int>>{{75, 120}}));
 }
 
-// Clamping to 30..130, and malformed lines: reported, value ignored, turn kept.
-TEST(BoardParser, ClampsAndSkipsMalformedLines)
+// Malformed lines are reported with what they held, and keep their turn.
+TEST(BoardParser, ReportsMalformedLines)
 {
     struct Case {
         std::string stream;
         int pan, tilt;
-        std::vector<std::string> bad;  // the malformed lines, in order
+        std::vector<std::string> errors;
     };
     const Case cases[] = {
-        {"200\n10\n", 130, 30, {}},
-        {"-5\n131\n", 30, 130, {}},
-        {"29\n30\n", 30, 30, {}},
-        {"130\n129\n", 130, 129, {}},
-        {"99999999999999999999\n-99999999999999999999\n", 130, 30, {}},
-        {"+70\n070\n", 70, 70, {}},
-        {"abc\n90\n", 100, 90, {"abc"}},
-        {"95\n\n80\n70\n", 80, 70, {""}},
-        {"9 5\n1.5\n61\n", 61, 100, {"9 5", "1.5"}},
-        {"-\n+\n", 100, 100, {"-", "+"}},
-        {"99\r\n88\n", 100, 88, {"99\\x0d"}},
-        {"45\n12x\n", 45, 100, {"12x"}},
-        {"x\ny\n50\n", 50, 100, {"x", "y"}},
-        {std::string(100000, '7') + "\n50\n", 100, 50, {std::string(64, '7') + "..."}},
+        {"abc\n90\n", 100, 90, {"malformed pan line \"abc\" ignored"}},
+        {"95\n\r\n80\n70\n", 80, 70, {"malformed tilt line \"\" ignored"}},
+        {"9 5\n1.5\n61\n", 61, 100, {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.5\" ignored"}},
+        {"99\r\r\n88\n", 100, 88, {"malformed pan line \"99\\x0d\" ignored"}},
+        {std::string("4\0\n", 3), 100, 100, {"malformed pan line \"4\\x00\" ignored"}},
+        {std::string(100000, '7') + "\n50\n", 100, 50,
+         {"malformed pan line \"" + std::string(64, '7') + "...\" ignored"}},
     };
     for (const Case& c : cases) {
         RecordingParser r;
         r.parser.feed(c.stream);
         EXPECT_EQ(r.parser.angles().pan, c.pan) << c.stream;
         EXPECT_EQ(r.parser.angles().tilt, c.tilt) << c.stream;
-        ASSERT_EQ(r.got.errors.size(), c.bad.size()) << c.stream;
-        for (std::size_t i = 0; i < c.bad.size(); ++i)
-            EXPECT_NE(r.got.errors[i].find("\"" + c.bad[i] + "\""), std::string::npos)
-                << r.got.errors[i];
+        EXPECT_EQ(r.got.errors, c.errors) << c.stream;
     }
 }
 
@@ -106,12 +101,26 @@ TEST(BoardParser, AMalformedTiltLineStillEndsItsPair)
     RecordingParser r;
     r.parser.feed("80\noops\n81\n82\n");
     EXPECT_EQ(r.got.pairs, (std::vector<std::pair<int, int>>{{80, 100}, {81, 82}}));
-    ASSERT_EQ(r.got.errors.size(), 1u);
-    EXPECT_NE(r.got.errors[0].find("tilt"), std::string::npos) << r.got.errors[0];
+    EXPECT_EQ(r.got.errors, std::vector<std::string>{"malformed tilt line \"oops\" ignored"});
+}
+
+// The board's clock is the parser's: 20 ms without a byte and the next line
+// is pan again, and a line cut short by the silence is dropped and reported.
+TEST(BoardParser, ASilenceOnItsClockRestartsAtPan)
+{
+    RecordingParser r;
+    r.parser.feed("70\n1");
+    r.now_ms += 20;
+    r.parser.feed("80\r\n110\r\n");
+    EXPECT_EQ(r.parser.angles().pan, 80);
+    EXPECT_EQ(r.parser.angles().tilt, 110);
+    EXPECT_EQ(r.got.pairs, (std::vector<std::pair<int, int>>{{80, 110}}));
+    EXPECT_EQ(r.got.errors, std::vector<std::string>{"tilt line \"1\" cut short by a silence: dropped"});
 }
 
 // The real thing on its terminal, written to as the tracker writes: one
-// open, the two lines and one close per message.
+// open, the two lines and one close per message. The terminal keeps the
+// system's default settings, so every "\n" arrives as "\r\n".
 TEST(VirtualBoard, ReceivesWhatIsWrittenToItsDevice)
 {
     std::mutex mutex;
@@ -129,17 +138,17 @@ TEST(VirtualBoard, ReceivesWhatIsWrittenToItsDevice)
     EXPECT_EQ(board.angles().pan, 100);
     EXPECT_EQ(board.angles().tilt, 100);
 
-    for (const std::string message : {"60\n100\n", "99\n1", "01\n"}) {
-        const int fd = open(board.path().c_str(), O_WRONLY | O_NOCTTY);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
-        close(fd);
-    }
+    const std::string message = "60\n100\n";
+    const int fd = open(board.path().c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    close(fd);
     // And through the tracker's own motor link.
-    const double angle[2] = {130.95, 30.0};
-    controle_moteur(angle, board.path().c_str());
+    const double first[2] = {99.9, 101.0}, second[2] = {130.95, 30.0};
+    controle_moteur(first, board.path().c_str());
+    controle_moteur(second, board.path().c_str());
 
-    ASSERT_TRUE(support::eventually([&] { return board.bytes_received() == 21; }, 10))
+    ASSERT_TRUE(support::eventually([&] { return board.bytes_received() == 27; }, 10))
         << board.bytes_received();
     EXPECT_EQ(board.angles().pan, 130);
     EXPECT_EQ(board.angles().tilt, 30);

@@ -1,0 +1,49 @@
+/* The motor board's firmware: reads the tracker's text lines on the serial
+   port and drives the pan and tilt servos. It powers on at the rest pose. */
+#include <avr/interrupt.h>
+#include <avr/io.h>
+#include <avr/sleep.h>
+#include <avr/wdt.h>
+
+#include "board_parser.h"
+#include "clock.h"
+#include "serial.h"
+#include "servo_timer.h"
+#include "servos.h"
+
+/* Sleeps until the next interrupt, unless a byte is already waiting. */
+static void idle(void)
+{
+    cli();
+    if (!serial_pending()) {
+        sleep_enable();
+        sei();  /* the instruction after sei runs before any interrupt */
+        sleep_cpu();
+        sleep_disable();
+    }
+    sei();
+}
+
+int main(void)
+{
+    /* An old bootloader may start us with the watchdog still running. */
+    MCUSR = 0;
+    wdt_disable();
+
+    board_parser parser;
+    board_parser_init(&parser, REST_PAN, REST_TILT);
+    servo_init(parser.angle[BOARD_PAN], parser.angle[BOARD_TILT]);
+    serial_init();
+    set_sleep_mode(SLEEP_MODE_IDLE);
+    sei();
+
+    for (;;) {
+        const uint32_t now = clock_ms();
+        uint8_t byte;
+        while (serial_read(&byte)) {
+            if (board_parser_feed(&parser, byte, now) == BOARD_SET)
+                servo_set(parser.line_axis, parser.angle[parser.line_axis]);
+        }
+        idle();
+    }
+}
