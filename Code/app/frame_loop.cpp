@@ -1,6 +1,8 @@
 #include "frame_loop.h"
 
 #include <cstdio>
+#include <exception>
+#include <string>
 
 #include <opencv2/imgcodecs.hpp>
 
@@ -60,6 +62,27 @@ bool show_through_file(const cv::Mat& frame, sf::Texture& txFlux, sf::Sprite& sp
     return true;
 }
 
+// The library's own words when it throws, on a line of their own.
+void report(const std::exception& e)
+{
+    const std::string what = e.what();
+    std::fputs(what.c_str(), stderr);
+    if (what.empty() || what.back() != '\n') std::fputc('\n', stderr);
+}
+
+// The next frame. One the library cannot decode makes it throw (say a
+// picture claiming more pixels than it accepts): that is a frame that did
+// not come, after the library's own words.
+bool read_frame(FrameSource& capture, cv::Mat& frame)
+{
+    try {
+        return capture.read(frame);
+    } catch (const std::exception& e) {
+        report(e);
+        return false;
+    }
+}
+
 }  // namespace
 
 int run_tracker(const TrackerDevices& devices)
@@ -82,7 +105,7 @@ int run_tracker(const TrackerDevices& devices)
         return 1;
     }
     cv::Mat frame;
-    if (!capture->read(frame)) {
+    if (!read_frame(*capture, frame)) {
         // The window and work images are sized from the first frame.
         perror("ERROR: frame is null...");
         return 1;
@@ -106,14 +129,22 @@ int run_tracker(const TrackerDevices& devices)
         drain_events(window, presses);
         observer.events_drained(iteration, window, presses);
 
-        if (!capture->read(frame)) {
+        if (!read_frame(*capture, frame)) {
             perror("ERROR: frame is null...");
             break;
         }
         int posX, posY;
-        traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV, iHighV);
-        Position_moy(threshold, &posX, &posY);
-        Affichage_Tracking(frame, posX, posY, width, height);
+        try {
+            traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV, iHighV);
+            Position_moy(threshold, &posX, &posY);
+            Affichage_Tracking(frame, posX, posY, width, height);
+        } catch (const std::exception& e) {
+            // A frame it cannot process (one that is not 8-bit colour, say)
+            // did not come either.
+            report(e);
+            perror("ERROR: frame is null...");
+            break;
+        }
 
         window.clear(sf::Color::White);
         if (!show_through_file(frame, txFlux, spFlux, window)) break;

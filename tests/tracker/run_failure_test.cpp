@@ -1,8 +1,12 @@
 // Devices that fail the real orvisto-sim: the motor board gone mid-run, a
-// camera source that would never open.
+// camera source that would never open, a frame the library cannot take.
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
 
 #include "display.h"
 #include "process.h"
@@ -45,5 +49,45 @@ TEST(RunFailure, CameraFifoIsACameraThatCannotBeOpened)
     EXPECT_NE(r.out.find("ERROR: capture is NULL \n"), std::string::npos) << r.out;
     EXPECT_TRUE(display.windows_named("Orvisto").empty());
 }
+
+struct BadFrame {
+    const char* name;
+    const char* header;  // of a PPM/PGM file; the pixels follow
+    int bytes_per_pixel;  // 0: none follow
+};
+
+void PrintTo(const BadFrame& f, std::ostream* os) { *os << f.name; }
+
+class BadFrameRun : public testing::TestWithParam<BadFrame> {};
+
+// The fourth picture of a recording is one the library throws on; the run
+// ends there as on a frame that did not come, with the third one on disk.
+TEST_P(BadFrameRun, EndsTheLoopLikeAMissingFrame)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    std::filesystem::create_directory(dir.file("frames"));
+    const auto write = [&](int i, const std::string& header, int bytes_per_pixel) {
+        std::ofstream out(dir.file("frames/00" + std::to_string(i) + ".ppm"), std::ios::binary);
+        out << header << std::string(64 * 48 * bytes_per_pixel, '\x50');
+    };
+    for (int i = 0; i < 6; ++i) write(i, "P6\n64 48\n255\n", 3);
+    write(3, GetParam().header, GetParam().bytes_per_pixel);
+
+    support::ProcessOptions o = display.options(dir.path());
+    // OpenCV's own reader of image sequences, which decodes with imread.
+    o.env.emplace_back("OPENCV_VIDEOIO_PRIORITY_LIST", "CV_IMAGES");
+    const support::ProcessResult r = support::run(
+        {support::build_path("orvisto-sim"), "--camera", dir.file("frames/%03d.ppm")}, o, 30);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("ERROR: frame is null...: "), std::string::npos) << r.err;
+    EXPECT_EQ(cv::imread(dir.file("Stock SFML/temp.jpg")).size(), cv::Size(64, 48));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunFailure, BadFrameRun,
+    testing::Values(BadFrame{"MorePixelsThanTheDecoderTakes", "P6\n100000 100000\n255\n", 0},
+                    BadFrame{"GreyPicture", "P5\n64 48\n255\n", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
