@@ -93,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(
         testing::Values(Program{"Orvisto", {}, "Orvisto", false},
                         Program{"orvisto-sim", {"--track"}, "Orvisto", false},
+                        Program{"orvisto-tune", {"--camera", "@picture"}, "Control", false},
                         Program{"main", {"@picture"}, "Hello, OpenCV!", false},
                         Program{"main", {}, "Hello, OpenCV!", true}),
         testing::Values(NoDisplay{"unset", true}, NoDisplay{"no_server", false})),

@@ -6,6 +6,7 @@
 
 #include "fonction.h"
 #include "highgui_display.h"
+#include "qt_slider.h"
 
 namespace {
 
@@ -78,40 +79,13 @@ TEST_F(ConfigTest, OtherIntsTakeTheSlidersOver)
     EXPECT_EQ(count_windows("Control"), 1u);
 }
 
-// The middle of the handle of slider `index` of "Control" in its screenshot:
-// each groove is blue from its left end up to the handle.
-cv::Point handle(const cv::Mat& shot, int index)
-{
-    auto blue_end = [&](int y) {
-        int end = -1;
-        for (int x = 0; x < shot.cols; ++x) {
-            const cv::Vec3b p = shot.at<cv::Vec3b>(y, x);
-            if (p[0] > 200 && p[2] < 190) end = x;
-        }
-        return end;
-    };
-    int band = -1, first = -1;
-    for (int y = 0; y <= shot.rows; ++y) {
-        const bool in = y < shot.rows && blue_end(y) >= 0;
-        if (in && first < 0) first = y;
-        if (!in && first >= 0) {
-            if (++band == index) {
-                const int mid = (first + y - 1) / 2;
-                return {blue_end(mid) + 8, mid};
-            }
-            first = -1;
-        }
-    }
-    return {-1, -1};
-}
-
 TEST_F(ConfigTest, DraggingAndKeysMoveOnlyTheirSlider)
 {
     open();
     const unsigned long window = shown("Control");
     ASSERT_NE(window, 0u);
     pump(200);
-    const cv::Point at = handle(display().screenshot(window), 1);  // "HighH"
+    const cv::Point at = support::slider_handle(display().screenshot(window), 1);  // "HighH"
     ASSERT_GE(at.x, 0);
 
     // The pointer drags the handle to the right.

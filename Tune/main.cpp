@@ -1,0 +1,25 @@
+// orvisto-tune: shows what the tracker's locator sees in a camera's or a
+// recording's frames, lets the band be tuned with sliders or taught with a
+// click, and prints the band at the end. --check answers headless.
+#include "check.h"
+#include "display_check.h"
+#include "options.h"
+#include "tuner.h"
+
+int main(int argc, char** argv)
+{
+    TuneOptions options;
+    if (!parse_options(argc, argv, options)) return 2;
+
+    switch (options.mode) {
+    case TuneOptions::Mode::help:
+        print_usage(stdout, argc > 0 ? argv[0] : "orvisto-tune");
+        return 0;
+    case TuneOptions::Mode::check:
+        return run_check(opener(options.source), describe(options.source));
+    case TuneOptions::Mode::tune:
+        break;
+    }
+    if (!display_available()) return 1;
+    return run_tuner({opener(options.source), describe(options.source), options.faces});
+}

@@ -1,0 +1,52 @@
+#include "source.h"
+
+#include <cstdlib>
+
+#include <opencv2/core/utils/logger.hpp>
+
+#include "rig_camera.h"
+#include "scene.h"
+
+std::string describe(const Source& source)
+{
+    switch (source.kind) {
+    case Source::Kind::camera: return "camera " + std::to_string(source.index);
+    case Source::Kind::sim: return "the simulated camera";
+    case Source::Kind::file: break;
+    }
+    return source.path;
+}
+
+namespace {
+
+// The video library's back ends each log why they could not open a source;
+// the tool says it in one line of its own instead. FFmpeg reads its level
+// once, on first use; a level the user set is left alone.
+CameraOpener quietly(CameraOpener open)
+{
+    setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // AV_LOG_QUIET
+    return [open] {
+        namespace logging = cv::utils::logging;
+        const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_SILENT);
+        std::unique_ptr<FrameSource> source = open();
+        logging::setLogLevel(level);
+        return source;
+    };
+}
+
+}  // namespace
+
+CameraOpener opener(const Source& source)
+{
+    switch (source.kind) {
+    case Source::Kind::camera: return quietly(camera_index(source.index));
+    case Source::Kind::file: return quietly(video_file(source.path));
+    case Source::Kind::sim: break;
+    }
+    return [] {
+        // The mount stays at rest: nothing here drives its servos, and the
+        // target wanders in and out of the view on its path.
+        return std::make_unique<RigCamera>(make_scene(), Target(Target::Motion::path, kSceneSize),
+                                           [] { return ServoAngles{}; });
+    };
+}

@@ -1,0 +1,19 @@
+// Where the frames come from: a camera, a recording, or the simulated mount.
+#pragma once
+
+#include <string>
+
+#include "frame_source.h"
+
+struct Source {
+    enum class Kind { camera, file, sim };
+    Kind kind = Kind::camera;
+    int index = 1;     // camera number; 1 is the tracker's own camera
+    std::string path;  // video file or image sequence pattern
+};
+
+// "camera 1", "the simulated camera", or the file's name, for messages.
+std::string describe(const Source& source);
+
+// Opens the source afresh on every call (a recording starts over).
+CameraOpener opener(const Source& source);

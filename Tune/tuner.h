@@ -1,0 +1,18 @@
+// The live tuning session: sliders, the locator's views, teach by click.
+#pragma once
+
+#include <string>
+
+#include "band.h"
+#include "frame_source.h"
+
+struct TunerSetup {
+    CameraOpener open;
+    std::string name;    // the source, for messages
+    bool faces = false;  // also the face detector's view
+};
+
+// Runs until a key is pressed or one of the windows is closed, then prints
+// the band on standard output. Returns the exit status: 1 when the source
+// cannot be opened or gives no frame.
+int run_tuner(const TunerSetup& setup);

@@ -1,0 +1,385 @@
+// orvisto-tune as a user runs it: the real program on a private display,
+// driven with the pointer and the keyboard, on pictures with targets of
+// known colours.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include "display.h"
+#include "fonction.h"
+#include "process.h"
+#include "qt_slider.h"
+#include "run_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const cv::Size kFrame(320, 240);
+const cv::Scalar kBackground(180, 90, 40);  // blue, hue 109
+const cv::Scalar kYellow(0, 192, 230);      // hue 25: the tracker's band finds it
+const cv::Scalar kGreen(40, 200, 60);       // hue 56: it does not
+const cv::Point kLeft(70, 120), kRight(250, 120);
+const int kRadius = 30;
+const cv::Vec3b kWhite(255, 255, 255);
+
+struct Disc {
+    cv::Point at;
+    cv::Scalar colour;
+};
+
+cv::Mat picture(const std::vector<Disc>& discs)
+{
+    cv::Mat frame(kFrame, CV_8UC3, kBackground);
+    for (const Disc& d : discs) cv::circle(frame, d.at, kRadius, d.colour, cv::FILLED);
+    return frame;
+}
+
+// The smoothed HSV the tracker's locator sees at `at`.
+cv::Vec3b smoothed_hsv(const cv::Mat& frame, cv::Point at)
+{
+    cv::Mat hsv, mask;
+    traitement(frame, hsv, mask, 20, 30, 100, 255, 100, 255);
+    return hsv.at<cv::Vec3b>(at);
+}
+
+struct PrintedBand {
+    int b[6];
+    bool contains(const cv::Vec3b& hsv) const
+    {
+        for (int c = 0; c < 3; ++c)
+            if (hsv[c] < b[2 * c] || hsv[c] > b[2 * c + 1]) return false;
+        return true;
+    }
+};
+
+// The band of the exit line, if there is one.
+std::optional<PrintedBand> band_in(const std::string& out)
+{
+    PrintedBand p;
+    if (std::sscanf(out.c_str(), "band: %d %d %d %d %d %d", &p.b[0], &p.b[1], &p.b[2], &p.b[3],
+                    &p.b[4], &p.b[5]) != 6)
+        return std::nullopt;
+    return p;
+}
+
+bool is(const cv::Mat& shot, cv::Point at, const cv::Vec3b& bgr)
+{
+    return at.x < shot.cols && at.y < shot.rows && shot.at<cv::Vec3b>(at) == bgr;
+}
+
+class TuneTest : public testing::Test {
+protected:
+    // Starts orvisto-tune in the run folder on `frame`, shown over and over.
+    void start_on(const cv::Mat& frame, std::vector<std::string> more = {})
+    {
+        cv::imwrite(dir.file("scene.png"), frame);
+        std::vector<std::string> argv{support::build_path("orvisto-tune"), "--camera",
+                                      dir.file("scene.png")};
+        argv.insert(argv.end(), more.begin(), more.end());
+        tune = std::make_unique<support::Process>(argv, display.options(dir.path()));
+    }
+
+    unsigned long window(const std::string& title)
+    {
+        const unsigned long w = display.wait_for_window(title);
+        EXPECT_NE(w, 0u) << title << " never showed; stderr: " << tune->err();
+        return w;
+    }
+
+    // The window's picture once `ready` holds for it; the last one otherwise.
+    template <class Ready>
+    cv::Mat shot_when(unsigned long w, Ready ready)
+    {
+        cv::Mat shot;
+        support::eventually([&] {
+            shot = display.screenshot(w);
+            return !shot.empty() && ready(shot);
+        });
+        return shot;
+    }
+
+    // A key on the camera view ends the session.
+    support::ProcessResult end_with_key()
+    {
+        display.key(window("Camera"), "q");
+        return tune->wait(20);
+    }
+
+    // "Control" once it shows all six sliders.
+    void wait_for_sliders()
+    {
+        control = window("Control");
+        shot_when(control, [](const cv::Mat& s) { return support::slider_handle(s, 5).x >= 0; });
+    }
+
+    // Where the handle of slider `index` of "Control" is.
+    cv::Point handle(int index)
+    {
+        const cv::Point at = support::slider_handle(display.screenshot(control), index);
+        EXPECT_GE(at.x, 0) << "slider " << index;
+        return at;
+    }
+
+    support::XvfbDisplay display;
+    support::RunDir dir{false};
+    std::unique_ptr<support::Process> tune;
+    unsigned long control = 0;
+};
+
+TEST_F(TuneTest, DraggingASliderChangesTheMask)
+{
+    start_on(picture({{kLeft, kYellow}}));
+    const unsigned long binaire = window("Binaire");
+    wait_for_sliders();
+    // The tracker's band takes the yellow disc.
+    cv::Mat shot = shot_when(binaire, [](const cv::Mat& s) { return is(s, kLeft, kWhite); });
+    ASSERT_TRUE(is(shot, kLeft, kWhite));
+    EXPECT_FALSE(is(shot, kRight, kWhite));
+
+    // "LowH" dragged to the right end of its groove: no hue is that high.
+    const cv::Point low_h = handle(0);
+    ASSERT_GE(low_h.x, 0);
+    display.press(control, low_h.x, low_h.y);
+    display.move_pointer(control, low_h.x + 40, low_h.y);
+    display.move_pointer(control, display.window_size(control).width - 2, low_h.y);
+    display.release();
+    shot = shot_when(binaire, [](const cv::Mat& s) { return !is(s, kLeft, kWhite); });
+    EXPECT_EQ(cv::countNonZero(shot.reshape(1) == 255), 0);
+
+    const support::ProcessResult r = end_with_key();
+    EXPECT_EQ(r.status, 0);
+    const std::optional<PrintedBand> band = band_in(r.out);
+    ASSERT_TRUE(band) << r.out;
+    EXPECT_GT(band->b[0], 30);
+}
+
+TEST_F(TuneTest, ThePrintedBandIsTheSliders)
+{
+    start_on(picture({{kLeft, kYellow}}));
+    wait_for_sliders();
+    ASSERT_NE(window("Camera"), 0u);
+    // The keyboard follows a clicked handle: End and Home take it to the
+    // ends of its scale.
+    const struct {
+        int slider;
+        const char* key;
+    } moves[] = {{5, "Left"}, {1, "End"}, {2, "Home"}};  // (a slider at 0 shows no groove)
+    for (const auto& m : moves) {
+        const cv::Point at = handle(m.slider);
+        ASSERT_GE(at.x, 0);
+        display.click(control, at.x, at.y);
+        display.key(control, m.key);
+    }
+
+    // Closing the camera view ends the session.
+    display.request_close(window("Camera"));
+    const support::ProcessResult r = tune->wait(20);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "band: 20 179 0 255 100 254\n"
+                     "differs from the built-in band 20 30 100 255 100 255\n");
+}
+
+TEST_F(TuneTest, ClicksTeachAndWidenTheBand)
+{
+    const cv::Mat frame = picture({{kLeft, kGreen}, {kRight, kYellow}});
+    start_on(frame);
+    const unsigned long camera = window("Camera"), binaire = window("Binaire");
+    wait_for_sliders();
+    shot_when(binaire, [](const cv::Mat& s) { return is(s, kRight, kWhite); });
+    const cv::Point low_h = handle(0), high_h = handle(1);
+
+    // A left click on the green disc: the band is its colour alone.
+    display.click(camera, kLeft.x, kLeft.y, 1);
+    cv::Mat shot = shot_when(binaire, [](const cv::Mat& s) {
+        return is(s, kLeft, kWhite) && !is(s, kRight, kWhite);
+    });
+    EXPECT_TRUE(is(shot, kLeft, kWhite));
+    EXPECT_FALSE(is(shot, kRight, kWhite));
+    EXPECT_FALSE(is(shot, {160, 20}, kWhite));
+    // The hue sliders went up with it, to green.
+    shot_when(control, [&](const cv::Mat& s) { return support::slider_handle(s, 0).x > low_h.x; });
+    EXPECT_GT(handle(0).x, low_h.x);
+    EXPECT_GT(handle(1).x, high_h.x);
+
+    // A right click on the yellow one widens the band to take it as well.
+    display.click(camera, kRight.x, kRight.y, 3);
+    shot = shot_when(binaire, [](const cv::Mat& s) { return is(s, kRight, kWhite); });
+    EXPECT_TRUE(is(shot, kLeft, kWhite));
+    EXPECT_TRUE(is(shot, kRight, kWhite));
+    EXPECT_FALSE(is(shot, {160, 20}, kWhite));
+
+    const support::ProcessResult r = end_with_key();
+    EXPECT_EQ(r.status, 0);
+    const std::optional<PrintedBand> band = band_in(r.out);
+    ASSERT_TRUE(band) << r.out;
+    EXPECT_TRUE(band->contains(smoothed_hsv(frame, kLeft)));
+    EXPECT_TRUE(band->contains(smoothed_hsv(frame, kRight)));
+    EXPECT_FALSE(band->contains(smoothed_hsv(frame, {160, 20})));
+    EXPECT_NE(r.out.find("\ndiffers from the built-in band"), std::string::npos) << r.out;
+}
+
+TEST_F(TuneTest, FacesShowsTheFaceFramedWithItsColourInside)
+{
+    const cv::Mat photo = cv::imread(ORVISTO_FACE_PHOTO);
+    ASSERT_FALSE(photo.empty());
+    fs::copy_file(support::build_path("haarcascade_frontalface_alt.xml"),
+                  dir.file("haarcascade_frontalface_alt.xml"));
+    // The detector's own answer and the face's mean colour.
+    cv::CascadeClassifier cascade(dir.file("haarcascade_frontalface_alt.xml"));
+    std::vector<cv::Rect> faces;
+    cascade.detectMultiScale(photo, faces, 1.1, 2, 0, {60, 60}, {500, 500});
+    ASSERT_EQ(faces.size(), 1u);
+    const cv::Rect f = faces[0];
+    const cv::Scalar mean = cv::mean(photo(f));
+    const cv::Vec3b colour(mean[0], mean[1], mean[2]);
+
+    start_on(photo, {"--faces"});
+    const unsigned long result = window("result");
+    const auto pixels_of = [](const cv::Mat& s, const cv::Vec3b& c) {
+        cv::Mat hits;
+        cv::inRange(s, c, c, hits);
+        return cv::countNonZero(hits);
+    };
+    const cv::Mat shot = shot_when(result, [&](const cv::Mat& s) {
+        return s.cols >= f.br().x && s.rows >= f.br().y && pixels_of(s(f), colour) > f.area() / 32;
+    });
+    ASSERT_FALSE(shot.empty());
+    // One red frame, on the face.
+    const cv::Vec3b red(0, 0, 255);
+    EXPECT_TRUE(is(shot, {f.x, f.y + f.height / 2}, red));
+    EXPECT_TRUE(is(shot, {f.br().x, f.y + f.height / 2}, red));
+    EXPECT_TRUE(is(shot, {f.x + f.width / 2, f.y}, red));
+    // No red off its lines (they reach two pixels to each side): no other face.
+    cv::Mat elsewhere = shot.clone();
+    const cv::Rect outer(f.x - 2, f.y - 2, f.width + 5, f.height + 5);
+    const cv::Rect inner(f.x + 3, f.y + 3, f.width - 5, f.height - 5);
+    elsewhere(outer).setTo(cv::Scalar(0, 0, 0));
+    shot(inner).copyTo(elsewhere(inner));
+    EXPECT_EQ(pixels_of(elsewhere, red), 0);
+    // A patch of its colour inside it.
+    EXPECT_GT(pixels_of(shot(f), colour), f.area() / 32);
+
+    // Closing the face view ends the session too.
+    display.request_close(result);
+    const support::ProcessResult r = tune->wait(20);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "band: 20 30 100 255 100 255\nsame as the built-in band\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(TuneTest, FacesWithoutTheCascadeSaysSoAndShowsBareFrames)
+{
+    start_on(picture({{kLeft, kYellow}}), {"--faces"});
+    const unsigned long result = window("result");
+    const cv::Vec3b yellow(0, 192, 230);
+    const cv::Mat shot = shot_when(result, [&](const cv::Mat& s) { return is(s, kLeft, yellow); });
+    EXPECT_TRUE(is(shot, kLeft, yellow));
+    EXPECT_TRUE(is(shot, {160, 120}, cv::Vec3b(180, 90, 40)));  // no overlay here
+
+    const support::ProcessResult r = end_with_key();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "ERROR: Could not load classifier cascade\n : No such file or directory\n");
+}
+
+// The headless check on a recording: targets in 6 of its 10 frames.
+TEST(TuneCheck, CountsTheFramesWithATargetAndTheCentroidsSpread)
+{
+    support::RunDir dir(false);
+    fs::create_directory(dir.file("frames"));
+    for (int i = 0; i < 10; ++i) {
+        std::vector<Disc> discs;
+        if (i % 5 < 3) discs.push_back({{40 + 20 * i, 60 + (i % 2) * 10}, kYellow});
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02d.png", i);
+        cv::imwrite(dir.file(name), picture(discs));
+    }
+    support::ProcessOptions headless;
+    headless.unset.push_back("DISPLAY");
+    const std::string pattern = dir.file("frames/%02d.png");
+    const support::ProcessResult r =
+        support::run({support::build_path("orvisto-tune"), "--check", pattern}, headless);
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    // Centroids at x 40, 60, 80, 140, 160, 180 and y 60, 70, 60, 70, 60, 70.
+    EXPECT_EQ(r.out, "checked " + pattern + " with the tracker's band 20 30 100 255 100 255\n"
+                     "frames: 10\n"
+                     "target found in 6 of 10 frames\n"
+                     "centroid x 40..180 (mean 110.0, sd 52.6)\n"
+                     "centroid y 60..70 (mean 65.0, sd 5.0)\n");
+}
+
+struct CommandLine {
+    const char* name;
+    std::vector<std::string> args;  // "@x": the file x of the run folder
+    int status;
+    const char* out;  // what standard output starts with
+    const char* err;  // what standard error starts with, or is when it fails; "@" as above
+};
+void PrintTo(const CommandLine& c, std::ostream* os) { *os << c.name; }
+
+class TuneCommandLine : public testing::TestWithParam<CommandLine> {};
+
+TEST_P(TuneCommandLine, AnswersWithoutAWindow)
+{
+    const CommandLine& c = GetParam();
+    support::XvfbDisplay display;
+    support::RunDir dir(false);
+    std::ofstream(dir.file("notes.png")) << "plain text, not a picture\n";
+    const auto in_dir = [&](std::string s) {
+        for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir.path() + "/");
+        return s;
+    };
+
+    std::vector<std::string> argv{support::build_path("orvisto-tune")};
+    for (const std::string& arg : c.args) argv.push_back(in_dir(arg));
+    support::Process tune(argv, display.options(dir.path()));
+    bool window_seen = false;
+    EXPECT_TRUE(support::eventually([&] {
+        for (const char* title : {"Control", "Camera", "Binaire", "HSV"})
+            window_seen = window_seen || !display.windows_named(title).empty();
+        return !tune.running();
+    }, 30));
+    const support::ProcessResult r = tune.wait(1);
+
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.out.rfind(c.out, 0), 0u) << r.out;
+    EXPECT_EQ(r.err.rfind(in_dir(c.err), 0), 0u) << r.err;
+    if (*c.out == '\0') {
+        EXPECT_EQ(r.out, "");
+    }
+    if (*c.err == '\0' || c.status == 1) {
+        EXPECT_EQ(r.err, in_dir(c.err));
+    }
+    EXPECT_FALSE(window_seen);
+}
+
+const std::string kUsage = "usage: " + support::build_path("orvisto-tune") + " [--camera SOURCE";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TuneCommandLine,
+    testing::Values(
+        // Nothing here is camera number 1.
+        CommandLine{"no_camera", {}, 1, "", "orvisto-tune: cannot open camera 1\n"},
+        CommandLine{"missing_file", {"--camera", "@gone.mp4"}, 1, "",
+                    "orvisto-tune: cannot open @gone.mp4\n"},
+        CommandLine{"not_a_picture", {"--camera", "@notes.png"}, 1, "",
+                    "orvisto-tune: no frame from @notes.png\n"},
+        CommandLine{"check_missing", {"--check", "@frames/%03d.png"}, 1, "",
+                    "orvisto-tune: cannot open @frames/%03d.png\n"},
+        CommandLine{"check_camera", {"--check", "1"}, 2, "", kUsage.c_str()},
+        CommandLine{"unknown_option", {"--fast"}, 2, "", kUsage.c_str()},
+        CommandLine{"help", {"--help"}, 0, kUsage.c_str(), ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
