@@ -369,8 +369,7 @@ const std::string kUsage = "usage: " + support::build_path("orvisto-tune") + " [
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuneCommandLine,
     testing::Values(
-        // Nothing here is camera number 1.
-        CommandLine{"no_camera", {}, 1, "", "orvisto-tune: cannot open camera 1\n"},
+        CommandLine{"no_camera", {"--camera", "9999"}, 1, "", "orvisto-tune: cannot open camera 9999\n"},
         CommandLine{"missing_file", {"--camera", "@gone.mp4"}, 1, "",
                     "orvisto-tune: cannot open @gone.mp4\n"},
         CommandLine{"not_a_picture", {"--camera", "@notes.png"}, 1, "",

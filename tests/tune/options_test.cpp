@@ -1,0 +1,69 @@
+// The command line: which source, which mode.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "options.h"
+
+namespace {
+
+struct Line {
+    const char* name;
+    std::vector<std::string> args;
+    bool ok;
+    TuneOptions::Mode mode;
+    Source::Kind kind;
+    int index;
+    std::string path;
+    bool faces;
+};
+void PrintTo(const Line& l, std::ostream* os) { *os << l.name; }
+
+class ParseOptions : public testing::TestWithParam<Line> {};
+
+TEST_P(ParseOptions, ReadsTheSourceAndTheMode)
+{
+    const Line& l = GetParam();
+    std::vector<char*> argv{const_cast<char*>("orvisto-tune")};
+    for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
+    TuneOptions o;
+    testing::internal::CaptureStderr();
+    const bool ok = parse_options(static_cast<int>(argv.size()), argv.data(), o);
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    ASSERT_EQ(ok, l.ok) << err;
+    EXPECT_EQ(err.empty(), ok) << err;  // a mistake shows the usage
+    if (!ok) return;
+    EXPECT_EQ(o.mode, l.mode);
+    EXPECT_EQ(o.source.kind, l.kind);
+    if (l.kind == Source::Kind::camera) {
+        EXPECT_EQ(o.source.index, l.index);
+    }
+    EXPECT_EQ(o.source.path, l.path);
+    EXPECT_EQ(o.faces, l.faces);
+}
+
+using M = TuneOptions::Mode;
+using K = Source::Kind;
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ParseOptions,
+    testing::Values(
+        Line{"nothing_is_the_trackers_camera", {}, true, M::tune, K::camera, 1, "", false},
+        Line{"camera_number", {"--camera", "0"}, true, M::tune, K::camera, 0, "", false},
+        Line{"video_file", {"--camera", "take.mp4", "--faces"}, true, M::tune, K::file, 0,
+             "take.mp4", true},
+        Line{"sequence", {"--camera", "f/%04d.png"}, true, M::tune, K::file, 0, "f/%04d.png", false},
+        Line{"sim", {"--faces", "--sim"}, true, M::tune, K::sim, 0, "", true},
+        Line{"check", {"--check", "f/%04d.png"}, true, M::check, K::file, 0, "f/%04d.png", false},
+        Line{"help", {"--help"}, true, M::help, K::camera, 1, "", false},
+        Line{"two_sources", {"--sim", "--camera", "0"}, false, M::tune, K::camera, 0, "", false},
+        Line{"camera_without_source", {"--camera"}, false, M::tune, K::camera, 0, "", false},
+        Line{"check_a_camera", {"--check", "1"}, false, M::tune, K::camera, 0, "", false},
+        Line{"check_with_faces", {"--check", "a.mp4", "--faces"}, false, M::tune, K::camera, 0,
+             "", false},
+        Line{"unknown", {"--fast"}, false, M::tune, K::camera, 0, "", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
