@@ -1,0 +1,108 @@
+// orvisto-board-sim: the board's firmware on a simulated ATmega328P, its
+// serial port a pseudo-terminal that the tracker can be pointed at.
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "mcu_board.h"
+
+namespace {
+
+struct Options {
+    std::string firmware;
+    std::string link;  // empty: no symlink
+};
+
+void usage(const char* program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--link PATH] [--firmware ELF]\n"
+                 "  Runs the motor board's firmware on a simulated ATmega328P and prints the\n"
+                 "  pseudo-terminal that stands for its serial port, then the servo pulse\n"
+                 "  widths each time they change, until SIGINT or SIGTERM.\n"
+                 "  --link PATH     also make PATH a symbolic link to that terminal\n"
+                 "  --firmware ELF  default: board/orvisto-board.elf beside this program\n",
+                 program);
+}
+
+bool parse(int argc, char** argv, Options& options)
+{
+    options.firmware = firmware_beside_program();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--link" && i + 1 < argc) {
+            options.link = argv[++i];
+        } else if (arg == "--firmware" && i + 1 < argc) {
+            options.firmware = argv[++i];
+        } else {
+            usage(argv[0]);
+            return false;
+        }
+    }
+    return true;
+}
+
+void print(const ServoPulses& p)
+{
+    std::printf("pan %.1f us, tilt %.1f us, periods %.1f us, %.1f us\n", p.pan_us, p.tilt_us,
+                p.pan_period_us, p.tilt_period_us);
+    std::fflush(stdout);
+}
+
+// A link of ours from an earlier run may be replaced; anything else stays.
+bool make_link(const std::string& target, const std::string& link)
+{
+    char old[256];
+    if (readlink(link.c_str(), old, sizeof old) >= 0) unlink(link.c_str());
+    if (symlink(target.c_str(), link.c_str()) == 0) return true;
+    std::fprintf(stderr, "orvisto-board-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
+    return false;
+}
+
+// Waits for SIGINT or SIGTERM (status 0), or for the firmware to fail (1).
+int serve(const McuBoard& board, const sigset_t& stop)
+{
+    const int signals = signalfd(-1, &stop, SFD_CLOEXEC);
+    for (;;) {
+        pollfd fd{signals, POLLIN, 0};
+        if (poll(&fd, 1, 100) > 0) return 0;
+        if (!board.failure().empty()) {
+            std::fprintf(stderr, "orvisto-board-sim: %s\n", board.failure().c_str());
+            return 1;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse(argc, argv, options)) return 2;
+    // Blocked before the board's thread starts, so that it inherits the mask
+    // and the signals wait for serve(), which ends the run cleanly.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    try {
+        McuBoard board(options.firmware, print);
+        std::printf("board on %s\n", board.path().c_str());
+        std::fflush(stdout);
+        if (!options.link.empty() && !make_link(board.path(), options.link)) return 1;
+        const int status = serve(board, stop);
+        if (!options.link.empty()) unlink(options.link.c_str());
+        return status;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvisto-board-sim: %s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,64 @@
+// The simulated microcontroller board as a device: the firmware runs on a
+// thread of its own in step with wall time, its serial input is a
+// pseudo-terminal, and its servo pulses are measured as they come.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "mcu.h"
+
+// The last complete pulse of each servo and the time between the starts of
+// its last two pulses, in microseconds of the microcontroller's time; 0
+// until measured.
+struct ServoPulses {
+    double pan_us = 0, tilt_us = 0;
+    double pan_period_us = 0, tilt_period_us = 0;
+};
+
+class McuBoard {
+public:
+    // Called on the board's thread when a pulse width has changed by more
+    // than the timer's resolution, and once both servos have sent a pulse.
+    using ChangeHandler = std::function<void(const ServoPulses&)>;
+
+    // Throws std::runtime_error when the firmware cannot be loaded or no
+    // pseudo-terminal can be had.
+    explicit McuBoard(const std::string& elf_path, ChangeHandler on_change = nullptr);
+    ~McuBoard();
+    McuBoard(const McuBoard&) = delete;
+    McuBoard& operator=(const McuBoard&) = delete;
+
+    // The board's serial device, such as /dev/pts/3. It keeps the
+    // system's default line settings, as a real serial port does.
+    const std::string& path() const { return path_; }
+    ServoPulses pulses() const;
+    // Empty while the firmware runs; why it stopped otherwise.
+    std::string failure() const;
+
+private:
+    void run();
+    void pulse_ended();
+    void read_line_input();
+
+    Mcu mcu_;
+    ChangeHandler on_change_;
+    int master_ = -1;
+    int slave_ = -1;  // kept open: the master never sees a hang-up
+    std::string path_;
+
+    mutable std::mutex mutex_;
+    ServoPulses pulses_;
+    ServoPulses reported_;
+    std::string failure_;
+
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Angle in degrees that a pulse width encodes under the hobby-servo
+// convention (544 us at 0, 2400 us at 180).
+double angle_for_pulse(double pulse_us);
