@@ -83,9 +83,13 @@ protected:
     void start_on(const cv::Mat& frame, std::vector<std::string> more = {})
     {
         cv::imwrite(dir.file("scene.png"), frame);
-        std::vector<std::string> argv{support::build_path("orvisto-tune"), "--camera",
-                                      dir.file("scene.png")};
-        argv.insert(argv.end(), more.begin(), more.end());
+        more.insert(more.begin(), {"--camera", dir.file("scene.png")});
+        start(more);
+    }
+    void start(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{support::build_path("orvisto-tune")};
+        argv.insert(argv.end(), args.begin(), args.end());
         tune = std::make_unique<support::Process>(argv, display.options(dir.path()));
     }
 
@@ -115,11 +119,18 @@ protected:
         return tune->wait(20);
     }
 
-    // "Control" once it shows all six sliders.
+    // "Control" once it shows all six sliders and has stopped laying them
+    // out: a click beside a handle would page the slider.
     void wait_for_sliders()
     {
         control = window("Control");
-        shot_when(control, [](const cv::Mat& s) { return support::slider_handle(s, 5).x >= 0; });
+        cv::Mat last;
+        shot_when(control, [&](const cv::Mat& s) {
+            const bool settled = support::slider_handle(s, 5).x >= 0 && s.size() == last.size()
+                                 && cv::norm(s, last, cv::NORM_INF) == 0;
+            last = s.clone();
+            return settled;
+        });
     }
 
     // Where the handle of slider `index` of "Control" is.
@@ -136,15 +147,23 @@ protected:
     unsigned long control = 0;
 };
 
-TEST_F(TuneTest, DraggingASliderChangesTheMask)
+TEST_F(TuneTest, DraggingASliderChangesTheMaskAndTheOverlay)
 {
     start_on(picture({{kLeft, kYellow}}));
-    const unsigned long binaire = window("Binaire");
+    const unsigned long binaire = window("Binaire"), camera = window("Camera");
     wait_for_sliders();
-    // The tracker's band takes the yellow disc.
+    // The tracker's band takes the yellow disc: the blue cross sits on it,
+    // inside the green ring round the middle.
+    const cv::Vec3b green(0, 255, 0), blue(255, 0, 0), red(0, 0, 255);
+    const cv::Point ring(kFrame.width / 2, kFrame.height / 2 - rayon_centre(kFrame.height));
+    const cv::Point arm(15, 0), middle(kFrame.width / 2, kFrame.height / 2);
     cv::Mat shot = shot_when(binaire, [](const cv::Mat& s) { return is(s, kLeft, kWhite); });
     ASSERT_TRUE(is(shot, kLeft, kWhite));
     EXPECT_FALSE(is(shot, kRight, kWhite));
+    shot = shot_when(camera, [&](const cv::Mat& s) { return is(s, kLeft + arm, blue); });
+    EXPECT_TRUE(is(shot, kLeft + arm, blue));
+    EXPECT_TRUE(is(shot, ring, green));
+    EXPECT_FALSE(is(shot, middle + arm, red));
 
     // "LowH" dragged to the right end of its groove: no hue is that high.
     const cv::Point low_h = handle(0);
@@ -155,6 +174,10 @@ TEST_F(TuneTest, DraggingASliderChangesTheMask)
     display.release();
     shot = shot_when(binaire, [](const cv::Mat& s) { return !is(s, kLeft, kWhite); });
     EXPECT_EQ(cv::countNonZero(shot.reshape(1) == 255), 0);
+    // No target: the red cross in the middle.
+    shot = shot_when(camera, [&](const cv::Mat& s) { return is(s, middle + arm, red); });
+    EXPECT_TRUE(is(shot, middle + arm, red));
+    EXPECT_FALSE(is(shot, kLeft + arm, blue));
 
     const support::ProcessResult r = end_with_key();
     EXPECT_EQ(r.status, 0);
@@ -289,6 +312,23 @@ TEST_F(TuneTest, FacesWithoutTheCascadeSaysSoAndShowsBareFrames)
     const support::ProcessResult r = end_with_key();
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "ERROR: Could not load classifier cascade\n : No such file or directory\n");
+}
+
+TEST_F(TuneTest, SimShowsTheSimulatedMountsCamera)
+{
+    start({"--sim"});
+    const unsigned long camera = window("Camera");
+    // Its 640 x 480 frames, with the tracker's ring round the middle.
+    const cv::Point ring(320, 240 - rayon_centre(480));
+    const cv::Mat shot = shot_when(camera, [&](const cv::Mat& s) {
+        return is(s, ring, cv::Vec3b(0, 255, 0));
+    });
+    EXPECT_EQ(shot.size(), cv::Size(640, 480));
+    EXPECT_TRUE(is(shot, ring, cv::Vec3b(0, 255, 0)));
+
+    const support::ProcessResult r = end_with_key();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "band: 20 30 100 255 100 255\nsame as the built-in band\n");
 }
 
 // The headless check on a recording: targets in 6 of its 10 frames.
