@@ -13,6 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "display.h"
 #include "fonction.h"
@@ -164,6 +165,12 @@ TEST_F(TuneTest, DraggingASliderChangesTheMaskAndTheOverlay)
     EXPECT_TRUE(is(shot, kLeft + arm, blue));
     EXPECT_TRUE(is(shot, ring, green));
     EXPECT_FALSE(is(shot, middle + arm, red));
+    // The status line: white letters on a black strip along the bottom.
+    const cv::Mat strip = shot(cv::Rect(0, kFrame.height - 18, kFrame.width, 18));
+    EXPECT_TRUE(is(strip, {1, 16}, cv::Vec3b(0, 0, 0)));
+    cv::Mat letters;
+    cv::inRange(strip, cv::Scalar(200, 200, 200), cv::Scalar(255, 255, 255), letters);
+    EXPECT_GT(cv::countNonZero(letters), 50);
 
     // "LowH" dragged to the right end of its groove: no hue is that high.
     const cv::Point low_h = handle(0);
@@ -331,32 +338,66 @@ TEST_F(TuneTest, SimShowsTheSimulatedMountsCamera)
     EXPECT_EQ(r.out, "band: 20 30 100 255 100 255\nsame as the built-in band\n");
 }
 
-// The headless check on a recording: targets in 6 of its 10 frames.
-TEST(TuneCheck, CountsTheFramesWithATargetAndTheCentroidsSpread)
-{
-    support::RunDir dir(false);
-    fs::create_directory(dir.file("frames"));
-    for (int i = 0; i < 10; ++i) {
-        std::vector<Disc> discs;
-        if (i % 5 < 3) discs.push_back({{40 + 20 * i, 60 + (i % 2) * 10}, kYellow});
-        char name[32];
-        std::snprintf(name, sizeof name, "frames/%02d.png", i);
-        cv::imwrite(dir.file(name), picture(discs));
+// The headless check on recordings of 10 frames, 6 of them with the target,
+// at x 40, 60, 80, 140, 160, 180 and y 60, 70, 60, 70, 60, 70.
+class TuneCheck : public testing::Test {
+protected:
+    std::vector<cv::Mat> footage() const
+    {
+        std::vector<cv::Mat> frames;
+        for (int i = 0; i < 10; ++i) {
+            std::vector<Disc> discs;
+            if (i % 5 < 3) discs.push_back({{40 + 20 * i, 60 + (i % 2) * 10}, kYellow});
+            frames.push_back(picture(discs));
+        }
+        return frames;
     }
-    support::ProcessOptions headless;
-    headless.unset.push_back("DISPLAY");
+    // Run headless: no display at all.
+    support::ProcessResult check(const std::string& source) const
+    {
+        support::ProcessOptions headless;
+        headless.unset.push_back("DISPLAY");
+        return support::run({support::build_path("orvisto-tune"), "--check", source}, headless);
+    }
+    support::RunDir dir{false};
+};
+
+TEST_F(TuneCheck, CountsTheFramesOfASequenceWithATargetAndTheCentroidsSpread)
+{
+    fs::create_directory(dir.file("frames"));
+    const std::vector<cv::Mat> frames = footage();
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frames/%02zu.png", i);
+        cv::imwrite(dir.file(name), frames[i]);
+    }
     const std::string pattern = dir.file("frames/%02d.png");
-    const support::ProcessResult r =
-        support::run({support::build_path("orvisto-tune"), "--check", pattern}, headless);
+    const support::ProcessResult r = check(pattern);
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    // Centroids at x 40, 60, 80, 140, 160, 180 and y 60, 70, 60, 70, 60, 70.
     EXPECT_EQ(r.out, "checked " + pattern + " with the tracker's band 20 30 100 255 100 255\n"
                      "frames: 10\n"
                      "target found in 6 of 10 frames\n"
                      "centroid x 40..180 (mean 110.0, sd 52.6)\n"
                      "centroid y 60..70 (mean 65.0, sd 5.0)\n");
+}
+
+TEST_F(TuneCheck, CountsTheFramesOfAVideoFile)
+{
+    const std::string take = dir.file("take.avi");
+    {
+        cv::VideoWriter writer(take, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                               10, kFrame);
+        ASSERT_TRUE(writer.isOpened());
+        for (const cv::Mat& frame : footage()) writer.write(frame);
+    }
+    const support::ProcessResult r = check(take);
+
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_NE(r.out.find("\nframes: 10\ntarget found in 6 of 10 frames\n"), std::string::npos)
+        << r.out;
 }
 
 struct CommandLine {
