@@ -6,6 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "close_signals.h"
 #include "tracking_step.h"
 
 namespace {
@@ -120,6 +121,7 @@ int run_tracker(const TrackerDevices& devices)
     const int iLowH = 20, iHighH = 30, iLowS = 100, iHighS = 255, iLowV = 100, iHighV = 255;
 
     PressQueue presses;
+    const CloseOnSignals signals;
     int iteration = 0;
     do {
         ++iteration;
@@ -127,6 +129,8 @@ int run_tracker(const TrackerDevices& devices)
         // iteration after the one that handles it.
         boucle = window.isOpen() ? 1 : 0;
         drain_events(window, presses);
+        // SIGINT and SIGTERM close the window as its close button does.
+        if (signals.requested()) window.close();
         observer.events_drained(iteration, window, presses);
 
         if (!read_frame(*capture, frame)) {

@@ -38,4 +38,6 @@ struct TrackerDevices {
 
 // Runs the tracker from the working directory, which holds "Stock SFML".
 // Returns the exit status; a motor link failure exits the process itself.
+// Once the loop runs, SIGINT and SIGTERM close the window as its close
+// button does.
 int run_tracker(const TrackerDevices& devices);

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <signal.h>
+
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -79,7 +81,17 @@ bool stop_in_a_pause(support::Process& sim)
     return false;
 }
 
-TEST(SimLoop, CloseRequestEndsTheRunAfterExactlyOneMoreIteration)
+// Ways to ask the run to end: the window's close button, or a signal.
+struct CloseRequest {
+    const char* name;
+    void (*send)(SimRun& run);
+};
+
+void PrintTo(const CloseRequest& c, std::ostream* os) { *os << c.name; }
+
+class CloseRequestTest : public testing::TestWithParam<CloseRequest> {};
+
+TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
 {
     SimRun run;
     support::PtyBoard board;
@@ -88,12 +100,12 @@ TEST(SimLoop, CloseRequestEndsTheRunAfterExactlyOneMoreIteration)
     ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
                          write_sequence(run.dir, picture, 500)}),
               0u);
-    board.read_lines(6);
-    // Held still in a pause while the close request reaches its window;
-    // whatever it had sent before is read.
+    std::string before = board.read_lines(6);
+    // Held still in a pause while the request reaches it; whatever it had
+    // sent before is read.
     ASSERT_TRUE(stop_in_a_pause(*run.sim));
-    board.read_for(0.3);
-    run.display.request_close(run.window);
+    before += board.read_for(0.3);
+    GetParam().send(run);
     run.sim->resume();
 
     std::string after;
@@ -103,9 +115,26 @@ TEST(SimLoop, CloseRequestEndsTheRunAfterExactlyOneMoreIteration)
     }, 30));
     after += board.read_for(0.2);
     EXPECT_EQ(run.sim->wait(5).status, 0);
-    // The rest of the iteration that handled it, and one more.
+    EXPECT_EQ(cv::imread(run.frame_file()).size(), cv::Size(640, 480));
+    // The rest of the iteration that handled it, and one more; nothing at
+    // shutdown.
     EXPECT_EQ(std::count(after.begin(), after.end(), '\n'), 4) << after;
+    // The trace holds every iteration: a header, then a row for each pair.
+    const std::string trace = support::read_file(run.dir.file("sim-trace.csv"));
+    const std::string sent = before + after;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n') - 1,
+              std::count(sent.begin(), sent.end(), '\n') / 2)
+        << trace;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    SimLoop, CloseRequestTest,
+    testing::Values(
+        CloseRequest{"CloseButton", [](SimRun& run) { run.display.request_close(run.window); }},
+        // Left pending while it is stopped, so it lands in the pause.
+        CloseRequest{"Sigint", [](SimRun& run) { kill(run.sim->pid(), SIGINT); }},
+        CloseRequest{"Sigterm", [](SimRun& run) { kill(run.sim->pid(), SIGTERM); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimLoop, EndOfTheCameraStreamEndsTheRun)
 {
