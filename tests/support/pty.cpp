@@ -19,18 +19,29 @@ PtyBoard::PtyBoard()
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
         throw std::runtime_error("no pseudo-terminal");
-    path_ = ptsname(master_);
-    slave_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const std::string terminal = ptsname(master_);
+    slave_ = open(terminal.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    char dir[] = "/tmp/orvisto-board-XXXXXX";
+    if (slave_ < 0 || !mkdtemp(dir)) throw std::runtime_error("no folder for the board's link");
+    dir_ = dir;
+    path_ = dir_ + "/ttyACM0";
+    if (symlink(terminal.c_str(), path_.c_str()) != 0)
+        throw std::runtime_error("cannot link " + path_ + " to " + terminal);
     termios t{};
     tcgetattr(slave_, &t);
     cfmakeraw(&t);
     tcsetattr(slave_, TCSANOW, &t);
 }
 
-PtyBoard::~PtyBoard() { unplug(); }
+PtyBoard::~PtyBoard()
+{
+    unplug();
+    rmdir(dir_.c_str());
+}
 
 void PtyBoard::unplug()
 {
+    unlink(path_.c_str());
     if (slave_ >= 0) close(slave_);
     if (master_ >= 0) close(master_);
     slave_ = master_ = -1;

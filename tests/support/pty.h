@@ -13,17 +13,21 @@ public:
     PtyBoard(const PtyBoard&) = delete;
     PtyBoard& operator=(const PtyBoard&) = delete;
 
+    // A link of its own to the terminal, gone once unplugged: terminal
+    // numbers are reused machine-wide, and a program still running from an
+    // unplugged board must not find another test's board at its old path.
     const std::string& path() const { return path_; }
     // Everything that arrived within wait_s (bytes exactly as sent).
     std::string read_for(double wait_s);
     // Reads until at least `lines` line feeds arrived, or timeout_s passed.
     std::string read_lines(int lines, double timeout_s = 20);
-    // Closes both ends: the device disappears.
+    // Removes the link and closes both ends: the device disappears.
     void unplug();
 
 private:
     int master_ = -1;
     int slave_ = -1;  // kept open so the master never sees a hang-up
+    std::string dir_;
     std::string path_;
 };
 
