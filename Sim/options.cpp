@@ -1,39 +1,63 @@
 #include "options.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 
 namespace {
 
-void usage(const char* program)
+// Deeper than any camera driver's queue is of no use.
+const long kMaxCameraQueue = 64;
+
+void usage(std::ostream& out, const char* program)
 {
-    std::cerr << "usage: " << program
-              << " [--camera SOURCE] [--board PATH] [--frames N] [--target still|path] [--track]\n"
-                 "  --camera SOURCE  frames from a video file or image sequence (\"f/%04d.png\")\n"
-                 "                   instead of the simulated pan-tilt camera\n"
-                 "  --board PATH     send the angles to that device instead of the\n"
-                 "                   simulated motor board\n"
-                 "  --frames N       close the window after N frames\n"
-                 "  --target MOTION  the yellow target stands still or follows a path\n"
-                 "                   (default: path)\n"
-                 "  --track          start with tracking switched on\n";
+    out << "usage: " << program
+        << " [--camera SOURCE] [--board PATH] [--frames N] [--target still|path] [--track]\n"
+           "       [--camera-queue N] [--servo-speed DEG_PER_S]\n"
+           "  --camera SOURCE        frames from a video file or image sequence\n"
+           "                         (\"f/%04d.png\") instead of the simulated pan-tilt camera\n"
+           "  --board PATH           send the angles to that device instead of the\n"
+           "                         simulated motor board\n"
+           "  --frames N             close the window after N frames\n"
+           "  --target MOTION        the yellow target stands still or follows a path\n"
+           "                         (default: path)\n"
+           "  --track                start with tracking switched on\n"
+           "  --camera-queue N       buffers of the simulated camera's driver queue,\n"
+           "                         1 to 64 (default: 4)\n"
+           "  --servo-speed DEG_PER_S  how fast the simulated servos turn\n"
+           "                         (default: 500, a micro servo's 0.12 s per 60 degrees)\n"
+           "  --help                 this text\n";
 }
 
-bool parse_count(const std::string& text, long& count)
+bool parse_count(const std::string& text, long max, long& count)
 {
     char* end = nullptr;
+    errno = 0;
     count = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && count > 0;
+    return !text.empty() && *end == '\0' && errno == 0 && count > 0 && count <= max;
+}
+
+bool parse_speed(const std::string& text, double& speed)
+{
+    char* end = nullptr;
+    errno = 0;
+    speed = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(speed) && speed > 0;
 }
 
 }  // namespace
 
-bool parse_options(int argc, char** argv, SimOptions& options)
+Parsed parse_options(int argc, char** argv, SimOptions& options)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool has_value = i + 1 < argc;
-        if (arg == "--track") {
+        if (arg == "--help") {
+            usage(std::cout, argv[0]);
+            return Parsed::help;
+        } else if (arg == "--track") {
             options.track = true;
         } else if (arg == "--camera" && has_value) {
             options.camera = argv[++i];
@@ -41,20 +65,34 @@ bool parse_options(int argc, char** argv, SimOptions& options)
             options.board = argv[++i];
         } else if (arg == "--frames" && has_value) {
             long count = 0;
-            if (!parse_count(argv[++i], count)) {
-                std::cerr << argv[0] << ": --frames needs a positive whole number\n";
-                return false;
+            if (!parse_count(argv[++i], LONG_MAX, count)) {
+                std::cerr << argv[0] << ": --frames needs a positive whole number up to "
+                          << LONG_MAX << "\n";
+                return Parsed::error;
             }
             options.frames = count;
+        } else if (arg == "--camera-queue" && has_value) {
+            long count = 0;
+            if (!parse_count(argv[++i], kMaxCameraQueue, count)) {
+                std::cerr << argv[0] << ": --camera-queue needs a whole number from 1 to "
+                          << kMaxCameraQueue << "\n";
+                return Parsed::error;
+            }
+            options.mount.camera_queue = static_cast<int>(count);
+        } else if (arg == "--servo-speed" && has_value) {
+            if (!parse_speed(argv[++i], options.mount.servo_speed)) {
+                std::cerr << argv[0] << ": --servo-speed needs a positive number of degrees a second\n";
+                return Parsed::error;
+            }
         } else if (arg == "--target" && has_value) {
             if (!parse_motion(argv[++i], options.target)) {
                 std::cerr << argv[0] << ": --target is still or path\n";
-                return false;
+                return Parsed::error;
             }
         } else {
-            usage(argv[0]);
-            return false;
+            usage(std::cerr, argv[0]);
+            return Parsed::error;
         }
     }
-    return true;
+    return Parsed::run;
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "mount.h"
 #include "target.h"
 
 struct SimOptions {
@@ -12,7 +13,11 @@ struct SimOptions {
     std::optional<long> frames;         // close the window after this many iterations
     Target::Motion target = Target::Motion::path;
     bool track = false;                 // switch tracking on in the first iteration
+    Mount::Settings mount;              // camera queue and servo speed
 };
 
-// Fills options from argv; false (with a message on stderr) on a bad line.
-bool parse_options(int argc, char** argv, SimOptions& options);
+enum class Parsed { run, help, error };
+
+// Fills options from argv. help: the usage went to standard output; error:
+// a message went to standard error.
+Parsed parse_options(int argc, char** argv, SimOptions& options);

@@ -4,7 +4,7 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
-#include "rig_camera.h"
+#include "mount.h"
 #include "scene.h"
 
 std::string describe(const Source& source)
@@ -46,7 +46,6 @@ CameraOpener opener(const Source& source)
     return [] {
         // The mount stays at rest: nothing here drives its servos, and the
         // target wanders in and out of the view on its path.
-        return std::make_unique<RigCamera>(make_scene(), Target(Target::Motion::path, kSceneSize),
-                                           [] { return ServoAngles{}; });
+        return unsteered_camera(SceneView(make_scene(), Target(Target::Motion::path, kSceneSize)));
     };
 }

@@ -11,16 +11,84 @@ bool is_pipe(const std::string& path)
     return stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
 }
 
+using Clock = FrameSource::Clock;
+
+// A grab that took this long waited for the camera to capture.
+constexpr auto kWaited = std::chrono::milliseconds(4);
+// Stamp of a frame known only to have queued up before it was asked for.
+constexpr auto kLongAgo = std::chrono::hours(1);
+// How far back a V4L2 buffer stamp may lie and still be believed.
+constexpr auto kOldestStamp = std::chrono::seconds(10);
+// More stale frames than any camera queues: the source's stamps cannot be
+// trusted, and the loop must still get its frame.
+constexpr int kMaxDiscards = 16;
+
+class NewestFrame : public FrameSource {
+public:
+    explicit NewestFrame(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+
+    bool grab() override
+    {
+        const Clock::time_point asked = source_->now();
+        for (int discarded = 0;; ++discarded) {
+            if (!source_->grab()) return false;
+            if (source_->captured_at() >= asked || discarded == kMaxDiscards) return true;
+        }
+    }
+    bool retrieve(cv::Mat& frame) override { return source_->retrieve(frame); }
+    Clock::time_point captured_at() const override { return source_->captured_at(); }
+    Clock::time_point now() const override { return source_->now(); }
+
+private:
+    std::unique_ptr<FrameSource> source_;
+};
+
 std::unique_ptr<FrameSource> wrap_if_open(cv::VideoCapture capture)
 {
     if (!capture.isOpened()) return nullptr;
     return std::make_unique<VideoCaptureSource>(std::move(capture));
 }
+
 }  // namespace
+
+Clock::time_point capture_time(double backend_ms, Clock::time_point asked, Clock::time_point got)
+{
+    const Clock::time_point stamp(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(backend_ms)));
+    if (backend_ms > 0 && stamp <= got && stamp >= asked - kOldestStamp) return stamp;
+    return got - asked >= kWaited ? got : asked - kLongAgo;
+}
+
+VideoCaptureSource::VideoCaptureSource(cv::VideoCapture capture)
+    : capture_(std::move(capture)),
+      // Other backends give the position in a stream, not a capture time.
+      stamped_(capture_.getBackendName() == "V4L2")
+{
+}
+
+bool VideoCaptureSource::grab()
+{
+    const Clock::time_point asked = Clock::now();
+    if (!capture_.grab()) return false;
+    const Clock::time_point got = Clock::now();
+    captured_at_ = capture_time(stamped_ ? capture_.get(cv::CAP_PROP_POS_MSEC) : 0, asked, got);
+    return true;
+}
+
+std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source)
+{
+    return std::make_unique<NewestFrame>(std::move(source));
+}
 
 CameraOpener camera_index(int index)
 {
-    return [index] { return wrap_if_open(cv::VideoCapture(index)); };
+    return [index]() -> std::unique_ptr<FrameSource> {
+        cv::VideoCapture capture(index);
+        if (!capture.isOpened()) return nullptr;
+        // Drivers that honour it keep a single buffer, so little queues up.
+        capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
+        return newest_frame(std::make_unique<VideoCaptureSource>(std::move(capture)));
+    };
 }
 
 CameraOpener video_file(const std::string& source)

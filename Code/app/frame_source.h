@@ -1,34 +1,67 @@
 // The camera seam: the frame loop reads its frames through this.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
 
 class FrameSource {
 public:
+    using Clock = std::chrono::steady_clock;
+
     virtual ~FrameSource() = default;
-    // Fills frame with the next 8-bit BGR picture; false when none comes.
-    virtual bool read(cv::Mat& frame) = 0;
+    // Takes the next frame off the source, oldest first where frames queue
+    // up, waiting for one when none is there; false when none comes.
+    virtual bool grab() = 0;
+    // The grabbed frame as an 8-bit BGR picture; false when there is none.
+    virtual bool retrieve(cv::Mat& frame) = 0;
+    // When the grabbed frame was captured, on the time line of now().
+    virtual Clock::time_point captured_at() const = 0;
+    // The source's clock.
+    virtual Clock::time_point now() const { return Clock::now(); }
+
+    bool read(cv::Mat& frame) { return grab() && retrieve(frame); }
 };
 
 // A real camera, or anything else cv::VideoCapture opens.
 class VideoCaptureSource : public FrameSource {
 public:
-    explicit VideoCaptureSource(cv::VideoCapture capture) : capture_(std::move(capture)) {}
-    bool read(cv::Mat& frame) override { return capture_.read(frame) && !frame.empty(); }
+    // capture: an opened one.
+    explicit VideoCaptureSource(cv::VideoCapture capture);
+
+    bool grab() override;
+    bool retrieve(cv::Mat& frame) override { return capture_.retrieve(frame) && !frame.empty(); }
+    Clock::time_point captured_at() const override { return captured_at_; }
 
 private:
     cv::VideoCapture capture_;
+    bool stamped_;  // the backend stamps frames with their capture time
+    Clock::time_point captured_at_;
 };
+
+// When a frame grabbed between `asked` and `got` was captured. V4L2 stamps
+// its buffers on the monotonic clock, in ms (`backend_ms`, 0 when unknown);
+// a stamp that is not a plausible recent time is not trusted. Without one, a
+// grab that had to wait got a frame captured just then, while one that came
+// at once took a frame that had been queued since before it was asked for.
+FrameSource::Clock::time_point capture_time(double backend_ms, FrameSource::Clock::time_point asked,
+                                            FrameSource::Clock::time_point got);
+
+// The newest-frame policy: each read hands over a frame captured no earlier
+// than the moment it was asked for, discarding any that queued up while the
+// loop was busy or paused. One read still gives exactly one frame.
+std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source);
 
 // Opens the camera; null when it cannot be opened.
 using CameraOpener = std::function<std::unique_ptr<FrameSource>()>;
 
-// Camera number `index` through the system's video capture.
+// Camera number `index` through the system's video capture, as few frames
+// queued as the backend allows and the newest-frame policy on top.
 CameraOpener camera_index(int index);
 // A video file or image sequence pattern, such as "frames/%04d.png"; never
-// a FIFO or a socket.
+// a FIFO or a socket. Frame by frame: a recording has no queue to fall behind.
 CameraOpener video_file(const std::string& source);

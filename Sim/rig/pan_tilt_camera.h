@@ -18,14 +18,13 @@ public:
 
     explicit PanTiltCamera(cv::Size scene_size);
 
-    cv::Size scene_size() const { return scene_size_; }
     // Maps scene pixels to frame pixels for the given servo angles (degrees):
     // H = K R Ks^-1, Ks and K the scene's and the frame's intrinsics.
     cv::Matx33d homography(double pan, double tilt) const;
     // Where a scene point lands in the frame; NaN when it lies behind the
     // camera.
     cv::Point2d project(cv::Point2d scene_px, double pan, double tilt) const;
-    // The view of `scene` (BGR, of scene_size()) at the given angles, as an
+    // The view of `scene` (BGR, of the size given at construction) at the given angles, as an
     // 8-bit BGR frame; what lies beyond the picture is dark grey.
     void render(const cv::Mat& scene, double pan, double tilt, cv::Mat& frame) const;
 

@@ -22,7 +22,6 @@ public:
     // view's centre).
     Target(Motion motion, cv::Size scene_size);
 
-    Motion motion() const { return motion_; }
     // Centre of the disc at time t (seconds from the start of the run).
     cv::Point2d position(double t) const;
     // Draws the disc at time t into the scene.

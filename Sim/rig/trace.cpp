@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 
 #include <opencv2/imgcodecs.hpp>
@@ -14,12 +13,12 @@
 
 namespace {
 
-const cv::Size kPlotSize(1200, 820);
+const cv::Size kPlotSize(1200, 970);
 const int kLeft = 80, kRight = 1000, kLegend = 1020;
 const int kFont = cv::FONT_HERSHEY_SIMPLEX;
 const cv::Scalar kInk(30, 30, 30), kGridInk(225, 225, 225), kRadiusInk(110, 110, 110);
-const cv::Scalar kXInk(200, 100, 0), kYInk(0, 120, 235), kPanInk(30, 150, 30),
-    kTiltInk(170, 40, 170);
+const cv::Scalar kXInk(200, 100, 0), kYInk(0, 120, 235), kPanInk(120, 200, 120),
+    kTiltInk(215, 150, 215), kCommandInk(20, 20, 20), kAgeInk(40, 40, 200);
 
 // A linear map from values to pixels.
 struct Scale {
@@ -126,22 +125,30 @@ void legend_entry(cv::Mat& img, int y, const std::string& label, const cv::Scala
 
 }  // namespace
 
-bool Trace::write_csv(const std::string& path) const
+bool Trace::start_csv(const std::string& path)
 {
-    std::ofstream out(path);
-    if (!out) return false;
-    out << "iteration,time_s,posX,posY,pan,tilt\n";
-    for (const TraceRow& r : rows_) {
-        char time[32];
-        std::snprintf(time, sizeof time, "%.3f", r.time);
-        out << r.iteration << ',' << time << ',';
-        if (r.posX != INT_MIN) out << r.posX;
-        out << ',';
-        if (r.posY != INT_MIN) out << r.posY;
-        out << ',' << r.pan << ',' << r.tilt << '\n';
-    }
-    out.flush();
-    return static_cast<bool>(out);
+    csv_.open(path, std::ios::out | std::ios::trunc);
+    csv_ << "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms\n";
+    csv_.flush();
+    return static_cast<bool>(csv_);
+}
+
+bool Trace::add(const TraceRow& r)
+{
+    rows_.push_back(r);
+    if (!csv_.is_open()) return false;
+    char time[32], actual[64], age[32] = "";
+    std::snprintf(time, sizeof time, "%.3f", r.time);
+    std::snprintf(actual, sizeof actual, "%.2f,%.2f", r.pan_actual, r.tilt_actual);
+    if (!std::isnan(r.frame_age_ms)) std::snprintf(age, sizeof age, "%.1f", r.frame_age_ms);
+    csv_ << r.iteration << ',' << time << ',';
+    if (r.posX != INT_MIN) csv_ << r.posX;
+    csv_ << ',';
+    if (r.posY != INT_MIN) csv_ << r.posY;
+    csv_ << ',' << r.pan << ',' << r.tilt << ',' << actual << ',' << age << '\n';
+    // Row by row: a run that is cut short keeps what it did so far.
+    csv_.flush();
+    return static_cast<bool>(csv_);
 }
 
 bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
@@ -158,7 +165,7 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
 
     // Offsets: signed pixels from the frame's centre, as the controller uses them.
     const double reach = std::max(half_w, half_h);
-    const Scale off = panel(img, t, 80, 380, -reach, reach, nice_step(2 * reach, 8),
+    const Scale off = panel(img, t, 80, 340, -reach, reach, nice_step(2 * reach, 8),
                             "Target offset from the frame centre (px; x right, y down)");
     dashed(img, {kLeft, off(radius)}, {kRight, off(radius)}, kRadiusInk);
     dashed(img, {kLeft, off(-radius)}, {kRight, off(-radius)}, kRadiusInk);
@@ -178,23 +185,40 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     text(img, "centre circle", {kLegend + 38, 172}, 0.45);
     text(img, "gaps: no target", {kLegend, 205}, 0.45);
 
-    const Scale deg = panel(img, t, 450, 750, 30, 130, 10, "Servo angles received by the board (deg)");
-    const auto angle = [](int TraceRow::*servo) {
+    const Scale deg = panel(img, t, 410, 670, 30, 130, 10, "Servo angles (deg)");
+    const auto angle = [](auto TraceRow::*servo) {
         return [servo](const TraceRow& r, double& y) {
             y = r.*servo;
             return true;
         };
     };
-    // Pan wider, so it still shows where tilt runs on top of it.
-    series(img, rows_, t, deg, angle(&TraceRow::pan), kPanInk, 4);
-    series(img, rows_, t, deg, angle(&TraceRow::tilt), kTiltInk);
-    legend_entry(img, 470, "pan", kPanInk, false, 4);
-    legend_entry(img, 495, "tilt", kTiltInk);
+    // Where the servos stood, wide, under what the board was told, thin:
+    // the gap between the two is the servos' lag.
+    series(img, rows_, t, deg, angle(&TraceRow::pan_actual), kPanInk, 5);
+    series(img, rows_, t, deg, angle(&TraceRow::tilt_actual), kTiltInk, 5);
+    series(img, rows_, t, deg, angle(&TraceRow::pan), kCommandInk, 1);
+    series(img, rows_, t, deg, angle(&TraceRow::tilt), kCommandInk, 1);
+    legend_entry(img, 430, "pan", kPanInk, false, 5);
+    legend_entry(img, 455, "tilt", kTiltInk, false, 5);
+    legend_entry(img, 480, "commanded", kCommandInk, false, 1);
+
+    double oldest = 100;
+    for (const TraceRow& r : rows_)
+        if (!std::isnan(r.frame_age_ms)) oldest = std::max(oldest, r.frame_age_ms);
+    const double age_top = nice_step(oldest, 1);
+    const Scale ms = panel(img, t, 740, 900, 0, age_top, nice_step(age_top, 4),
+                           "Age of the frame used, when the loop took it (ms)");
+    const auto age = [](const TraceRow& r, double& y) {
+        y = r.frame_age_ms;
+        return !std::isnan(y);
+    };
+    series(img, rows_, t, ms, age, kAgeInk);
+    legend_entry(img, 760, "frame age", kAgeInk);
 
     const std::string axis = "time (s)";
     int base = 0;
     const cv::Size size = cv::getTextSize(axis, kFont, 0.55, 1, &base);
-    text(img, axis, {(kLeft + kRight - size.width) / 2, 800}, 0.55);
+    text(img, axis, {(kLeft + kRight - size.width) / 2, 950}, 0.55);
 
     try {
         return cv::imwrite(path, img);

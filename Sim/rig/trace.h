@@ -1,6 +1,9 @@
-// What a simulated run did, iteration by iteration, for a look afterwards.
+// What a simulated run did, iteration by iteration: a CSV written as the run
+// goes, so that a run cut short still leaves its rows so far, and a plot
+// drawn at the end.
 #pragma once
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -8,24 +11,31 @@
 
 struct TraceRow {
     int iteration;
-    double time;     // seconds, the frame's time on the rig's clock
+    double time;     // seconds from the end of the first iteration
     int posX, posY;  // the tracker's centroid; INT_MIN when no target
     int pan, tilt;   // as the board last received them
+    double pan_actual, tilt_actual;  // where the servos stood
+    double frame_age_ms;  // age of the frame the iteration used; NaN when unknown
 };
 
 class Trace {
 public:
-    void add(const TraceRow& row) { rows_.push_back(row); }
-    const std::vector<TraceRow>& rows() const { return rows_; }
+    // Starts the CSV at `path`, replacing any earlier file, with its header
+    // "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms".
+    // False when it cannot be written; the rows are then only kept for the plot.
+    bool start_csv(const std::string& path);
+    // Keeps the row and appends it to the CSV, flushed; posX and posY are
+    // left empty when there was no target, frame_age_ms when unknown. False
+    // when the CSV has failed, now or before.
+    bool add(const TraceRow& row);
 
-    // "iteration,time_s,posX,posY,pan,tilt", then one line per row; posX and
-    // posY are left empty when there was no target. False when unwritable.
-    bool write_csv(const std::string& path) const;
-    // A PNG with two panels over time: the target's offset from the frame's
-    // centre (x and y, with the centre circle's radius dashed at +-radius;
-    // gaps where there was no target) and the pan and tilt angles.
+    // A PNG with three panels over time: the target's offset from the
+    // frame's centre (x and y, with the centre circle's radius dashed at
+    // +-radius; gaps where there was no target), the pan and tilt angles as
+    // commanded and as the servos stood, and the age of the frame used.
     bool write_plot(const std::string& path, cv::Size frame_size = cv::Size(640, 480)) const;
 
 private:
     std::vector<TraceRow> rows_;
+    std::ofstream csv_;
 };

@@ -87,8 +87,10 @@ VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorH
 {
     // The parser runs under the lock; the caller's handlers are queued and
     // called after it is released, so they may ask for angles() themselves.
-    if (on_pair)
-        parser_.on_pair([this, on_pair](ServoAngles a) { pending_.push_back([=] { on_pair(a); }); });
+    parser_.on_pair([this, on_pair](ServoAngles a) {
+        if (on_pair) pending_.push_back([=] { on_pair(a); });
+        if (listener_) pending_.push_back([listener = listener_, a] { listener(a); });
+    });
     if (on_error)
         parser_.on_error([this, on_error](const std::string& message) {
             pending_.push_back([=] { on_error(message); });
@@ -125,6 +127,12 @@ VirtualBoard::~VirtualBoard()
     close(stop_[1]);
     close(slave_);
     close(master_);
+}
+
+void VirtualBoard::on_command(CommandListener listener)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 ServoAngles VirtualBoard::angles() const

@@ -12,11 +12,7 @@
 #include <vector>
 
 #include "board_parser.h"
-
-struct ServoAngles {
-    int pan = 100;
-    int tilt = 100;
-};
+#include "mount_board.h"
 
 // The board firmware's own line parser (board_parser.c) on the host: lines
 // alternate pan, tilt; a line holding a whole number sets its servo, clamped
@@ -58,14 +54,14 @@ private:
 };
 
 // The board on a pseudo-terminal of its own: hand path() to the tracker as
-// its motor device. A background thread reads what arrives; the handlers are
-// called on that thread.
-class VirtualBoard {
+// its motor device. A background thread reads what arrives; the handlers and
+// the command listener are called on that thread.
+class VirtualBoard : public MountBoard {
 public:
     // Throws std::runtime_error when no pseudo-terminal can be had.
     VirtualBoard(BoardParser::PairHandler on_pair = nullptr,
                  BoardParser::ErrorHandler on_error = nullptr);
-    ~VirtualBoard();
+    ~VirtualBoard() override;
     VirtualBoard(const VirtualBoard&) = delete;
     VirtualBoard& operator=(const VirtualBoard&) = delete;
 
@@ -74,6 +70,10 @@ public:
     ServoAngles angles() const;
     // Bytes received so far.
     std::size_t bytes_received() const;
+
+    std::string device_path() const override { return path_; }
+    ServoAngles commanded() const override { return angles(); }
+    void on_command(CommandListener listener) override;
 
 private:
     void read_loop();
@@ -84,6 +84,7 @@ private:
     std::string path_;
     mutable std::mutex mutex_;
     BoardParser parser_;
+    CommandListener listener_;
     std::vector<std::function<void()>> pending_;  // handler calls still to make
     std::size_t bytes_ = 0;
     std::thread reader_;

@@ -1,8 +1,5 @@
 // The rig as the tracker's locator sees it: the background never reads as
 // a target, the disc is found where the camera model puts it.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,27 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include "fonction.h"
+#include "locate.h"
 #include "pan_tilt_camera.h"
-#include "process.h"
-#include "rig_camera.h"
 #include "scene.h"
 #include "target.h"
-#include "virtual_board.h"
 
 namespace {
 
 const cv::Point2d kSceneCentre(kSceneSize.width / 2, kSceneSize.height / 2);
-
-// The tracker's own locator with its default band.
-cv::Point locate(const cv::Mat& frame)
-{
-    cv::Mat hsv, mask;
-    traitement(frame, hsv, mask, 20, 30, 100, 255, 100, 255);
-    int x = 0, y = 0;
-    Position_moy(mask, &x, &y);
-    return {x, y};
-}
 
 const cv::Mat& scene()
 {
@@ -64,59 +48,6 @@ TEST(Scene, HoldsNoTargetInAnyView)
             EXPECT_EQ(locate(frame), cv::Point(INT_MIN, INT_MIN))
                 << "pan " << pan << " tilt " << tilt;
         }
-}
-
-// The still target's disc, seen through the rig camera at fixed angles.
-TEST(RigCamera, ShowsTheDiscWhereTheModelProjectsIt)
-{
-    const ServoAngles cases[] = {{100, 100}, {90, 95}, {110, 108}, {60, 100}, {96, 118}};
-    const Target target(Target::Motion::still, kSceneSize);
-    const PanTiltCamera model(kSceneSize);
-    for (const ServoAngles& a : cases) {
-        RigCamera camera(scene(), target, [a] { return a; });
-        cv::Mat frame;
-        ASSERT_TRUE(camera.read(frame));
-        ASSERT_EQ(frame.size(), cv::Size(640, 480));
-        ASSERT_EQ(frame.type(), CV_8UC3);
-        const cv::Point2d want = model.project(target.position(0), a.pan, a.tilt);
-        const cv::Point got = locate(frame);
-        EXPECT_NEAR(got.x, want.x, 3.0) << "pan " << a.pan << " tilt " << a.tilt;
-        EXPECT_NEAR(got.y, want.y, 3.0) << "pan " << a.pan << " tilt " << a.tilt;
-    }
-}
-
-// The whole rig: what arrives on the board's terminal turns the camera.
-TEST(RigCamera, FollowsTheBoard)
-{
-    VirtualBoard board;
-    const Target target(Target::Motion::still, kSceneSize);
-    RigCamera camera(scene(), target, [&board] { return board.angles(); });
-    const PanTiltCamera model(kSceneSize);
-    cv::Mat frame;
-
-    ASSERT_TRUE(camera.read(frame));
-    const cv::Point at_rest = locate(frame);
-    const cv::Point2d want_rest = model.project(target.position(0), 100, 100);
-    EXPECT_NEAR(at_rest.x, want_rest.x, 3.0);
-    EXPECT_NEAR(at_rest.y, want_rest.y, 3.0);
-
-    const std::string message = "88\n109\n";
-    const int fd = open(board.path().c_str(), O_WRONLY | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
-    close(fd);
-    ASSERT_TRUE(support::eventually([&] { return board.angles().tilt == 109; }, 10));
-
-    ASSERT_TRUE(camera.read(frame));
-    EXPECT_EQ(camera.angles().pan, 88);
-    EXPECT_EQ(camera.angles().tilt, 109);
-    const cv::Point turned = locate(frame);
-    const cv::Point2d want = model.project(target.position(0), 88, 109);
-    EXPECT_NEAR(turned.x, want.x, 3.0);
-    EXPECT_NEAR(turned.y, want.y, 3.0);
-    // Pan lowered: the view went right, the disc left; tilt raised: it went up.
-    EXPECT_LT(turned.x, at_rest.x - 50);
-    EXPECT_LT(turned.y, at_rest.y - 50);
 }
 
 TEST(Target, StillSitsAbout200PixelsOffTheRestViewCentre)

@@ -1,5 +1,7 @@
 // The run's trace as files on disk.
 #include <climits>
+#include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -10,34 +12,55 @@
 
 namespace {
 
-Trace sample()
-{
-    Trace trace;
-    trace.add({1, 0.0, 500, 100, 100, 100});
-    trace.add({2, 0.2667, INT_MIN, INT_MIN, 99, 99});
-    trace.add({3, 0.5, 321, 241, 99, 100});
-    return trace;
-}
+const double kUnknown = std::numeric_limits<double>::quiet_NaN();
 
-TEST(Trace, WritesCsvWithHeaderAndGapsForNoTarget)
+const TraceRow kRows[] = {
+    {1, 0.0, 500, 100, 100, 100, 100, 100, 21.5},
+    {2, 0.2667, INT_MIN, INT_MIN, 99, 99, 99.5, 99.25, kUnknown},
+    {3, 0.5, 321, 241, 99, 100, 99, 100, 40},
+};
+
+TEST(Trace, WritesEachRowToTheCsvAsItComes)
 {
     support::RunDir dir(false);
-    ASSERT_TRUE(sample().write_csv(dir.file("sim-trace.csv")));
-    EXPECT_EQ(support::read_file(dir.file("sim-trace.csv")),
-              "iteration,time_s,posX,posY,pan,tilt\n"
-              "1,0.000,500,100,100,100\n"
-              "2,0.267,,,99,99\n"
-              "3,0.500,321,241,99,100\n");
+    const std::string csv = dir.file("sim-trace.csv");
+    Trace trace;
+    ASSERT_TRUE(trace.start_csv(csv));
+    const std::string header = "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms\n";
+    EXPECT_EQ(support::read_file(csv), header);
+    ASSERT_TRUE(trace.add(kRows[0]));
+    // On disk before the run goes on: a run cut short keeps its rows.
+    EXPECT_EQ(support::read_file(csv), header + "1,0.000,500,100,100,100,100.00,100.00,21.5\n");
+    ASSERT_TRUE(trace.add(kRows[1]));
+    ASSERT_TRUE(trace.add(kRows[2]));
+    EXPECT_EQ(support::read_file(csv), header +
+                                           "1,0.000,500,100,100,100,100.00,100.00,21.5\n"
+                                           "2,0.267,,,99,99,99.50,99.25,\n"
+                                           "3,0.500,321,241,99,100,99.00,100.00,40.0\n");
+}
+
+TEST(Trace, StartingReplacesAnEarlierFile)
+{
+    support::RunDir dir(false);
+    const std::string csv = dir.file("sim-trace.csv");
+    {
+        Trace earlier;
+        ASSERT_TRUE(earlier.start_csv(csv));
+        for (const TraceRow& r : kRows) earlier.add(r);
+    }
+    Trace trace;
+    ASSERT_TRUE(trace.start_csv(csv));
+    EXPECT_EQ(support::read_file(csv).find('\n') + 1, support::read_file(csv).size());
 }
 
 TEST(Trace, WritesAPlotPicture)
 {
     support::RunDir dir(false);
-    ASSERT_TRUE(sample().write_plot(dir.file("sim-trace.png")));
+    Trace trace;
+    for (const TraceRow& r : kRows) trace.add(r);
+    ASSERT_TRUE(trace.write_plot(dir.file("sim-trace.png")));
     const cv::Mat plot = cv::imread(dir.file("sim-trace.png"));
     ASSERT_FALSE(plot.empty());
-    EXPECT_GE(plot.cols, 800);
-    EXPECT_GE(plot.rows, 600);
     cv::Scalar mean, spread;
     cv::meanStdDev(plot, mean, spread);
     EXPECT_GT(spread[0], 10);  // drawn on, not blank
@@ -48,8 +71,10 @@ TEST(Trace, WritesAPlotPicture)
 TEST(Trace, ReportsAnUnwritablePlace)
 {
     support::RunDir dir(false);
-    EXPECT_FALSE(sample().write_csv(dir.file("missing/sim-trace.csv")));
-    EXPECT_FALSE(sample().write_plot(dir.file("missing/sim-trace.png")));
+    Trace trace;
+    EXPECT_FALSE(trace.start_csv(dir.file("missing/sim-trace.csv")));
+    EXPECT_FALSE(trace.add(kRows[0]));
+    EXPECT_FALSE(trace.write_plot(dir.file("missing/sim-trace.png")));
 }
 
 }  // namespace

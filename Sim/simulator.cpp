@@ -1,0 +1,127 @@
+#include "simulator.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+
+#include "display_check.h"
+#include "frame_loop.h"
+#include "mount.h"
+#include "options.h"
+#include "scene.h"
+#include "sim_observer.h"
+#include "trace.h"
+#include "virtual_board.h"
+
+namespace {
+
+const char* const kTraceFile = "sim-trace.csv";
+const char* const kPlotFile = "sim-trace.png";
+
+void print_pair(ServoAngles a)
+{
+    std::printf("board: pan %d tilt %d\n", a.pan, a.tilt);
+    std::fflush(stdout);
+}
+
+void print_board_error(const std::string& message)
+{
+    std::fprintf(stderr, "board: %s\n", message.c_str());
+}
+
+std::unique_ptr<MountBoard> make_board(const SimOptions& options)
+{
+    if (options.board) return std::make_unique<BlindBoard>(*options.board);
+    return std::make_unique<VirtualBoard>(print_pair, print_board_error);
+}
+
+// The source named on the command line, said to be missing in our words
+// before the loop says it its own way.
+CameraOpener recorded_camera(const char* program, const std::string& source)
+{
+    return [program, source, open = video_file(source)] {
+        std::unique_ptr<FrameSource> camera = open();
+        if (!camera)
+            std::fprintf(stderr, "%s: cannot open the camera source %s\n", program, source.c_str());
+        return camera;
+    };
+}
+
+// The previous run's files must not pass for this run's. False when the
+// CSV cannot be written.
+bool start_trace(const char* program, Trace& trace)
+{
+    std::error_code ignored;
+    std::filesystem::remove(kPlotFile, ignored);
+    if (trace.start_csv(kTraceFile)) return true;
+    std::fprintf(stderr, "%s: cannot write the trace %s: %s\n", program, kTraceFile,
+                 std::strerror(errno));
+    return false;
+}
+
+}  // namespace
+
+int run_simulator(int argc, char** argv, FramePolicy policy)
+{
+    const char* const program = argv[0];
+    SimOptions options;
+    switch (parse_options(argc, argv, options)) {
+    case Parsed::help:
+        return 0;
+    case Parsed::error:
+        return 2;
+    case Parsed::run:
+        break;
+    }
+    if (!display_available()) return 1;
+
+    SteadyClock clock;
+    Mount mount(make_board(options), clock, options.mount);
+
+    TrackerDevices devices;
+    devices.motor_device = mount.device_path();
+    if (options.camera) {
+        devices.open_camera = recorded_camera(program, *options.camera);
+    } else {
+        devices.open_camera = [&]() -> std::unique_ptr<FrameSource> {
+            std::unique_ptr<FrameSource> camera =
+                mount.open_camera(SceneView(make_scene(), Target(options.target, kSceneSize)));
+            if (policy == FramePolicy::as_queued) return camera;
+            return newest_frame(std::move(camera));
+        };
+    }
+
+    Trace trace;
+    bool csv_failed = !start_trace(program, trace);
+    cv::Size frame_size(640, 480);
+    std::chrono::steady_clock::time_point start;
+    SimObserver observer(options.track, options.frames, [&](const IterationReport& r) {
+        // Time counts from the end of the first iteration.
+        if (r.iteration == 1) start = std::chrono::steady_clock::now();
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        // A board we cannot see into got what the tracker sent.
+        const ServoAngles commanded =
+            options.board ? ServoAngles{static_cast<int>(r.angle[0]), static_cast<int>(r.angle[1])}
+                          : mount.board().commanded();
+        const Mount::Pose actual = mount.actual();
+        const double unknown = std::numeric_limits<double>::quiet_NaN();
+        const double age = options.camera ? unknown : mount.last_frame_age_ms().value_or(unknown);
+        if (!trace.add({r.iteration, t, r.posX, r.posY, commanded.pan, commanded.tilt, actual.pan,
+                        actual.tilt, age})
+            && !csv_failed) {
+            csv_failed = true;
+            std::fprintf(stderr, "%s: cannot write the trace %s\n", program, kTraceFile);
+        }
+        frame_size = {r.width, r.height};
+    });
+    devices.observer = &observer;
+
+    const int status = run_tracker(devices);
+    if (!trace.write_plot(kPlotFile, frame_size))
+        std::fprintf(stderr, "%s: cannot write the plot %s\n", program, kPlotFile);
+    return status;
+}
