@@ -96,7 +96,7 @@ int main(int argc, char** argv)
     try {
         McuBoard board(options.firmware, print);
         std::printf("board on %s\n", board.path().c_str());
-        std::fflush(stdout);
+        print(board.pulses());
         if (!options.link.empty() && !make_link(board.path(), options.link)) return 1;
         const int status = serve(board, stop);
         if (!options.link.empty()) unlink(options.link.c_str());

@@ -19,6 +19,8 @@ using Clock = std::chrono::steady_clock;
 
 // How often the board's thread looks at the line and catches up with wall time.
 constexpr int kSliceMs = 1;
+// Two pulse frames and a bit.
+constexpr double kPowerOnUs = 45'000;
 // Half a timer tick: widths closer than this are the same width.
 constexpr double kSameWidthUs = 0.25;
 
@@ -51,6 +53,9 @@ McuBoard::McuBoard(const std::string& elf_path, ChangeHandler on_change)
         throw std::runtime_error("cannot open the board's terminal " + path_ + ": " + why);
     }
     mcu_.on_pulse_end([this] { pulse_ended(); });
+    // Powered on before anyone looks: both servos have had their first pulses.
+    mcu_.run_for_us(kPowerOnUs);
+    powered_on_ = true;
     thread_ = std::thread([this] { run(); });
 }
 
@@ -122,5 +127,5 @@ void McuBoard::pulse_ended()
         changed = first || (both && (moved(now.pan_us, reported_.pan_us) || moved(now.tilt_us, reported_.tilt_us)));
         if (changed) reported_ = now;
     }
-    if (changed && on_change_) on_change_(now);
+    if (changed && powered_on_ && on_change_) on_change_(now);
 }

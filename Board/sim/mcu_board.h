@@ -22,11 +22,12 @@ struct ServoPulses {
 class McuBoard {
 public:
     // Called on the board's thread when a pulse width has changed by more
-    // than the timer's resolution, and once both servos have sent a pulse.
+    // than the timer's resolution after power-on.
     using ChangeHandler = std::function<void(const ServoPulses&)>;
 
-    // Throws std::runtime_error when the firmware cannot be loaded or no
-    // pseudo-terminal can be had.
+    // Powers the board on, so that pulses() has both servos' first pulses
+    // from the start. Throws std::runtime_error when the firmware cannot be
+    // loaded or no pseudo-terminal can be had.
     explicit McuBoard(const std::string& elf_path, ChangeHandler on_change = nullptr);
     ~McuBoard();
     McuBoard(const McuBoard&) = delete;
@@ -46,6 +47,7 @@ private:
 
     Mcu mcu_;
     ChangeHandler on_change_;
+    bool powered_on_ = false;  // set before the thread starts
     int master_ = -1;
     int slave_ = -1;  // kept open: the master never sees a hang-up
     std::string path_;
