@@ -14,12 +14,15 @@ const long kMaxCameraQueue = 64;
 void usage(std::ostream& out, const char* program)
 {
     out << "usage: " << program
-        << " [--camera SOURCE] [--board PATH] [--frames N] [--target still|path] [--track]\n"
+        << " [--camera SOURCE] [--board PATH | --mcu] [--frames N] [--target still|path] [--track]\n"
            "       [--camera-queue N] [--servo-speed DEG_PER_S]\n"
            "  --camera SOURCE        frames from a video file or image sequence\n"
            "                         (\"f/%04d.png\") instead of the simulated pan-tilt camera\n"
            "  --board PATH           send the angles to that device instead of the\n"
            "                         simulated motor board\n"
+           "  --mcu                  the simulated motor board is the board's own firmware\n"
+           "                         (board/orvisto-board.elf beside this program) on a\n"
+           "                         simulated ATmega328P\n"
            "  --frames N             close the window after N frames\n"
            "  --target MOTION        the yellow target stands still or follows a path\n"
            "                         (default: path)\n"
@@ -63,6 +66,8 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
             options.camera = argv[++i];
         } else if (arg == "--board" && has_value) {
             options.board = argv[++i];
+        } else if (arg == "--mcu") {
+            options.mcu = true;
         } else if (arg == "--frames" && has_value) {
             long count = 0;
             if (!parse_count(argv[++i], LONG_MAX, count)) {
@@ -93,6 +98,10 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
             usage(std::cerr, argv[0]);
             return Parsed::error;
         }
+    }
+    if (options.mcu && options.board) {
+        std::cerr << argv[0] << ": --mcu and --board name two different boards\n";
+        return Parsed::error;
     }
     return Parsed::run;
 }

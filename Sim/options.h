@@ -10,6 +10,7 @@
 struct SimOptions {
     std::optional<std::string> camera;  // video file or image sequence instead of the rig
     std::optional<std::string> board;   // motor device instead of the virtual board
+    bool mcu = false;                   // the board's firmware on a simulated microcontroller
     std::optional<long> frames;         // close the window after this many iterations
     Target::Motion target = Target::Motion::path;
     bool track = false;                 // switch tracking on in the first iteration

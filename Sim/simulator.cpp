@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 
 #include "display_check.h"
 #include "frame_loop.h"
+#include "mcu_mount_board.h"
 #include "mount.h"
 #include "options.h"
 #include "scene.h"
@@ -36,6 +38,7 @@ void print_board_error(const std::string& message)
 std::unique_ptr<MountBoard> make_board(const SimOptions& options)
 {
     if (options.board) return std::make_unique<BlindBoard>(*options.board);
+    if (options.mcu) return std::make_unique<McuMountBoard>(firmware_beside_program(), print_pair);
     return std::make_unique<VirtualBoard>(print_pair, print_board_error);
 }
 
@@ -80,7 +83,16 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     if (!display_available()) return 1;
 
     SteadyClock clock;
-    Mount mount(make_board(options), clock, options.mount);
+    std::unique_ptr<MountBoard> board;
+    try {
+        board = make_board(options);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", program, e.what());
+        return 1;
+    }
+    // Its pulse widths go into the trace.
+    const McuMountBoard* const mcu = options.mcu ? static_cast<McuMountBoard*>(board.get()) : nullptr;
+    Mount mount(std::move(board), clock, options.mount);
 
     TrackerDevices devices;
     devices.motor_device = mount.device_path();
@@ -110,8 +122,9 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
         const Mount::Pose actual = mount.actual();
         const double unknown = std::numeric_limits<double>::quiet_NaN();
         const double age = options.camera ? unknown : mount.last_frame_age_ms().value_or(unknown);
+        const ServoPulses pulses = mcu ? mcu->pulses() : ServoPulses{unknown, unknown};
         if (!trace.add({r.iteration, t, r.posX, r.posY, commanded.pan, commanded.tilt, actual.pan,
-                        actual.tilt, age})
+                        actual.tilt, age, pulses.pan_us, pulses.tilt_us})
             && !csv_failed) {
             csv_failed = true;
             std::fprintf(stderr, "%s: cannot write the trace %s\n", program, kTraceFile);

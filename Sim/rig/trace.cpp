@@ -128,7 +128,7 @@ void legend_entry(cv::Mat& img, int y, const std::string& label, const cv::Scala
 bool Trace::start_csv(const std::string& path)
 {
     csv_.open(path, std::ios::out | std::ios::trunc);
-    csv_ << "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms\n";
+    csv_ << "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n";
     csv_.flush();
     return static_cast<bool>(csv_);
 }
@@ -137,15 +137,16 @@ bool Trace::add(const TraceRow& r)
 {
     rows_.push_back(r);
     if (!csv_.is_open()) return false;
-    char time[32], actual[64], age[32] = "";
+    char time[32], actual[64], age[32] = "", pulses[64] = ",";
     std::snprintf(time, sizeof time, "%.3f", r.time);
     std::snprintf(actual, sizeof actual, "%.2f,%.2f", r.pan_actual, r.tilt_actual);
     if (!std::isnan(r.frame_age_ms)) std::snprintf(age, sizeof age, "%.1f", r.frame_age_ms);
+    if (!std::isnan(r.pan_us)) std::snprintf(pulses, sizeof pulses, "%.1f,%.1f", r.pan_us, r.tilt_us);
     csv_ << r.iteration << ',' << time << ',';
     if (r.posX != INT_MIN) csv_ << r.posX;
     csv_ << ',';
     if (r.posY != INT_MIN) csv_ << r.posY;
-    csv_ << ',' << r.pan << ',' << r.tilt << ',' << actual << ',' << age << '\n';
+    csv_ << ',' << r.pan << ',' << r.tilt << ',' << actual << ',' << age << ',' << pulses << '\n';
     // Row by row: a run that is cut short keeps what it did so far.
     csv_.flush();
     return static_cast<bool>(csv_);

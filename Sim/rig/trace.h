@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,16 +17,20 @@ struct TraceRow {
     int pan, tilt;   // as the board last received them
     double pan_actual, tilt_actual;  // where the servos stood
     double frame_age_ms;  // age of the frame the iteration used; NaN when unknown
+    // The servo pulses of a simulated microcontroller board; NaN without one.
+    double pan_us = std::numeric_limits<double>::quiet_NaN();
+    double tilt_us = std::numeric_limits<double>::quiet_NaN();
 };
 
 class Trace {
 public:
     // Starts the CSV at `path`, replacing any earlier file, with its header
-    // "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms".
+    // "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us".
     // False when it cannot be written; the rows are then only kept for the plot.
     bool start_csv(const std::string& path);
     // Keeps the row and appends it to the CSV, flushed; posX and posY are
-    // left empty when there was no target, frame_age_ms when unknown. False
+    // left empty when there was no target, frame_age_ms and the pulse
+    // widths when unknown. False
     // when the CSV has failed, now or before.
     bool add(const TraceRow& row);
 

@@ -17,7 +17,7 @@ const double kUnknown = std::numeric_limits<double>::quiet_NaN();
 const TraceRow kRows[] = {
     {1, 0.0, 500, 100, 100, 100, 100, 100, 21.5},
     {2, 0.2667, INT_MIN, INT_MIN, 99, 99, 99.5, 99.25, kUnknown},
-    {3, 0.5, 321, 241, 99, 100, 99, 100, 40},
+    {3, 0.5, 321, 241, 99, 100, 99, 100, 40, 1563.5, 1574.5},
 };
 
 TEST(Trace, WritesEachRowToTheCsvAsItComes)
@@ -26,17 +26,17 @@ TEST(Trace, WritesEachRowToTheCsvAsItComes)
     const std::string csv = dir.file("sim-trace.csv");
     Trace trace;
     ASSERT_TRUE(trace.start_csv(csv));
-    const std::string header = "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms\n";
+    const std::string header = "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n";
     EXPECT_EQ(support::read_file(csv), header);
     ASSERT_TRUE(trace.add(kRows[0]));
     // On disk before the run goes on: a run cut short keeps its rows.
-    EXPECT_EQ(support::read_file(csv), header + "1,0.000,500,100,100,100,100.00,100.00,21.5\n");
+    EXPECT_EQ(support::read_file(csv), header + "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n");
     ASSERT_TRUE(trace.add(kRows[1]));
     ASSERT_TRUE(trace.add(kRows[2]));
     EXPECT_EQ(support::read_file(csv), header +
-                                           "1,0.000,500,100,100,100,100.00,100.00,21.5\n"
-                                           "2,0.267,,,99,99,99.50,99.25,\n"
-                                           "3,0.500,321,241,99,100,99.00,100.00,40.0\n");
+                                           "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n"
+                                           "2,0.267,,,99,99,99.50,99.25,,,\n"
+                                           "3,0.500,321,241,99,100,99.00,100.00,40.0,1563.5,1574.5\n");
 }
 
 TEST(Trace, StartingReplacesAnEarlierFile)

@@ -1,5 +1,6 @@
 // The whole loop closed: orvisto-sim's tracker steering its simulated mount,
 // switched on and reset with real clicks.
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -20,6 +21,7 @@ struct Row {
     bool seen;  // a target was found
     double dx, dy;  // offset from the frame's centre
     int pan, tilt;
+    double pan_us, tilt_us;  // the measured pulses; NaN without them
 };
 
 std::vector<Row> read_trace(const std::string& path)
@@ -33,7 +35,9 @@ std::vector<Row> read_trace(const std::string& path)
         std::stringstream s(line);
         for (std::string cell; std::getline(s, cell, ',');) f.push_back(cell);
         if (f.size() < 6) continue;
-        Row r{std::stoi(f[0]), !f[2].empty(), 0, 0, std::stoi(f[4]), std::stoi(f[5])};
+        const double none = std::nan("");
+        const auto cell = [&](std::size_t i) { return i < f.size() && !f[i].empty() ? std::stod(f[i]) : none; };
+        Row r{std::stoi(f[0]), !f[2].empty(), 0, 0, std::stoi(f[4]), std::stoi(f[5]), cell(9), cell(10)};
         if (r.seen) {
             r.dx = std::stoi(f[2]) - 320;
             r.dy = std::stoi(f[3]) - 240;
@@ -43,6 +47,12 @@ std::vector<Row> read_trace(const std::string& path)
     return rows;
 }
 
+int lines_of(const std::string& path)
+{
+    const std::string text = support::read_file(path);
+    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
 int pairs_printed(const std::string& out)
 {
     int n = 0;
@@ -50,16 +60,29 @@ int pairs_printed(const std::string& out)
     return n;
 }
 
-TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
+// The mount's board: the virtual one, or the firmware on its simulated
+// microcontroller.
+struct Board {
+    const char* name;
+    std::vector<std::string> args;
+    bool pulses;  // the trace records the pulse widths
+};
+
+class ClosedLoop : public testing::TestWithParam<Board> {};
+
+TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still"}), 0u);
+    std::vector<std::string> args{"--target", "still"};
+    args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
+    ASSERT_NE(run.start(args), 0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
     const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
     run.display.click(run.window, tracking.x, tracking.y);
     // Some 16 s of tracking at five steps a second.
-    ASSERT_TRUE(support::eventually([&] { return pairs_printed(run.sim->out()) >= 80; }, 60));
+    const std::string csv = run.dir.file("sim-trace.csv");
+    ASSERT_TRUE(support::eventually([&] { return lines_of(csv) > 80; }, 60));
     run.display.click(run.window, reset.x, reset.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
@@ -70,7 +93,13 @@ TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     ASSERT_EQ(run.sim->wait(30).status, 0);
     EXPECT_EQ(pairs_printed(run.sim->out()), after_reset) << "the reset stopped tracking";
 
-    const std::vector<Row> rows = read_trace(run.dir.file("sim-trace.csv"));
+    std::vector<Row> rows = read_trace(csv);
+    // The virtual board powers on where the tracker's angles start. The
+    // firmware powers on at rest, 60/100, until the first message; the frame
+    // of that message's iteration was taken before it too.
+    std::size_t at_rest = 0;
+    while (at_rest < rows.size() && rows[at_rest].pan == 60) ++at_rest;
+    rows.erase(rows.begin(), rows.begin() + static_cast<long>(at_rest > 0 ? at_rest + 1 : 0));
     ASSERT_GT(rows.size(), 80u);
     const double rayon = 72;
     const auto distance = [](const Row& r) { return std::hypot(r.dx, r.dy); };
@@ -95,6 +124,12 @@ TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     const Row& last = rows.back();
     EXPECT_EQ(last.pan, 60);
     EXPECT_EQ(last.tilt, 100);
+    if (GetParam().pulses) {
+        EXPECT_NEAR(last.pan_us, 1162, 2);
+        EXPECT_NEAR(last.tilt_us, 1575, 2);
+    } else {
+        EXPECT_TRUE(std::isnan(last.pan_us) && std::isnan(last.tilt_us));
+    }
     const PanTiltCamera camera(kSceneSize);
     const cv::Point2d expected =
         camera.project(Target(Target::Motion::still, kSceneSize).position(0), 60, 100);
@@ -102,5 +137,9 @@ TEST(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     EXPECT_NEAR(last.dx + 320, expected.x, 3);
     EXPECT_NEAR(last.dy + 240, expected.y, 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(Boards, ClosedLoop,
+                         testing::Values(Board{"virtual_board", {}, false}, Board{"mcu", {"--mcu"}, true}),
+                         [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
 }  // namespace
