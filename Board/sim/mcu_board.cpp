@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,22 +35,9 @@ double angle_for_pulse(double pulse_us)
 McuBoard::McuBoard(const std::string& elf_path, ChangeHandler on_change)
     : mcu_(elf_path), on_change_(std::move(on_change))
 {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    char name[128] = {};
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0
-        || ptsname_r(master_, name, sizeof name) != 0
-        || fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
-        const std::string why = std::strerror(errno);
-        if (master_ >= 0) close(master_);
-        throw std::runtime_error("no pseudo-terminal for the board: " + why);
-    }
-    path_ = name;
-    slave_ = open(name, O_RDWR | O_NOCTTY);
-    if (slave_ < 0) {
-        const std::string why = std::strerror(errno);
-        close(master_);
-        throw std::runtime_error("cannot open the board's terminal " + path_ + ": " + why);
-    }
+    const int master = pty_.master();
+    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
+        throw std::runtime_error(std::string("cannot set up the board's terminal: ") + std::strerror(errno));
     mcu_.on_pulse_end([this] { pulse_ended(); });
     // Powered on before anyone looks: both servos have had their first pulses.
     mcu_.run_for_us(kPowerOnUs);
@@ -63,8 +49,6 @@ McuBoard::~McuBoard()
 {
     stop_ = true;
     thread_.join();
-    close(slave_);
-    close(master_);
 }
 
 ServoPulses McuBoard::pulses() const
@@ -90,7 +74,7 @@ void McuBoard::run()
             read_line_input();
             const double elapsed_s = std::chrono::duration<double>(Clock::now() - start).count();
             mcu_.run_until(first_cycle + static_cast<std::uint64_t>(elapsed_s * Mcu::kHz));
-            pollfd line{master_, POLLIN, 0};
+            pollfd line{pty_.master(), POLLIN, 0};
             poll(&line, 1, kSliceMs);
         }
     } catch (const std::exception& e) {
@@ -105,7 +89,7 @@ void McuBoard::read_line_input()
 {
     char buffer[512];
     for (;;) {
-        const ssize_t n = read(master_, buffer, sizeof buffer);
+        const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
         if (n <= 0) return;
         mcu_.send(std::string_view(buffer, static_cast<std::size_t>(n)));
     }

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "mcu.h"
+#include "serial_pty.h"
 
 // The last complete pulse of each servo and the time between the starts of
 // its last two pulses, in microseconds of the microcontroller's time; 0
@@ -35,7 +36,7 @@ public:
 
     // The board's serial device, such as /dev/pts/3. It keeps the
     // system's default line settings, as a real serial port does.
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return pty_.path(); }
     ServoPulses pulses() const;
     // Empty while the firmware runs; why it stopped otherwise.
     std::string failure() const;
@@ -48,9 +49,7 @@ private:
     Mcu mcu_;
     ChangeHandler on_change_;
     bool powered_on_ = false;  // set before the thread starts
-    int master_ = -1;
-    int slave_ = -1;  // kept open: the master never sees a hang-up
-    std::string path_;
+    SerialPty pty_;
 
     mutable std::mutex mutex_;
     ServoPulses pulses_;

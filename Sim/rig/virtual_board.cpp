@@ -1,8 +1,6 @@
 #include "virtual_board.h"
 
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -95,25 +93,8 @@ VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorH
         parser_.on_error([this, on_error](const std::string& message) {
             pending_.push_back([=] { on_error(message); });
         });
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    char name[128] = {};
-    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0
-        || ptsname_r(master_, name, sizeof name) != 0) {
-        const std::string why = std::strerror(errno);
-        if (master_ >= 0) close(master_);
-        throw std::runtime_error("no pseudo-terminal for the board: " + why);
-    }
-    path_ = name;
-    slave_ = open(name, O_RDWR | O_NOCTTY);
-    // The system's default line settings, as on a real serial port: what the
-    // tracker writes goes through the terminal's output processing, which
-    // turns each "\n" into "\r\n".
-    if (slave_ < 0 || pipe(stop_) != 0) {
-        const std::string why = std::strerror(errno);
-        if (slave_ >= 0) close(slave_);
-        close(master_);
-        throw std::runtime_error("cannot set up the board's terminal " + path_ + ": " + why);
-    }
+    if (pipe(stop_) != 0)
+        throw std::runtime_error(std::string("cannot set up the board: ") + std::strerror(errno));
     reader_ = std::thread([this] { read_loop(); });
 }
 
@@ -125,8 +106,6 @@ VirtualBoard::~VirtualBoard()
     reader_.join();
     close(stop_[0]);
     close(stop_[1]);
-    close(slave_);
-    close(master_);
 }
 
 void VirtualBoard::on_command(CommandListener listener)
@@ -150,7 +129,7 @@ std::size_t VirtualBoard::bytes_received() const
 void VirtualBoard::read_loop()
 {
     for (;;) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        pollfd fds[2] = {{pty_.master(), POLLIN, 0}, {stop_[0], POLLIN, 0}};
         if (poll(fds, 2, -1) < 0) {
             if (errno == EINTR) continue;
             return;
@@ -158,7 +137,7 @@ void VirtualBoard::read_loop()
         if (fds[1].revents != 0) return;
         if (fds[0].revents & POLLIN) {
             char buffer[512];
-            const ssize_t n = read(master_, buffer, sizeof buffer);
+            const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
             if (n > 0) {
                 std::vector<std::function<void()>> calls;
                 {

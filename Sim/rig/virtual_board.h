@@ -13,6 +13,7 @@
 
 #include "board_parser.h"
 #include "mount_board.h"
+#include "serial_pty.h"
 
 // The board firmware's own line parser (board_parser.c) on the host: lines
 // alternate pan, tilt; a line holding a whole number sets its servo, clamped
@@ -66,22 +67,20 @@ public:
     VirtualBoard& operator=(const VirtualBoard&) = delete;
 
     // The device to write to, such as /dev/pts/3.
-    const std::string& path() const { return path_; }
+    const std::string& path() const { return pty_.path(); }
     ServoAngles angles() const;
     // Bytes received so far.
     std::size_t bytes_received() const;
 
-    std::string device_path() const override { return path_; }
+    std::string device_path() const override { return pty_.path(); }
     ServoAngles commanded() const override { return angles(); }
     void on_command(CommandListener listener) override;
 
 private:
     void read_loop();
 
-    int master_ = -1;
-    int slave_ = -1;  // kept open: the master never sees a hang-up
+    SerialPty pty_;
     int stop_[2] = {-1, -1};
-    std::string path_;
     mutable std::mutex mutex_;
     BoardParser parser_;
     CommandListener listener_;
