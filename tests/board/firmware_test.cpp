@@ -8,6 +8,11 @@
 
 #include "mcu.h"
 
+// simavr keeps its interrupt lines and their names until the process ends
+// (avr_terminate frees none of them): the library's leaks, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libsimavr.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 namespace {
 
 const std::string kFirmware = ORVISTO_BUILD_DIR "/board/orvisto-board.elf";
@@ -40,6 +45,7 @@ TEST(Firmware, PulseWidthsFollowTheLines)
     const Case cases[] = {
         {"power_on_rest", {}, 60, 100},
         {"crlf", {{"70\r\n110\r\n", 0}}, 70, 110},
+        {"rest_message_crlf", {{"70\r\n110\r\n", 100}, {"60\r\n100\r\n", 0}}, 60, 100},
         {"lf", {{"70\n110\n", 0}}, 70, 110},
         {"clamps_low", {{"29\r\n-40\r\n", 0}}, 30, 30},
         {"clamps_high", {{"131\r\n99999999999\r\n", 0}}, 130, 130},
