@@ -18,14 +18,13 @@ TEST(SimMcu, RefusesASecondBoard)
     EXPECT_NE(r.err.find("--mcu and --board"), std::string::npos) << r.err;
 }
 
-// The firmware is looked for beside the program, not in the working folder.
+// A copy of the program with no board/ folder beside it.
 TEST(SimMcu, SaysWhenTheFirmwareIsNotBesideIt)
 {
     support::XvfbDisplay display;
     support::RunDir dir;
     const std::string program = dir.file("orvisto-sim");
     std::filesystem::copy_file(support::build_path("orvisto-sim"), program);
-    std::filesystem::create_directory(dir.file("board"));
     const support::ProcessResult r = support::run({program, "--mcu"}, display.options(dir.path()), 20);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(dir.file("board/orvisto-board.elf")), std::string::npos) << r.err;
