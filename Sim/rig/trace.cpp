@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "servos.h"
 
 namespace {
 
@@ -186,7 +187,7 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     text(img, "centre circle", {kLegend + 38, 172}, 0.45);
     text(img, "gaps: no target", {kLegend, 205}, 0.45);
 
-    const Scale deg = panel(img, t, 410, 670, 30, 130, 10, "Servo angles (deg)");
+    const Scale deg = panel(img, t, 410, 670, SERVO_MIN_ANGLE, SERVO_MAX_ANGLE, 10, "Servo angles (deg)");
     const auto angle = [](auto TraceRow::*servo) {
         return [servo](const TraceRow& r, double& y) {
             y = r.*servo;
