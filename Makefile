@@ -18,7 +18,7 @@ build: deps
 demo: build
 	scripts/demo $(BUILD)
 
-# Every test, then the unit tests again under AddressSanitizer and
+# Every test, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer. GUI tests start their own Xvfb servers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -27,4 +27,4 @@ test: build
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest -L unit --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)

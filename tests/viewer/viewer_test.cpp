@@ -20,15 +20,6 @@ namespace {
 
 const char* const kTitle = "Hello, OpenCV!";
 
-// The display's options, plus what a sanitized build of the viewer needs to
-// keep the desktop libraries' leaks out of its standard error.
-support::ProcessOptions on(const support::XvfbDisplay& display, const support::RunDir& dir)
-{
-    support::ProcessOptions options = display.options(dir.path());
-    options.env.emplace_back("LSAN_OPTIONS", "print_suppressions=0:suppressions=" VIEWER_LSAN_SUPPRESSIONS);
-    return options;
-}
-
 // ---- Failures: a message on standard error, status 1, no window. ----------
 
 struct Refused {
@@ -163,7 +154,7 @@ TEST_P(RefusedRun, ReportsOnStandardErrorAndExitsWithoutWindow)
     argv.insert(argv.end(), args.begin(), args.end());
 
     // A window would block in the key wait; ending on its own means none came.
-    const support::ProcessResult r = support::run(argv, on(display, dir), 30);
+    const support::ProcessResult r = support::run(argv, display.options(dir.path()), 30);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -193,7 +184,7 @@ TEST(Viewer, UsageNamesTheInvokedProgram)
     support::XvfbDisplay display;
     support::RunDir dir(false);
     std::filesystem::create_symlink(support::build_path("main"), dir.file("peek"));
-    const support::ProcessResult r = support::run({"./peek"}, on(display, dir), 30);
+    const support::ProcessResult r = support::run({"./peek"}, display.options(dir.path()), 30);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
@@ -274,7 +265,7 @@ void view_until_key(const std::vector<std::string>& files, const support::RunDir
     support::XvfbDisplay display;
     std::vector<std::string> argv{support::build_path("main")};
     argv.insert(argv.end(), files.begin(), files.end());
-    support::Process viewer(argv, on(display, dir));
+    support::Process viewer(argv, display.options(dir.path()));
 
     const unsigned long window = display.wait_for_window(kTitle);
     ASSERT_NE(window, 0u) << viewer.err();
