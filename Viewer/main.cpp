@@ -3,30 +3,13 @@
 #include <cstdlib>
 #include <exception>
 
-#include <X11/Xlib.h>
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
+#include "display_opens.h"
 #include "load_image.h"
 
 namespace {
-
-// HighGUI aborts the process when it finds no display, so the viewer asks
-// first; one line names the display it tried.
-bool display_opens()
-{
-    const char* const name = std::getenv("DISPLAY");
-    Display* const display = name && *name ? XOpenDisplay(name) : nullptr;
-    if (display == nullptr) {
-        if (name && *name)
-            std::fprintf(stderr, "cannot open display %s\n", name);
-        else
-            std::fprintf(stderr, "cannot open display: DISPLAY is not set\n");
-        return false;
-    }
-    XCloseDisplay(display);
-    return true;
-}
 
 // Shows the image in "Hello, OpenCV!" until a key is pressed; false when
 // HighGUI cannot show it (it throws on images it has no conversion for).

@@ -17,6 +17,12 @@ bool display_available()
         std::fprintf(stderr, "cannot open display %s\n", name);
         return false;
     }
-    XCloseDisplay(display);
+    // Kept open while the program runs: an X server left with no client
+    // resets, refusing connections meanwhile (Xvfb does, unless told
+    // -noreset, as xvfb-run starts it), and the window library's own
+    // connection just after would fail, which SFML answers with an abort.
+    static Display* kept = nullptr;
+    if (kept != nullptr) XCloseDisplay(kept);
+    kept = display;
     return true;
 }
