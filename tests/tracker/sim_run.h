@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "display.h"
+#include "panel.h"
 #include "process.h"
 #include "run_dir.h"
 
@@ -36,7 +37,7 @@ public:
         support::eventually([&] {
             shot = display.screenshot(window);
             if (shot.empty()) return false;
-            const cv::Vec3b p = shot.at<cv::Vec3b>(125, shot.cols - 300 + 55);
+            const cv::Vec3b p = shot.at<cv::Vec3b>(125, shot.cols - kPanelWidth + 55);
             return p[0] > 100 && p[0] == p[1] && p[1] == p[2];
         });
         return shot;
