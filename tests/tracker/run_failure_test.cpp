@@ -1,16 +1,16 @@
-// Devices that fail the real orvisto-sim: the motor board gone mid-run, a
+// Devices that fail the real orvisto-sim: the motor board gone, a
 // camera source that would never open, a frame the library cannot take.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "display.h"
-#include "process.h"
-#include "run_dir.h"
+#include "pty.h"
+#include "sim_run.h"
 
 namespace {
 
@@ -33,6 +33,32 @@ TEST(RunFailure, MotorBoardGoneEndsEveryRunWithStatusOneAndBothMessages)
                   std::string::npos)
             << r.err;
     }
+}
+
+// Unplugged while tracking: the run ends at its next step, and its trace
+// holds every iteration that ran to its end, one for each pair sent.
+TEST(RunFailure, MotorBoardUnpluggedMidRunLeavesTheTraceUpToThatPoint)
+{
+    SimRun run;
+    support::PtyBoard board;
+    const cv::Mat picture(240, 320, CV_8UC3, cv::Scalar(90, 60, 30));
+    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
+                         write_sequence(run.dir, picture, 500)}),
+              0u);
+    std::string sent = board.read_lines(6);
+    // Held in a pause while the board goes, so every pair it sent is read.
+    ASSERT_TRUE(stop_in_a_pause(*run.sim));
+    sent += board.read_for(0.3);
+    board.unplug();
+    run.sim->resume();
+    const support::ProcessResult r = run.sim->wait(30);
+    EXPECT_EQ(r.status, 1) << r.err;
+
+    const std::string trace = support::read_file(run.dir.file("sim-trace.csv"));
+    EXPECT_EQ(trace.rfind("iteration,", 0), 0u) << trace;
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n') - 1,
+              std::count(sent.begin(), sent.end(), '\n') / 2)
+        << trace;
 }
 
 // A FIFO with no writer would hold the capture's open forever.

@@ -66,21 +66,6 @@ TEST(SimLoop, LeavesTheLastAnnotatedFrameWithTheCrossOnTheTarget)
     EXPECT_GT(share_near(frame(cv::Rect(320 + 70, 236, 4, 8)), {0, 255, 0}), 0.5);
 }
 
-// Stops the run inside one of its sleeps; with a recorded camera, which does
-// not pace its frames, every sleep after the first press is a tracking
-// step's pause, after that step's pair was sent. A stop that lands just
-// after a pause is undone and tried again.
-bool stop_in_a_pause(support::Process& sim)
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        if (!support::eventually([&] { return sim.in_sleep(); }, 10)) return false;
-        if (!sim.stop()) return false;
-        if (sim.in_sleep()) return true;
-        sim.resume();
-    }
-    return false;
-}
-
 // Ways to ask the run to end: the window's close button, or a signal.
 struct CloseRequest {
     const char* name;

@@ -18,3 +18,15 @@ std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int
     }
     return dir.file("frames/%03d.png");
 }
+
+// A stop that lands just after a pause is undone and tried again.
+bool stop_in_a_pause(support::Process& sim)
+{
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!support::eventually([&] { return sim.in_sleep(); }, 10)) return false;
+        if (!sim.stop()) return false;
+        if (sim.in_sleep()) return true;
+        sim.resume();
+    }
+    return false;
+}

@@ -63,3 +63,9 @@ private:
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
 // and returns its pattern for --camera.
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count);
+
+// Stops the run inside one of its sleeps (SIGSTOP); with a recorded camera,
+// which does not pace its frames, every sleep after the first press is a
+// tracking step's pause, after that step's pair was sent. False when it
+// could not.
+bool stop_in_a_pause(support::Process& sim);
