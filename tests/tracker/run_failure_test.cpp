@@ -41,14 +41,9 @@ TEST(RunFailure, MotorBoardUnpluggedMidRunLeavesTheTraceUpToThatPoint)
 {
     SimRun run;
     support::PtyBoard board;
-    const cv::Mat picture(240, 320, CV_8UC3, cv::Scalar(90, 60, 30));
-    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
-                         write_sequence(run.dir, picture, 500)}),
-              0u);
-    std::string sent = board.read_lines(6);
+    std::string sent;
     // Held in a pause while the board goes, so every pair it sent is read.
-    ASSERT_TRUE(stop_in_a_pause(*run.sim));
-    sent += board.read_for(0.3);
+    ASSERT_TRUE(run.start_tracking_and_hold(board, sent));
     board.unplug();
     run.sim->resume();
     const support::ProcessResult r = run.sim->wait(30);

@@ -80,16 +80,9 @@ TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
 {
     SimRun run;
     support::PtyBoard board;
-    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
-    // With tracking on, every iteration ends by sending one pair.
-    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
-                         write_sequence(run.dir, picture, 500)}),
-              0u);
-    std::string before = board.read_lines(6);
-    // Held still in a pause while the request reaches it; whatever it had
-    // sent before is read.
-    ASSERT_TRUE(stop_in_a_pause(*run.sim));
-    before += board.read_for(0.3);
+    std::string before;
+    // Held still in a pause while the request reaches it.
+    ASSERT_TRUE(run.start_tracking_and_hold(board, before));
     GetParam().send(run);
     run.sim->resume();
 

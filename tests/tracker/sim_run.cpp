@@ -19,7 +19,11 @@ std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int
     return dir.file("frames/%03d.png");
 }
 
-// A stop that lands just after a pause is undone and tried again.
+namespace {
+// Stops the run inside one of its sleeps (SIGSTOP); with a recorded camera,
+// which does not pace its frames, every sleep after the first press is a
+// tracking step's pause, after that step's pair was sent. A stop that lands
+// just after a pause is undone and tried again.
 bool stop_in_a_pause(support::Process& sim)
 {
     for (int attempt = 0; attempt < 20; ++attempt) {
@@ -29,4 +33,17 @@ bool stop_in_a_pause(support::Process& sim)
         sim.resume();
     }
     return false;
+}
+}  // namespace
+
+bool SimRun::start_tracking_and_hold(support::PtyBoard& board, std::string& sent)
+{
+    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
+    if (start({"--track", "--board", board.path(), "--camera", write_sequence(dir, picture, 500)})
+        == 0)
+        return false;
+    sent = board.read_lines(6);
+    if (!stop_in_a_pause(*sim)) return false;
+    sent += board.read_for(0.3);
+    return true;
 }

@@ -11,6 +11,7 @@
 #include "display.h"
 #include "panel.h"
 #include "process.h"
+#include "pty.h"
 #include "run_dir.h"
 
 class SimRun {
@@ -28,6 +29,13 @@ public:
         window = display.wait_for_window("Orvisto");
         return window;
     }
+
+    // Starts a run that tracks from its first iteration, on a recording with
+    // no target, sending to `board`: every iteration then ends by sending one
+    // pair. Once three pairs came it is held stopped in a tracking pause,
+    // with every byte the board received up to then in `sent`. False when it
+    // did not get there.
+    bool start_tracking_and_hold(support::PtyBoard& board, std::string& sent);
 
     // A screenshot once the first iteration has been displayed (the panel's
     // grey reset button drawn); empty if none came.
@@ -63,9 +71,3 @@ private:
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
 // and returns its pattern for --camera.
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count);
-
-// Stops the run inside one of its sleeps (SIGSTOP); with a recorded camera,
-// which does not pace its frames, every sleep after the first press is a
-// tracking step's pause, after that step's pair was sent. False when it
-// could not.
-bool stop_in_a_pause(support::Process& sim);
