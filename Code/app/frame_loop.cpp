@@ -4,9 +4,8 @@
 #include <exception>
 #include <string>
 
-#include <opencv2/imgcodecs.hpp>
-
 #include "close_signals.h"
+#include "frame_file.h"
 #include "tracking_step.h"
 
 namespace {
@@ -45,16 +44,13 @@ void drain_events(sf::RenderWindow& window, PressQueue& presses)
     }
 }
 
-// The window shows the frame only through the frame file on disk.
-bool show_through_file(const cv::Mat& frame, sf::Texture& txFlux, sf::Sprite& spFlux,
-                       sf::RenderWindow& window)
+// The window shows the frame only through the frame file on disk. A frame
+// that cannot be written ends the loop as one that cannot be read back:
+// showing the file of an earlier write would freeze the picture unsaid.
+bool show_through_file(const cv::Mat& frame, FrameFile& fichier, sf::Texture& txFlux,
+                       sf::Sprite& spFlux, sf::RenderWindow& window)
 {
-    try {
-        cv::imwrite(kFrameFile, frame);
-    } catch (const cv::Exception&) {
-        // Not reported by itself: the read-back below decides.
-    }
-    if (!txFlux.loadFromFile(kFrameFile)) {
+    if (!fichier.write(frame) || !fichier.read_into(txFlux)) {
         puts("Erreur chargement image SFML");
         return false;
     }
@@ -116,6 +112,7 @@ int run_tracker(const TrackerDevices& devices)
     const cv::Size size(width, height);
 
     sf::RenderWindow window(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto");
+    FrameFile fichier(kFrameFile);
     cv::Mat hsv_frame(size, CV_8UC3);
     cv::Mat threshold(size, CV_8UC1);
     const int iLowH = 20, iHighH = 30, iLowS = 100, iHighS = 255, iLowV = 100, iHighV = 255;
@@ -151,7 +148,7 @@ int run_tracker(const TrackerDevices& devices)
         }
 
         window.clear(sf::Color::White);
-        if (!show_through_file(frame, txFlux, spFlux, window)) break;
+        if (!show_through_file(frame, fichier, txFlux, spFlux, window)) break;
         panel_step(window, width, tracking, angle, panel, presses, motor_device);
         window.display();
         if (tracking) tracking_step(posX, posY, width, height, angle, motor_device);
