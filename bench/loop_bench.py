@@ -62,8 +62,9 @@ def run(sim, source, frames, display):
     shutil.copytree(os.path.join(os.path.dirname(sim), "Stock SFML"), os.path.join(run_dir, "Stock SFML"))
     env = dict(os.environ, DISPLAY=display, ALSOFT_DRIVERS="null")
     frame_file = os.path.join(run_dir, "Stock SFML", "temp.jpg")
+    errors = open(os.path.join(run_dir, "stderr.txt"), "w+")
     process = subprocess.Popen([sim, "--camera", source, "--frames", str(frames)], cwd=run_dir, env=env,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                               stdout=subprocess.DEVNULL, stderr=errors)
     rss_start = rss_end = None
     while process.poll() is None:
         rss = rss_kib(process.pid)
@@ -72,9 +73,18 @@ def run(sim, source, frames, display):
                 rss_start = rss  # once the first frame went through the frame file
             rss_end = rss
         time.sleep(0.02)
-    with open(os.path.join(run_dir, "sim-trace.csv")) as trace:
-        rows = list(csv.DictReader(trace))
+    try:
+        with open(os.path.join(run_dir, "sim-trace.csv")) as trace:
+            rows = list(csv.DictReader(trace))
+    except OSError:
+        rows = []
+    errors.seek(0)
+    if process.returncode != 0 or len(rows) < 2:
+        print(f"  {os.path.basename(sim)} ended with status {process.returncode}: {errors.read()[-300:]}")
+    errors.close()
     shutil.rmtree(run_dir)
+    if len(rows) < 2:
+        return process.returncode, len(rows), float("nan"), rss_start, rss_end
     # From the 100th iteration on, past the start-up's first frames.
     a, b = rows[min(99, len(rows) // 10)], rows[-1]
     rate = (int(b["iteration"]) - int(a["iteration"])) / (float(b["time_s"]) - float(a["time_s"]))
