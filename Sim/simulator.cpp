@@ -58,8 +58,10 @@ CameraOpener recorded_camera(const char* program, const std::string& source)
 // CSV cannot be written.
 bool start_trace(const char* program, Trace& trace)
 {
+    // Only a file: a folder of that name is no plot of ours.
     std::error_code ignored;
-    std::filesystem::remove(kPlotFile, ignored);
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(kPlotFile, ignored)))
+        std::filesystem::remove(kPlotFile, ignored);
     if (trace.start_csv(kTraceFile)) return true;
     std::fprintf(stderr, "%s: cannot write the trace %s: %s\n", program, kTraceFile,
                  std::strerror(errno));

@@ -34,10 +34,14 @@ public:
     // when the CSV has failed, now or before.
     bool add(const TraceRow& row);
 
-    // A PNG with three panels over time: the target's offset from the
-    // frame's centre (x and y, with the centre circle's radius dashed at
-    // +-radius; gaps where there was no target), the pan and tilt angles as
-    // commanded and as the servos stood, and the age of the frame used.
+    // A PNG with three panels over time, each framed in dark lines: the
+    // target's offset from the frame's centre (x blue, y orange; from minus
+    // to plus half the frame's larger side, the centre circle's radius
+    // dashed at +-radius; gaps where there was no target), the pan (green)
+    // and tilt (violet) angles from 30 to 130 degrees as the servos stood,
+    // wide, under those commanded, thin and near black, and the age of the
+    // frame used (red; from 0 to at least 100 ms). Time runs from 0 at the
+    // panels' left side to the last row's time, at least 1 s, at their right.
     bool write_plot(const std::string& path, cv::Size frame_size = cv::Size(640, 480)) const;
 
 private:

@@ -1,7 +1,9 @@
 // The run's trace as files on disk.
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -19,6 +21,56 @@ const TraceRow kRows[] = {
     {2, 0.2667, INT_MIN, INT_MIN, 99, 99, 99.5, 99.25, kUnknown},
     {3, 0.5, 321, 241, 99, 100, 99, 100, 40, 1563.5, 1574.5},
 };
+
+// The series' inks, as the plot's legend shows them.
+const cv::Vec3b kXInk(200, 100, 0), kYInk(0, 120, 235), kPanInk(120, 200, 120), kTiltInk(215, 150, 215),
+    kCommandInk(20, 20, 20), kAgeInk(40, 40, 200);
+
+// The plot's three panels, top to bottom, as write_plot draws them: each a
+// box of dark lines.
+struct Box {
+    int top, bottom, left, right;
+    // Where value v of a panel running from lo (bottom) to hi (top) sits.
+    int row(double v, double lo, double hi) const { return cvRound(bottom - (v - lo) / (hi - lo) * (bottom - top)); }
+    int column(double t, double t_end) const { return cvRound(left + t / t_end * (right - left)); }
+};
+
+bool dark(const cv::Vec3b& p) { return p[0] < 80 && p[1] < 80 && p[2] < 80; }
+
+// Found down the first column that holds long dark runs: the boxes' left sides.
+std::vector<Box> panels(const cv::Mat& plot)
+{
+    for (int x = 0; x < plot.cols; ++x) {
+        std::vector<Box> found;
+        int run = 0;
+        for (int y = 0; y <= plot.rows; ++y) {
+            if (y < plot.rows && dark(plot.at<cv::Vec3b>(y, x))) {
+                ++run;
+                continue;
+            }
+            if (run >= 100) found.push_back({y - run, y - 1, x, x});
+            run = 0;
+        }
+        for (Box& b : found) {
+            // The time axis' first tick hangs below the box's corner.
+            while (b.bottom > b.top && !dark(plot.at<cv::Vec3b>(b.bottom, x + 1))) --b.bottom;
+            while (b.right + 1 < plot.cols && dark(plot.at<cv::Vec3b>(b.top, b.right + 1))) ++b.right;
+        }
+        if (!found.empty()) return found;
+    }
+    return {};
+}
+
+// Whether ink of this colour lies within 3 px of row y in column x.
+bool inked(const cv::Mat& plot, int x, int y, cv::Vec3b ink)
+{
+    for (int dy = -3; dy <= 3; ++dy) {
+        const cv::Vec3b p = plot.at<cv::Vec3b>(y + dy, x);
+        if (std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40)
+            return true;
+    }
+    return false;
+}
 
 TEST(Trace, WritesEachRowToTheCsvAsItComes)
 {
@@ -53,19 +105,56 @@ TEST(Trace, StartingReplacesAnEarlierFile)
     EXPECT_EQ(support::read_file(csv).find('\n') + 1, support::read_file(csv).size());
 }
 
-TEST(Trace, WritesAPlotPicture)
+TEST(Trace, PlotsEachSeriesWhereItsDataPutsIt)
 {
-    support::RunDir dir(false);
+    // Ten rows 0.2 s apart; the target 160 px right of and 120 px above the
+    // centre, lost at 1.4 s; pan told 50 and standing at 45, tilt told 115
+    // and standing at 110; frames 40 ms old.
     Trace trace;
-    for (const TraceRow& r : kRows) trace.add(r);
+    for (int i = 1; i <= 10; ++i) {
+        const bool lost = i == 7;
+        trace.add({i, 0.2 * i, lost ? INT_MIN : 480, lost ? INT_MIN : 120, 50, 115, 45, 110, 40});
+    }
+    support::RunDir dir(false);
     ASSERT_TRUE(trace.write_plot(dir.file("sim-trace.png")));
     const cv::Mat plot = cv::imread(dir.file("sim-trace.png"));
     ASSERT_FALSE(plot.empty());
-    cv::Scalar mean, spread;
-    cv::meanStdDev(plot, mean, spread);
-    EXPECT_GT(spread[0], 10);  // drawn on, not blank
-    // An empty run still gives a picture (axes only).
-    EXPECT_TRUE(Trace().write_plot(dir.file("empty.png")));
+    const std::vector<Box> boxes = panels(plot);
+    ASSERT_EQ(boxes.size(), 3u) << "offsets, angles, frame age";
+    const Box &offsets = boxes[0], &angles = boxes[1], &ages = boxes[2];
+    const double t_end = 2.0;
+
+    const struct {
+        const char* name;
+        const Box& box;
+        double lo, hi, value;
+        cv::Vec3b ink;
+    } series[] = {
+        {"x offset", offsets, -320, 320, 160, kXInk},
+        {"y offset", offsets, -320, 320, -120, kYInk},
+        {"pan", angles, 30, 130, 45, kPanInk},
+        {"tilt", angles, 30, 130, 110, kTiltInk},
+        {"pan commanded", angles, 30, 130, 50, kCommandInk},
+        {"tilt commanded", angles, 30, 130, 115, kCommandInk},
+        {"frame age", ages, 0, 100, 40, kAgeInk},
+    };
+    for (const auto& s : series) {
+        const int x = s.box.column(0.5, t_end);
+        EXPECT_TRUE(inked(plot, x, s.box.row(s.value, s.lo, s.hi), s.ink)) << s.name;
+        // Not where the value's mirror image would be.
+        EXPECT_FALSE(inked(plot, x, s.box.row(s.lo + s.hi - s.value, s.lo, s.hi), s.ink)) << s.name;
+    }
+    // No line through the lost target.
+    const int lost = offsets.column(1.3, t_end);
+    EXPECT_FALSE(inked(plot, lost, offsets.row(160, -320, 320), kXInk));
+    EXPECT_FALSE(inked(plot, lost, offsets.row(-120, -320, 320), kYInk));
+}
+
+TEST(Trace, AnEmptyRunStillGivesAPlot)
+{
+    support::RunDir dir(false);
+    ASSERT_TRUE(Trace().write_plot(dir.file("empty.png")));
+    EXPECT_EQ(panels(cv::imread(dir.file("empty.png"))).size(), 3u);
 }
 
 TEST(Trace, ReportsAnUnwritablePlace)

@@ -2,8 +2,6 @@
 // switched on and reset with real clicks.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -12,46 +10,10 @@
 #include "panel.h"
 #include "scene.h"
 #include "sim_run.h"
+#include "sim_trace.h"
 #include "target.h"
 
 namespace {
-
-struct Row {
-    int iteration;
-    bool seen;  // a target was found
-    double dx, dy;  // offset from the frame's centre
-    int pan, tilt;
-    double pan_us, tilt_us;  // the measured pulses; NaN without them
-};
-
-std::vector<Row> read_trace(const std::string& path)
-{
-    std::vector<Row> rows;
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream s(line);
-        for (std::string cell; std::getline(s, cell, ',');) f.push_back(cell);
-        if (f.size() < 6) continue;
-        const double none = std::nan("");
-        const auto cell = [&](std::size_t i) { return i < f.size() && !f[i].empty() ? std::stod(f[i]) : none; };
-        Row r{std::stoi(f[0]), !f[2].empty(), 0, 0, std::stoi(f[4]), std::stoi(f[5]), cell(9), cell(10)};
-        if (r.seen) {
-            r.dx = std::stoi(f[2]) - 320;
-            r.dy = std::stoi(f[3]) - 240;
-        }
-        rows.push_back(r);
-    }
-    return rows;
-}
-
-int lines_of(const std::string& path)
-{
-    const std::string text = support::read_file(path);
-    return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
-}
 
 int pairs_printed(const std::string& out)
 {
@@ -82,7 +44,7 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     run.display.click(run.window, tracking.x, tracking.y);
     // Some 16 s of tracking at five steps a second.
     const std::string csv = run.dir.file("sim-trace.csv");
-    ASSERT_TRUE(support::eventually([&] { return lines_of(csv) > 80; }, 60));
+    ASSERT_TRUE(support::eventually([&] { return lines_in(csv) > 80; }, 60));
     run.display.click(run.window, reset.x, reset.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
@@ -93,7 +55,7 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     ASSERT_EQ(run.sim->wait(30).status, 0);
     EXPECT_EQ(pairs_printed(run.sim->out()), after_reset) << "the reset stopped tracking";
 
-    std::vector<Row> rows = read_trace(csv);
+    std::vector<TraceLine> rows = read_trace(csv);
     // The virtual board powers on where the tracker's angles start. The
     // firmware powers on at rest, 60/100, until the first message; the frame
     // of that message's iteration was taken before it too.
@@ -102,7 +64,7 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     rows.erase(rows.begin(), rows.begin() + static_cast<long>(at_rest > 0 ? at_rest + 1 : 0));
     ASSERT_GT(rows.size(), 80u);
     const double rayon = 72;
-    const auto distance = [](const Row& r) { return std::hypot(r.dx, r.dy); };
+    const auto distance = [](const TraceLine& r) { return std::hypot(r.dx, r.dy); };
 
     // Starts about 200 px off centre, outside the ring.
     ASSERT_TRUE(rows.front().seen);
@@ -112,16 +74,20 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     std::size_t last_tracked = 0;
     while (last_tracked + 1 < rows.size() && rows[last_tracked + 1].pan != 60) ++last_tracked;
     ASSERT_GT(last_tracked, 70u);
+    // Nor does it overshoot past the centre by more than the ring's radius.
+    const auto overshoot = [](double offset, double start) { return offset * start < 0 ? std::abs(offset) : 0; };
     for (std::size_t i = 1; i <= last_tracked; ++i) {
         ASSERT_TRUE(rows[i].seen) << "iteration " << rows[i].iteration;
         EXPECT_LE(distance(rows[i]), distance(rows[i - 1]) + 1.5) << "iteration " << rows[i].iteration;
+        EXPECT_LE(overshoot(rows[i].dx, rows.front().dx), rayon) << "iteration " << rows[i].iteration;
+        EXPECT_LE(overshoot(rows[i].dy, rows.front().dy), rayon) << "iteration " << rows[i].iteration;
     }
     std::size_t inside_from = last_tracked;
     while (inside_from > 0 && distance(rows[inside_from - 1]) < rayon) --inside_from;
     EXPECT_LT(inside_from + 10, last_tracked) << "inside the ring for the last ten steps at least";
 
     // At rest the view is where pan 60, tilt 100 looks.
-    const Row& last = rows.back();
+    const TraceLine& last = rows.back();
     EXPECT_EQ(last.pan, 60);
     EXPECT_EQ(last.tilt, 100);
     if (GetParam().pulses) {

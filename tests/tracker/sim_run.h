@@ -18,10 +18,12 @@ class SimRun {
 public:
     SimRun() : sound_conf_(support::wave_sound_config(dir.path(), dir.file("sound.wav"))) {}
 
-    // Starts orvisto-sim with these arguments and waits for its window.
-    unsigned long start(const std::vector<std::string>& args)
+    // Starts orvisto-sim (or another build of it) with these arguments and
+    // waits for its window.
+    unsigned long start(const std::vector<std::string>& args,
+                        const std::string& program = support::build_path("orvisto-sim"))
     {
-        std::vector<std::string> argv{support::build_path("orvisto-sim")};
+        std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         support::ProcessOptions o = display.options(dir.path());
         o.env.emplace_back("ALSOFT_CONF", sound_conf_);
