@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "panel.h"
 #include "sim_run.h"
 #include "sim_trace.h"
 
@@ -56,7 +57,8 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     SimRun run;
     ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed)}), 0u);
     ASSERT_FALSE(run.first_display().empty());
-    run.display.click(run.window, 700, 130);  // "Reset Moteurs"
+    const sf::Vector2i reset_button = button_box(PanelButton::Reset, 640).middle();
+    run.display.click(run.window, reset_button.x, reset_button.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
     std::this_thread::sleep_for(std::chrono::seconds(1));
