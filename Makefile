@@ -1,4 +1,4 @@
-# The two set-up commands: `make demo` and `make test`.
+# The set-up commands `make demo` and `make test`, and `make bench`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
