@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
-#include "display_opens.h"
+#include "display_check.h"
 #include "load_image.h"
 
 namespace {
@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s IMAGE\n", argc > 0 ? argv[0] : "main");
         return 1;
     }
-    if (!display_opens()) return 1;
+    if (!display_available()) return 1;
 
     cv::Mat image = load_image(argv[1]);
     // An image HighGUI cannot show is one the viewer cannot open.

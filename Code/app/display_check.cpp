@@ -20,7 +20,8 @@ bool display_available()
     // Kept open while the program runs: an X server left with no client
     // resets, refusing connections meanwhile (Xvfb does, unless told
     // -noreset, as xvfb-run starts it), and the window library's own
-    // connection just after would fail, which SFML answers with an abort.
+    // connection just after would fail, which SFML and HighGUI both answer
+    // with an abort.
     static Display* kept = nullptr;
     if (kept != nullptr) XCloseDisplay(kept);
     kept = display;
