@@ -8,11 +8,6 @@
 
 #include "mcu.h"
 
-// simavr keeps its interrupt lines and their names until the process ends
-// (avr_terminate frees none of them): the library's leaks, not ours.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsimavr.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 namespace {
 
 const std::string kFirmware = ORVISTO_BUILD_DIR "/board/orvisto-board.elf";
