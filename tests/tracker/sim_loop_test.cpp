@@ -74,6 +74,11 @@ struct CloseRequest {
 
 void PrintTo(const CloseRequest& c, std::ostream* os) { *os << c.name; }
 
+void signal_main_thread(SimRun& run, int signal)
+{
+    tgkill(run.sim->pid(), run.sim->pid(), signal);
+}
+
 class CloseRequestTest : public testing::TestWithParam<CloseRequest> {};
 
 TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
@@ -109,9 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
     SimLoop, CloseRequestTest,
     testing::Values(
         CloseRequest{"CloseButton", [](SimRun& run) { run.display.request_close(run.window); }},
-        // Left pending while it is stopped, so it lands in the pause.
-        CloseRequest{"Sigint", [](SimRun& run) { kill(run.sim->pid(), SIGINT); }},
-        CloseRequest{"Sigterm", [](SimRun& run) { kill(run.sim->pid(), SIGTERM); }}),
+        // Left pending while it is stopped, so it lands in the pause. Sent to
+        // the main thread: one sent to the process may be taken by any of
+        // its threads, later than the pause under load.
+        CloseRequest{"Sigint", [](SimRun& run) { signal_main_thread(run, SIGINT); }},
+        CloseRequest{"Sigterm", [](SimRun& run) { signal_main_thread(run, SIGTERM); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimLoop, EndOfTheCameraStreamEndsTheRun)
