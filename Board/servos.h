@@ -12,6 +12,11 @@
 #define REST_PAN 60
 #define REST_TILT 100
 
+/* Where the tracker's angles start, before its first correction; the
+   simulated camera looks straight at its scene's centre from there. */
+#define START_PAN 100
+#define START_TILT 100
+
 /* Hobby-servo pulses: 0 degrees at 544 us, 180 degrees at 2400 us, linear in
    between, one pulse every 20 ms. */
 #define SERVO_PULSE_AT_0_US 544

@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-bool Band::contains(const cv::Vec3b& hsv) const
-{
-    return LowH <= hsv[0] && hsv[0] <= HighH && LowS <= hsv[1] && hsv[1] <= HighS
-           && LowV <= hsv[2] && hsv[2] <= HighV;
-}
-
 std::string to_text(const Band& b)
 {
     return std::to_string(b.LowH) + " " + std::to_string(b.HighH) + " " + std::to_string(b.LowS)

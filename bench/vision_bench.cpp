@@ -19,6 +19,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "vision/band.h"
 #include "scene.h"
 #include "target.h"
 
@@ -143,7 +144,8 @@ void run_ours(const std::vector<cv::Mat>& frames, int first, int count, StageTim
         frames[i % frames.size()].copyTo(work);
         int posX, posY;
         const Clock::time_point t0 = Clock::now();
-        traitement(work, hsv, mask, 20, 30, 100, 255, 100, 255);
+        traitement(work, hsv, mask, kBuiltInBand.LowH, kBuiltInBand.HighH, kBuiltInBand.LowS,
+                   kBuiltInBand.HighS, kBuiltInBand.LowV, kBuiltInBand.HighV);
         const Clock::time_point t1 = Clock::now();
         Position_moy(mask, &posX, &posY);
         const Clock::time_point t2 = Clock::now();

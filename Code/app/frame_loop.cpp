@@ -6,7 +6,9 @@
 
 #include "close_signals.h"
 #include "frame_file.h"
+#include "servos.h"
 #include "tracking_step.h"
+#include "vision/band.h"
 
 namespace {
 
@@ -89,7 +91,7 @@ int run_tracker(const TrackerDevices& devices)
     const char* const motor_device = devices.motor_device.c_str();
 
     int boucle = 1;
-    double angle[2] = {100, 100};
+    double angle[2] = {START_PAN, START_TILT};
     sf::Texture txFlux;
     sf::Sprite spFlux;
     int tracking = 0;
@@ -115,7 +117,9 @@ int run_tracker(const TrackerDevices& devices)
     FrameFile fichier(kFrameFile);
     cv::Mat hsv_frame(size, CV_8UC3);
     cv::Mat threshold(size, CV_8UC1);
-    const int iLowH = 20, iHighH = 30, iLowS = 100, iHighS = 255, iLowV = 100, iHighV = 255;
+    // The threshold set, from the band the tuning tool also starts from.
+    const int iLowH = kBuiltInBand.LowH, iHighH = kBuiltInBand.HighH, iLowS = kBuiltInBand.LowS,
+              iHighS = kBuiltInBand.HighS, iLowV = kBuiltInBand.LowV, iHighV = kBuiltInBand.HighV;
 
     PressQueue presses;
     const CloseOnSignals signals;

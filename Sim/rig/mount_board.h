@@ -5,9 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "servos.h"
+
 struct ServoAngles {
-    int pan = 100;
-    int tilt = 100;
+    int pan = START_PAN;
+    int tilt = START_TILT;
 };
 
 class MountBoard {

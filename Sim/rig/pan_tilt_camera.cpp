@@ -5,10 +5,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "servos.h"
+
 namespace {
 
 const double kPi = 3.14159265358979323846;
-const double kRestAngle = 100;
 const cv::Scalar kBeyond(40, 40, 40);
 
 double radians(double degrees) { return degrees * kPi / 180; }
@@ -24,8 +25,8 @@ cv::Matx33d intrinsics(cv::Size size)
 // about its own horizontal axis.
 cv::Matx33d rotation(double pan, double tilt)
 {
-    const double a = radians(pan - kRestAngle);
-    const double b = radians(tilt - kRestAngle);
+    const double a = radians(pan - START_PAN);
+    const double b = radians(tilt - START_TILT);
     const cv::Matx33d about_vertical(std::cos(a), 0, std::sin(a), 0, 1, 0, -std::sin(a), 0,
                                      std::cos(a));
     const cv::Matx33d about_horizontal(1, 0, 0, 0, std::cos(b), -std::sin(b), 0, std::sin(b),
