@@ -1,12 +1,12 @@
 #include "tuner.h"
 
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <vector>
 
 #include <opencv2/highgui.hpp>
 
+#include "close_signals.h"
 #include "faces_view.h"
 #include "fonction.h"
 #include "locate.h"
@@ -16,10 +16,6 @@ namespace {
 
 // About thirty frames a second from recordings; a camera sets its own pace.
 constexpr int kWaitMs = 30;
-
-// Ctrl-C or a polite kill ends the session like a key, band printed.
-volatile std::sig_atomic_t interrupted = 0;
-void on_interrupt(int) { interrupted = 1; }
 
 struct Click {
     cv::Point at;
@@ -124,7 +120,7 @@ bool Tuner::step()
     affichage_config(view_, hsv_, mask_);
     if (faces_) faces_->show(frame_);
 
-    if (cv::waitKey(kWaitMs) >= 0 || interrupted || any_view_closed()) return false;
+    if (cv::waitKey(kWaitMs) >= 0 || any_view_closed()) return false;
     // The clicks were made on the frame just shown: teach from its colours.
     for (const Click& click : clicks_) teach(click);
     clicks_.clear();
@@ -176,9 +172,9 @@ int run_tuner(const TunerSetup& setup)
         std::fprintf(stderr, "orvisto-tune: no frame from %s\n", setup.name.c_str());
         return 1;
     }
-    std::signal(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_interrupt);
-    while (tuner.step()) {
+    // Ctrl-C or a polite kill ends the session like a key, band printed.
+    const CloseOnSignals signals;
+    while (!signals.requested() && tuner.step()) {
     }
     // No slider may outlive the band it writes to.
     const Band band = tuner.band();

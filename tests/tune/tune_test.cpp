@@ -1,7 +1,10 @@
 // orvisto-tune as a user runs it: the real program on a private display,
 // driven with the pointer and the keyboard, on pictures with targets of
 // known colours.
+#include <signal.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -217,6 +220,20 @@ TEST_F(TuneTest, ThePrintedBandIsTheSliders)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "band: 20 179 0 255 100 254\n"
                      "differs from the built-in band 20 30 100 255 100 255\n");
+}
+
+// Ctrl-C, or a kill that asks politely, ends the session as a key does.
+TEST_F(TuneTest, SigintAndSigtermEndTheSessionWithTheBandPrinted)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        start_on(picture({{kLeft, kYellow}}));
+        wait_for_sliders();
+        kill(tune->pid(), signal);
+        const support::ProcessResult r = tune->wait(20);
+        EXPECT_EQ(r.status, 0) << strsignal(signal);
+        EXPECT_EQ(r.out, "band: 20 30 100 255 100 255\nsame as the built-in band\n")
+            << strsignal(signal);
+    }
 }
 
 TEST_F(TuneTest, ClicksTeachAndWidenTheBand)
