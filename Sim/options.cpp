@@ -71,7 +71,7 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
         } else if (arg == "--frames" && has_value) {
             long count = 0;
             if (!parse_count(argv[++i], LONG_MAX, count)) {
-                std::cerr << argv[0] << ": --frames needs a positive whole number up to "
+                std::cerr << kSimName << ": --frames needs a positive whole number up to "
                           << LONG_MAX << "\n";
                 return Parsed::error;
             }
@@ -79,19 +79,19 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
         } else if (arg == "--camera-queue" && has_value) {
             long count = 0;
             if (!parse_count(argv[++i], kMaxCameraQueue, count)) {
-                std::cerr << argv[0] << ": --camera-queue needs a whole number from 1 to "
+                std::cerr << kSimName << ": --camera-queue needs a whole number from 1 to "
                           << kMaxCameraQueue << "\n";
                 return Parsed::error;
             }
             options.mount.camera_queue = static_cast<int>(count);
         } else if (arg == "--servo-speed" && has_value) {
             if (!parse_speed(argv[++i], options.mount.servo_speed)) {
-                std::cerr << argv[0] << ": --servo-speed needs a positive number of degrees a second\n";
+                std::cerr << kSimName << ": --servo-speed needs a positive number of degrees a second\n";
                 return Parsed::error;
             }
         } else if (arg == "--target" && has_value) {
             if (!parse_motion(argv[++i], options.target)) {
-                std::cerr << argv[0] << ": --target is still or path\n";
+                std::cerr << kSimName << ": --target is still or path\n";
                 return Parsed::error;
             }
         } else {
@@ -100,7 +100,7 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
         }
     }
     if (options.mcu && options.board) {
-        std::cerr << argv[0] << ": --mcu and --board name two different boards\n";
+        std::cerr << kSimName << ": --mcu and --board name two different boards\n";
         return Parsed::error;
     }
     return Parsed::run;

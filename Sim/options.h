@@ -17,6 +17,10 @@ struct SimOptions {
     Mount::Settings mount;              // camera queue and servo speed
 };
 
+// What its messages on standard error start with, as the other programs'
+// start with theirs; the usage line names the program as it was started.
+inline constexpr const char* kSimName = "orvisto-sim";
+
 enum class Parsed { run, help, error };
 
 // Fills options from argv. help: the usage went to standard output; error:

@@ -72,7 +72,7 @@ bool start_trace(const char* program, Trace& trace)
 
 int run_simulator(int argc, char** argv, FramePolicy policy)
 {
-    const char* const program = argv[0];
+    const char* const program = kSimName;
     SimOptions options;
     switch (parse_options(argc, argv, options)) {
     case Parsed::help:

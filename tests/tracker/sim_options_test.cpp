@@ -24,7 +24,7 @@ TEST(SimOptions, HelpGoesToStandardOutputAndSucceeds)
 struct BadValue {
     const char* name;
     std::vector<std::string> args;
-    const char* said;  // on standard error
+    const char* said;  // how standard error starts
 };
 
 void PrintTo(const BadValue& b, std::ostream* out) { *out << b.name; }
@@ -40,20 +40,22 @@ TEST_P(SimBadValue, IsRefusedWithAMessage)
     const support::ProcessResult r = support::run(argv, {}, 20);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 2);
-    EXPECT_NE(r.err.find(bad.said), std::string::npos) << r.err;
+    // Under its own name, as the other programs' messages are, not its path.
+    EXPECT_EQ(r.err.rfind(bad.said, 0), 0u) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SimBadValue,
-    testing::Values(BadValue{"frames_beyond_long", {"--frames", "99999999999999999999999"}, "--frames"},
-                    BadValue{"frames_zero", {"--frames", "0"}, "--frames"},
-                    BadValue{"queue_zero", {"--camera-queue", "0"}, "--camera-queue"},
-                    BadValue{"queue_too_deep", {"--camera-queue", "65"}, "--camera-queue"},
-                    BadValue{"speed_zero", {"--servo-speed", "0"}, "--servo-speed"},
-                    BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "--servo-speed"},
-                    BadValue{"speed_infinite", {"--servo-speed", "inf"}, "--servo-speed"},
-                    BadValue{"unknown_option", {"--fast"}, "usage: "}),
+    testing::Values(
+        BadValue{"frames_beyond_long", {"--frames", "99999999999999999999999"}, "orvisto-sim: --frames"},
+        BadValue{"frames_zero", {"--frames", "0"}, "orvisto-sim: --frames"},
+        BadValue{"queue_zero", {"--camera-queue", "0"}, "orvisto-sim: --camera-queue"},
+        BadValue{"queue_too_deep", {"--camera-queue", "65"}, "orvisto-sim: --camera-queue"},
+        BadValue{"speed_zero", {"--servo-speed", "0"}, "orvisto-sim: --servo-speed"},
+        BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed"},
+        BadValue{"speed_infinite", {"--servo-speed", "inf"}, "orvisto-sim: --servo-speed"},
+        BadValue{"unknown_option", {"--fast"}, "usage: "}),
     [](const testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // The simulator names the source in its own words, then the loop says it
