@@ -20,33 +20,40 @@ struct Options {
     std::string link;  // empty: no symlink
 };
 
-void usage(const char* program)
+enum class Parsed { run, help, error };
+
+void usage(std::FILE* to, const char* program)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: %s [--link PATH] [--firmware ELF]\n"
                  "  Runs the motor board's firmware on a simulated ATmega328P and prints the\n"
                  "  pseudo-terminal that stands for its serial port, then the servo pulse\n"
                  "  widths each time they change, until SIGINT or SIGTERM.\n"
                  "  --link PATH     also make PATH a symbolic link to that terminal\n"
-                 "  --firmware ELF  default: board/orvisto-board.elf beside this program\n",
+                 "  --firmware ELF  default: board/orvisto-board.elf beside this program\n"
+                 "  --help          this text\n",
                  program);
 }
 
-bool parse(int argc, char** argv, Options& options)
+// help: the usage went to standard output; error: to standard error.
+Parsed parse(int argc, char** argv, Options& options)
 {
     options.firmware = firmware_beside_program();
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--link" && i + 1 < argc) {
+        if (arg == "--help") {
+            usage(stdout, argv[0]);
+            return Parsed::help;
+        } else if (arg == "--link" && i + 1 < argc) {
             options.link = argv[++i];
         } else if (arg == "--firmware" && i + 1 < argc) {
             options.firmware = argv[++i];
         } else {
-            usage(argv[0]);
-            return false;
+            usage(stderr, argv[0]);
+            return Parsed::error;
         }
     }
-    return true;
+    return Parsed::run;
 }
 
 void print(const ServoPulses& p)
@@ -85,7 +92,14 @@ int serve(const McuBoard& board, const sigset_t& stop)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse(argc, argv, options)) return 2;
+    switch (parse(argc, argv, options)) {
+    case Parsed::help:
+        return 0;
+    case Parsed::error:
+        return 2;
+    case Parsed::run:
+        break;
+    }
     // Blocked before the board's thread starts, so that it inherits the mask
     // and the signals wait for serve(), which ends the run cleanly.
     sigset_t stop;

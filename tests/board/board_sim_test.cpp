@@ -102,6 +102,24 @@ TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// As the other programs answer: the usage on standard output for --help,
+// on standard error with status 2 for an option it does not know.
+TEST(BoardSim, CommandLine)
+{
+    const std::string program = support::build_path("orvisto-board-sim");
+    const support::ProcessResult help = support::run({program, "--help"}, {}, 10);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: " + program + " [--link PATH] [--firmware ELF]\n", 0), 0u)
+        << help.out;
+    EXPECT_NE(help.out.find("--help"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    const support::ProcessResult wrong = support::run({program, "--fast"}, {}, 10);
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(wrong.err.rfind("usage: ", 0), 0u) << wrong.err;
+}
+
 TEST(BoardSim, AMissingFirmwareIsSaid)
 {
     const support::ProcessResult r =
