@@ -26,8 +26,7 @@ std::optional<Band> band_for_square(const cv::Mat& hsv, cv::Point at)
             }
         }
     }
-    // 179 is the top of the 8-bit hue scale.
-    return Band{clamp_to(low[0] - kHueMargin, 179),        clamp_to(high[0] + kHueMargin, 179),
+    return Band{clamp_to(low[0] - kHueMargin, kHueTop),    clamp_to(high[0] + kHueMargin, kHueTop),
                 clamp_to(low[1] - kSaturationMargin, 255), clamp_to(high[1] + kSaturationMargin, 255),
                 clamp_to(low[2] - kValueMargin, 255),      clamp_to(high[2] + kValueMargin, 255)};
 }

@@ -22,5 +22,8 @@ struct Band {
     }
 };
 
+// The top of the 8-bit hue scale: half of 360 degrees, less one.
+constexpr int kHueTop = 179;
+
 // The band the tracker's frame loop finds its yellow target with.
 constexpr Band kBuiltInBand = {20, 30, 100, 255, 100, 255};

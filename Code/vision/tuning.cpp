@@ -4,6 +4,8 @@
 
 #include <opencv2/highgui.hpp>
 
+#include "vision/band.h"
+
 namespace {
 
 const char* const kControl = "Control";
@@ -32,9 +34,9 @@ void config(int* LowH, int* HighH, int* LowS, int* HighS, int* LowV, int* HighV)
     struct Slider {
         const char* name;
         int* bound;
-        int max;  // 179 is the top of the 8-bit hue scale
+        int max;
     };
-    const Slider sliders[6] = {{"LowH", LowH, 179}, {"HighH", HighH, 179},
+    const Slider sliders[6] = {{"LowH", LowH, kHueTop}, {"HighH", HighH, kHueTop},
                                {"LowS", LowS, 255}, {"HighS", HighS, 255},
                                {"LowV", LowV, 255}, {"HighV", HighV, 255}};
 
