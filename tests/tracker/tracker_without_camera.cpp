@@ -2,10 +2,12 @@
 // machine has: the startup test of a missing camera must not depend on the
 // host having no second camera. (OpenCV reads 9999 as camera 99 of a capture
 // backend numbered 9900, and there is none.)
+#include "display_check.h"
 #include "frame_loop.h"
 
 int main(int, char**)
 {
+    if (!display_available()) return 1;
     TrackerDevices devices;
     devices.open_camera = camera_index(9999);
     return run_tracker(devices);
