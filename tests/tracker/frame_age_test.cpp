@@ -87,9 +87,10 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
             << "at " << r.time_s << " s";
     EXPECT_GT(began, rows[reset - 1].time_s - 0.003);
     EXPECT_LT(began, rows[reset].time_s - 0.1 + 0.003);
-    // It arrives 40 degrees later, and stays.
+    // It arrives 40 degrees later, and stays. (The trace has times to the
+    // millisecond and angles to the hundredth: every bound allows 3 ms.)
     const double ends = began + 40 / speed;
-    EXPECT_LT(rows[arrived - 1].time_s, ends);
+    EXPECT_LT(rows[arrived - 1].time_s, ends + 0.003);
     EXPECT_GE(rows[arrived].time_s, ends - 0.003);
     for (std::size_t i = arrived; i < rows.size(); ++i) EXPECT_EQ(rows[i].pan_actual, 60);
     for (const TraceLine& r : rows) EXPECT_EQ(r.tilt_actual, 100);
