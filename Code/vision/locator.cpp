@@ -9,9 +9,9 @@
 // only the neighbour rows, which are dropped, except where the buffer's edge
 // is the picture's, and there replicating is what the whole call does too.
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdint>
-#include <vector>
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/core/utility.hpp>
@@ -26,10 +26,13 @@ constexpr int kReach = kAperture / 2;
 // Below this a band's neighbour rows would cost more than its own.
 constexpr int kMinBandRows = 32;
 
+// More bands than this gain nothing: each would be a few rows high.
+constexpr int kMaxBands = 64;
+
 // Bands of about equal height, at most one per thread.
 int band_count(int rows)
 {
-    return std::max(1, std::min(cv::getNumThreads(), rows / kMinBandRows));
+    return std::max(1, std::min({cv::getNumThreads(), rows / kMinBandRows, kMaxBands}));
 }
 
 cv::Range band_rows(int band, int bands, int rows)
@@ -150,13 +153,14 @@ void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
 {
     CV_Assert(Binaire.type() == CV_8UC1);
     const int bands = band_count(Binaire.rows);
-    std::vector<PixelSums> partial(bands);
+    std::array<PixelSums, kMaxBands> partial;
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band)
             partial[band] = sum_rows(Binaire, band_rows(band, bands, Binaire.rows));
     }, bands);
     PixelSums s;
-    for (const PixelSums& p : partial) {
+    for (int band = 0; band < bands; ++band) {
+        const PixelSums& p = partial[band];
         s.count += p.count;
         s.x += p.x;
         s.y += p.y;
