@@ -11,7 +11,7 @@ struct SimOptions {
     std::optional<std::string> camera;  // video file or image sequence instead of the rig
     std::optional<std::string> board;   // motor device instead of the virtual board
     bool mcu = false;                   // the board's firmware on a simulated microcontroller
-    std::optional<long> frames;         // close the window after this many iterations
+    std::optional<long> frames;         // close the window at this iteration
     Target::Motion target = Target::Motion::path;
     bool track = false;                 // switch tracking on in the first iteration
     Mount::Settings mount;              // camera queue and servo speed
