@@ -111,7 +111,8 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
 
     Trace trace;
     bool csv_failed = !start_trace(program, trace);
-    cv::Size frame_size(640, 480);
+    // For the plot: the simulated camera's size until an iteration gives the real one.
+    cv::Size frame_size = PanTiltCamera::kFrameSize;
     std::chrono::steady_clock::time_point start;
     SimObserver observer(options.track, options.frames, [&](const IterationReport& r) {
         // Time counts from the end of the first iteration.
