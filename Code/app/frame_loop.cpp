@@ -61,25 +61,26 @@ bool show_through_file(const cv::Mat& frame, FrameFile& fichier, sf::Texture& tx
     return true;
 }
 
-// The library's own words when it throws, on a line of their own.
-void report(const std::exception& e)
-{
-    const std::string what = e.what();
-    std::fputs(what.c_str(), stderr);
-    if (what.empty() || what.back() != '\n') std::fputc('\n', stderr);
-}
-
-// The next frame. One the library cannot decode makes it throw (say a
-// picture claiming more pixels than it accepts): that is a frame that did
-// not come, after the library's own words.
-bool read_frame(FrameSource& capture, cv::Mat& frame)
+// Runs step, a call into the library; when the library throws (say on a
+// picture claiming more pixels than it accepts, or one that is not 8-bit
+// colour), its own words go on a line of their own and the step failed.
+template <class Step>
+bool library_step(Step step)
 {
     try {
-        return capture.read(frame);
+        return step();
     } catch (const std::exception& e) {
-        report(e);
+        const std::string what = e.what();
+        std::fputs(what.c_str(), stderr);
+        if (what.empty() || what.back() != '\n') std::fputc('\n', stderr);
         return false;
     }
+}
+
+// The next frame; one the library throws on did not come.
+bool read_frame(FrameSource& capture, cv::Mat& frame)
+{
+    return library_step([&] { return capture.read(frame); });
 }
 
 }  // namespace
@@ -134,19 +135,15 @@ int run_tracker(const TrackerDevices& devices)
         if (signals.requested()) window.close();
         observer.events_drained(iteration, window, presses);
 
-        if (!read_frame(*capture, frame)) {
-            perror("ERROR: frame is null...");
-            break;
-        }
         int posX, posY;
-        try {
-            traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV, iHighV);
-            Position_moy(threshold, &posX, &posY);
-            Affichage_Tracking(frame, posX, posY, width, height);
-        } catch (const std::exception& e) {
-            // A frame it cannot process (one that is not 8-bit colour, say)
-            // did not come either.
-            report(e);
+        // A frame the locator cannot process did not come either.
+        if (!read_frame(*capture, frame) || !library_step([&] {
+                traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV,
+                           iHighV);
+                Position_moy(threshold, &posX, &posY);
+                Affichage_Tracking(frame, posX, posY, width, height);
+                return true;
+            })) {
             perror("ERROR: frame is null...");
             break;
         }

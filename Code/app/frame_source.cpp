@@ -84,10 +84,10 @@ CameraOpener camera_index(int index)
 {
     return [index]() -> std::unique_ptr<FrameSource> {
         cv::VideoCapture capture(index);
-        if (!capture.isOpened()) return nullptr;
         // Drivers that honour it keep a single buffer, so little queues up.
-        capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
-        return newest_frame(std::make_unique<VideoCaptureSource>(std::move(capture)));
+        if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
+        std::unique_ptr<FrameSource> camera = wrap_if_open(std::move(capture));
+        return camera ? newest_frame(std::move(camera)) : nullptr;
     };
 }
 
