@@ -15,11 +15,10 @@
 
 #include "fonction.h"
 #include "process.h"
+#include "pulse_for.h"
 #include "run_dir.h"
 
 namespace {
-
-double pulse_for(int angle) { return 544 + angle * (2400.0 - 544.0) / 180; }
 
 struct Pulses {
     double pan = 0, tilt = 0, pan_period = 0, tilt_period = 0;

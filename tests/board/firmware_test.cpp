@@ -7,13 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "mcu.h"
+#include "pulse_for.h"
 
 namespace {
 
 const std::string kFirmware = ORVISTO_BUILD_DIR "/board/orvisto-board.elf";
-
-// The hobby-servo convention: 544 us at 0 degrees, 2400 us at 180.
-double pulse_for(int angle) { return 544 + angle * (2400.0 - 544.0) / 180; }
 
 // Bytes put on the line back to back, then a wait before the next ones.
 struct Burst {

@@ -1,0 +1,6 @@
+// The pulse width the board should give an angle, worked out here from the
+// hobby-servo convention (544 us at 0 degrees, 2400 us at 180) rather than
+// from the board's own numbers.
+#pragma once
+
+inline double pulse_for(int angle) { return 544 + angle * (2400.0 - 544.0) / 180; }
