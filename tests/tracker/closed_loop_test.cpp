@@ -2,7 +2,6 @@
 // switched on and reset with real clicks.
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -49,8 +48,9 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
     const int after_reset = pairs_printed(run.sim->out());
-    // A second's worth of frames at rest, then close.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Some iterations at rest, then close.
+    const std::size_t rows_at_reset = lines_in(csv);
+    ASSERT_TRUE(support::eventually([&] { return lines_in(csv) >= rows_at_reset + 10; }, 30));
     run.display.request_close(run.window);
     ASSERT_EQ(run.sim->wait(30).status, 0);
     EXPECT_EQ(pairs_printed(run.sim->out()), after_reset) << "the reset stopped tracking";

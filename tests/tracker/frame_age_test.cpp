@@ -1,8 +1,7 @@
 // How old the frames are that the tracker acts on, and how the servos turn,
 // seen in the trace of real orvisto-sim runs.
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -61,11 +60,18 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     run.display.click(run.window, reset_button.x, reset_button.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    // Until pan has arrived and stayed for some iterations (it turns from
+    // 100, so every row at 60 comes after its arrival).
+    const std::string csv = run.dir.file("sim-trace.csv");
+    const auto at_rest = [&] {
+        const std::vector<TraceLine> rows = read_trace(csv);
+        return std::count_if(rows.begin(), rows.end(), [](const TraceLine& r) { return r.pan_actual == 60; });
+    };
+    ASSERT_TRUE(support::eventually([&] { return at_rest() >= 10; }, 30));
     run.display.request_close(run.window);
     ASSERT_EQ(run.sim->wait(30).status, 0);
 
-    const std::vector<TraceLine> rows = read_trace(run.dir.file("sim-trace.csv"));
+    const std::vector<TraceLine> rows = read_trace(csv);
     std::size_t reset = 0;
     while (reset < rows.size() && rows[reset].pan != 60) ++reset;
     ASSERT_GT(reset, 0u);

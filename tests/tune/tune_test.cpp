@@ -23,6 +23,7 @@
 #include "process.h"
 #include "qt_slider.h"
 #include "run_dir.h"
+#include "vision/band.h"
 
 namespace {
 
@@ -51,29 +52,20 @@ cv::Mat picture(const std::vector<Disc>& discs)
 // The smoothed HSV the tracker's locator sees at `at`.
 cv::Vec3b smoothed_hsv(const cv::Mat& frame, cv::Point at)
 {
+    const Band& b = kBuiltInBand;
     cv::Mat hsv, mask;
-    traitement(frame, hsv, mask, 20, 30, 100, 255, 100, 255);
+    traitement(frame, hsv, mask, b.LowH, b.HighH, b.LowS, b.HighS, b.LowV, b.HighV);
     return hsv.at<cv::Vec3b>(at);
 }
 
-struct PrintedBand {
-    int b[6];
-    bool contains(const cv::Vec3b& hsv) const
-    {
-        for (int c = 0; c < 3; ++c)
-            if (hsv[c] < b[2 * c] || hsv[c] > b[2 * c + 1]) return false;
-        return true;
-    }
-};
-
 // The band of the exit line, if there is one.
-std::optional<PrintedBand> band_in(const std::string& out)
+std::optional<Band> band_in(const std::string& out)
 {
-    PrintedBand p;
-    if (std::sscanf(out.c_str(), "band: %d %d %d %d %d %d", &p.b[0], &p.b[1], &p.b[2], &p.b[3],
-                    &p.b[4], &p.b[5]) != 6)
+    Band b{};
+    if (std::sscanf(out.c_str(), "band: %d %d %d %d %d %d", &b.LowH, &b.HighH, &b.LowS, &b.HighS,
+                    &b.LowV, &b.HighV) != 6)
         return std::nullopt;
-    return p;
+    return b;
 }
 
 bool is(const cv::Mat& shot, cv::Point at, const cv::Vec3b& bgr)
@@ -191,9 +183,9 @@ TEST_F(TuneTest, DraggingASliderChangesTheMaskAndTheOverlay)
 
     const support::ProcessResult r = end_with_key();
     EXPECT_EQ(r.status, 0);
-    const std::optional<PrintedBand> band = band_in(r.out);
+    const std::optional<Band> band = band_in(r.out);
     ASSERT_TRUE(band) << r.out;
-    EXPECT_GT(band->b[0], 30);
+    EXPECT_GT(band->LowH, 30);
 }
 
 TEST_F(TuneTest, ThePrintedBandIsTheSliders)
@@ -267,7 +259,7 @@ TEST_F(TuneTest, ClicksTeachAndWidenTheBand)
 
     const support::ProcessResult r = end_with_key();
     EXPECT_EQ(r.status, 0);
-    const std::optional<PrintedBand> band = band_in(r.out);
+    const std::optional<Band> band = band_in(r.out);
     ASSERT_TRUE(band) << r.out;
     EXPECT_TRUE(band->contains(smoothed_hsv(frame, kLeft)));
     EXPECT_TRUE(band->contains(smoothed_hsv(frame, kRight)));
