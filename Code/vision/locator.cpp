@@ -18,6 +18,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "smooth_rows.h"
 
 namespace {
 
@@ -135,17 +136,26 @@ void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire,
     CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
     HSV.create(frame.size(), CV_8UC3);
     Binaire.create(frame.size(), CV_8UC1);
+    const int low[3] = {LowH, LowS, LowV}, high[3] = {HighH, HighS, HighV};
+    const ByteBounds bounds = byte_bounds(low, high);
     const cv::Scalar valinf(LowH, LowS, LowV, 0);
     const cv::Scalar valsup(HighH, HighS, HighV, 0);
+    const bool by_rows = smooth_rows_enabled();
+    const auto run_band = [&](cv::Range rows) {
+        if (by_rows)
+            locate_rows(frame, HSV, Binaire, bounds, rows);
+        else
+            locate_band(frame, HSV, Binaire, valinf, valsup, rows);
+    };
 
     const int bands = band_count(frame.rows);
     if (bands == 1) {
-        locate_band(frame, HSV, Binaire, valinf, valsup, cv::Range(0, frame.rows));
+        run_band(cv::Range(0, frame.rows));
         return;
     }
     cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
         for (int band = range.start; band < range.end; ++band)
-            locate_band(frame, HSV, Binaire, valinf, valsup, band_rows(band, bands, frame.rows));
+            run_band(band_rows(band, bands, frame.rows));
     }, bands);
 }
 

@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "vision/smooth_rows.h"
 #include "scene.h"
 #include "target.h"
 
@@ -119,20 +120,26 @@ cv::Mat frame_of(Content c, cv::Size size)
 struct Case {
     cv::Size size;
     Content content;
-    int threads;  // 0: all of the machine's
+    int threads;     // 0: all of the machine's
+    bool by_rows;    // the row pass where the processor has it, or the library's calls
 };
 
 std::string name_of(const Case& c)
 {
     return std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + "_" +
-           name_of(c.content) + (c.threads == 1 ? "_one_thread" : "_all_threads");
+           name_of(c.content) + (c.threads == 1 ? "_one_thread" : "_all_threads") +
+           (c.by_rows ? "_rows" : "_library");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << name_of(c); }
 
 class StepExact : public testing::TestWithParam<Case> {
 protected:
-    void TearDown() override { cv::setNumThreads(-1); }
+    void TearDown() override
+    {
+        cv::setNumThreads(-1);
+        enable_smooth_rows(true);
+    }
 };
 
 TEST_P(StepExact, MatchesTheLibraryCalls)
@@ -143,6 +150,7 @@ TEST_P(StepExact, MatchesTheLibraryCalls)
     const StepResult want = reference_step(frame);
 
     cv::setNumThreads(c.threads == 0 ? cv::getNumberOfCPUs() : c.threads);
+    enable_smooth_rows(c.by_rows);
     // Twice, so buffers kept from the call before change nothing.
     for (int pass = 0; pass < 2; ++pass) {
         const StepResult got = tracker_step(frame);
@@ -161,13 +169,45 @@ std::vector<Case> all_cases()
                                 cv::Size(641, 481), cv::Size(640, 480), cv::Size(1280, 720)})
         for (int content = 0; content <= static_cast<int>(Content::right); ++content)
             for (const int threads : {1, 0})
-                cases.push_back({size, static_cast<Content>(content), threads});
+                for (const bool by_rows : {true, false})
+                    cases.push_back({size, static_cast<Content>(content), threads, by_rows});
     return cases;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Frames, StepExact, testing::ValuesIn(all_cases()),
     [](const auto& info) { return name_of(info.param); });
+
+// Bands at and past the ends of the scale, and inverted ones, select what
+// the library's threshold selects.
+TEST(StepExactBands, SelectWhatTheLibrarySelects)
+{
+    struct BandCase {
+        int low[3], high[3];
+    };
+    const BandCase bands[] = {
+        {{0, 0, 0}, {255, 255, 255}},      {{-5, -1, -300}, {300, 256, 999}},
+        {{30, 100, 100}, {20, 255, 255}},  {{256, 0, 0}, {300, 255, 255}},
+        {{-9, 0, 0}, {-1, 255, 255}},      {{25, 128, 200}, {25, 128, 200}},
+        {{0, 255, 0}, {179, 255, 255}},    {{90, 0, 255}, {179, 40, 255}},
+    };
+    const cv::Mat frame = photo(cv::Size(641, 481));
+    for (const bool by_rows : {true, false}) {
+        enable_smooth_rows(by_rows);
+        for (const BandCase& b : bands) {
+            cv::Mat hsv, want, got;
+            cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
+            cv::GaussianBlur(hsv, hsv, cv::Size(15, 15), 0, 0, cv::BORDER_REPLICATE);
+            cv::inRange(hsv, cv::Scalar(b.low[0], b.low[1], b.low[2]),
+                        cv::Scalar(b.high[0], b.high[1], b.high[2]), want);
+            traitement(frame, hsv, got, b.low[0], b.high[0], b.low[1], b.high[1], b.low[2], b.high[2]);
+            EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0)
+                << (by_rows ? "rows" : "library") << ", band " << b.low[0] << ".." << b.high[0] << " "
+                << b.low[1] << ".." << b.high[1] << " " << b.low[2] << ".." << b.high[2];
+        }
+    }
+    enable_smooth_rows(true);
+}
 
 // The sums behind the centroid stay exact where a float sum would not:
 // a full mask of the largest frame, and one pixel in its far corner.

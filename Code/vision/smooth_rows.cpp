@@ -1,0 +1,283 @@
+// Convert, smooth and threshold in one pass down a band of rows.
+//
+// Each source row is converted (the library's cvtColor, a few rows at a
+// time) and summed across into a ring of the last 15 such rows; each output
+// row then sums its 15 ring rows down, is stored, and is thresholded while
+// it is still in a register. Only the functions marked AVX2 use AVX2, and
+// only where the processor has it.
+#include "smooth_rows.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <opencv2/imgproc.hpp>
+
+namespace {
+
+constexpr int kTaps = 15;
+constexpr int kReach = kTaps / 2;
+constexpr int kChannels = 3;
+// The library's 15-tap Gaussian for sigma 0 in 256ths; it sums to 256.
+constexpr int kKernel[kTaps] = {1, 3, 6, 12, 20, 30, 36, 40, 36, 30, 20, 12, 6, 3, 1};
+// Across, then down: the sum is in 65536ths, rounded to nearest.
+constexpr int kRound = 1 << 15;
+constexpr int kShift = 16;
+// Rows converted per library call.
+constexpr int kConvertRows = 16;
+
+#define ORVISTO_AVX2 __attribute__((target("avx2")))
+
+int clamp_index(int i, int size) { return std::min(std::max(i, 0), size - 1); }
+
+// Sums one converted row across into dst (3 * width values in 256ths).
+// row starts kReach pixels before the picture's first, which with the
+// kReach after its last repeat the edge pixels, and has kSlack bytes more;
+// dst has room for the samples rounded up to 32.
+ORVISTO_AVX2 void sum_across(const uint8_t* row, int width, uint16_t* dst)
+{
+    const int n = width * kChannels;
+    const uint8_t* first = row + kReach * kChannels;
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i centre = _mm256_set1_epi16(static_cast<short>(kKernel[kReach]));
+    for (int i = 0; i < n; i += 32) {
+        const uint8_t* p = first + i;
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        // Byte pairs (centre, 0) and (right, left) times (tap, tap).
+        __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, zero), centre);
+        __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, zero), centre);
+#pragma GCC unroll 8
+        for (int m = 1; m <= kReach; ++m) {
+            const __m256i tap = _mm256_set1_epi8(static_cast<char>(kKernel[kReach + m]));
+            const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m * kChannels));
+            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - m * kChannels));
+            lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(r, l), tap));
+            hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(r, l), tap));
+        }
+        // The unpacks split each 128-bit lane; put the samples back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+}
+
+// Sixteen samples summed down the 15 rows, each 0..255 in a 16-bit lane.
+ORVISTO_AVX2 inline __m256i sum_down16(const uint16_t* const* rows, int i)
+{
+    // Sums across reach 255 * 256, beyond a signed 16-bit multiply: shift
+    // them by -32768 and add the shift's total (32768 * 256) back at the end.
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i lo = _mm256_set1_epi32((1 << 15) * 256 + kRound);
+    __m256i hi = lo;
+#pragma GCC unroll 8
+    for (int t = 0; t < kReach; ++t) {
+        const __m256i tap = _mm256_set1_epi32(kKernel[t] | (kKernel[t] << 16));
+        const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i)), flip);
+        const __m256i b = _mm256_xor_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kTaps - 1 - t] + i)), flip);
+        lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), tap));
+        hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), tap));
+    }
+    const __m256i centre = _mm256_set1_epi32(kKernel[kReach]);
+    const __m256i c = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kReach] + i)), flip);
+    lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c, zero), centre));
+    hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c, zero), centre));
+    // packs undoes the unpacks' lane split.
+    return _mm256_packs_epi32(_mm256_srli_epi32(lo, kShift), _mm256_srli_epi32(hi, kShift));
+}
+
+uint8_t sum_down_at(const uint16_t* const* rows, int i)
+{
+    int sum = kRound;
+    for (int t = 0; t < kTaps; ++t) sum += kKernel[t] * rows[t][i];
+    return static_cast<uint8_t>(sum >> kShift);
+}
+
+// A row's bounds laid out sample by sample, 32 samples from each phase.
+struct BoundsRuns {
+    alignas(32) uint8_t low[kChannels][32];
+    alignas(32) uint8_t high[kChannels][32];
+
+    explicit BoundsRuns(const ByteBounds& b)
+    {
+        for (int phase = 0; phase < kChannels; ++phase)
+            for (int k = 0; k < 32; ++k) {
+                low[phase][k] = b.low[(phase + k) % kChannels];
+                high[phase][k] = b.high[(phase + k) % kChannels];
+            }
+    }
+};
+
+// 0xFF where a sample lies in its channel's bounds, for 32 samples from
+// one whose channel is `phase`.
+ORVISTO_AVX2 inline __m256i in_bounds(__m256i v, const BoundsRuns& b, int phase)
+{
+    const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.low[phase]));
+    const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.high[phase]));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, lo), v),
+                            _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v));
+}
+
+// Sums one output row down into out and marks its in-band samples in flags.
+// 32 samples from i summed down into out, their in-band marks into flags.
+ORVISTO_AVX2 inline void sum_down32(const uint16_t* const* rows, int i, const BoundsRuns& b,
+                                    uint8_t* out, uint8_t* flags)
+{
+    const __m256i packed = _mm256_packus_epi16(sum_down16(rows, i), sum_down16(rows, i + 16));
+    const __m256i v = _mm256_permute4x64_epi64(packed, 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(flags + i), in_bounds(v, b, i % kChannels));
+}
+
+// Sums one output row of n samples down into out and marks its in-band
+// samples in flags.
+ORVISTO_AVX2 void sum_down(const uint16_t* const* rows, int n, const BoundsRuns& b, uint8_t* out,
+                           uint8_t* flags)
+{
+    int i = 0;
+    for (; i + 32 <= n; i += 32) sum_down32(rows, i, b, out, flags);
+    if (i == n) return;
+    if (n >= 32) {
+        sum_down32(rows, n - 32, b, out, flags);  // the last 32 again: same values
+        return;
+    }
+    for (; i < n; ++i) {
+        out[i] = sum_down_at(rows, i);
+        const int c = i % kChannels;
+        flags[i] = b.low[0][c] <= out[i] && out[i] <= b.high[0][c] ? 0xFF : 0;
+    }
+}
+
+// A pixel is in the band when its three samples are. flags has two bytes of
+// slack past the row.
+ORVISTO_AVX2 void mask_from_flags(const uint8_t* flags, int width, uint8_t* mask)
+{
+    // Where the first sample of pixels 0..15 lies in each of three 16-byte runs.
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const uint8_t* f = flags + x * kChannels;
+        __m128i all[3];
+        for (int k = 0; k < 3; ++k) {
+            const uint8_t* run = f + 16 * k;
+            all[k] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run)),
+                                   _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 1)),
+                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 2))));
+        }
+        const __m128i m = _mm_or_si128(_mm_shuffle_epi8(all[0], pick0),
+                                       _mm_or_si128(_mm_shuffle_epi8(all[1], pick1), _mm_shuffle_epi8(all[2], pick2)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), m);
+    }
+    for (; x < width; ++x) {
+        const uint8_t* f = flags + x * kChannels;
+        mask[x] = f[0] & f[1] & f[2];
+    }
+}
+
+// Bytes read past a padded row's end by the last 32-sample run.
+constexpr int kSlack = 32;
+
+// Kept from call to call, one set per thread.
+struct RowBuffers {
+    cv::Mat converted;  // up to kConvertRows converted rows, edges padded
+    int converted_from = 0, converted_count = 0;
+    std::vector<uint16_t> across;  // kTaps rows summed across, a ring
+    size_t across_stride = 0;
+    std::vector<uint8_t> flags;  // one output row's in-band samples
+};
+
+RowBuffers& row_buffers()
+{
+    thread_local RowBuffers kept;
+    return kept;
+}
+
+void prepare(RowBuffers& b, int width)
+{
+    const int n = width * kChannels;
+    const int padded = (width + 2 * kReach) * kChannels + kSlack;
+    if (b.converted.cols != padded) b.converted = cv::Mat::zeros(kConvertRows, padded, CV_8UC1);
+    b.converted_count = 0;
+    b.across_stride = static_cast<size_t>((n + 31) / 32 * 32);
+    b.across.resize(kTaps * b.across_stride);
+    b.flags.resize(static_cast<size_t>(n) + 2);
+}
+
+// Row y converted, kReach edge pixels repeated on either side.
+const uint8_t* converted_row(const cv::Mat& frame, RowBuffers& b, int y, int last)
+{
+    if (y < b.converted_from || y >= b.converted_from + b.converted_count) {
+        b.converted_from = y;
+        b.converted_count = std::min(kConvertRows, last - y);
+        cv::Mat inside(b.converted_count, frame.cols, CV_8UC3,
+                       b.converted.ptr(0) + kReach * kChannels, b.converted.step);
+        cv::cvtColor(frame.rowRange(y, y + b.converted_count), inside, cv::COLOR_BGR2HSV);
+        CV_Assert(inside.data == b.converted.ptr(0) + kReach * kChannels);
+        for (int r = 0; r < b.converted_count; ++r) {
+            uint8_t* row = b.converted.ptr(r);
+            const uint8_t* first = row + kReach * kChannels;
+            uint8_t* last_pixel = row + (kReach + frame.cols - 1) * kChannels;
+            for (int k = 0; k < kReach; ++k)
+                for (int c = 0; c < kChannels; ++c) {
+                    row[k * kChannels + c] = first[c];
+                    last_pixel[(k + 1) * kChannels + c] = last_pixel[c];
+                }
+        }
+    }
+    return b.converted.ptr<uint8_t>(y - b.converted_from);
+}
+
+}  // namespace
+
+ByteBounds byte_bounds(const int low[3], const int high[3])
+{
+    ByteBounds b;
+    for (int c = 0; c < kChannels; ++c) {
+        if (low[c] > high[c] || low[c] > 255 || high[c] < 0) {
+            b.low[c] = 1;
+            b.high[c] = 0;
+        } else {
+            b.low[c] = static_cast<uint8_t>(std::max(low[c], 0));
+            b.high[c] = static_cast<uint8_t>(std::min(high[c], 255));
+        }
+    }
+    return b;
+}
+
+namespace {
+bool has_avx2()
+{
+    __builtin_cpu_init();  // may run before the library's own start-up did it
+    return __builtin_cpu_supports("avx2");
+}
+const bool kHasAvx2 = has_avx2();
+bool use_rows = kHasAvx2;
+}  // namespace
+
+bool smooth_rows_enabled() { return use_rows; }
+
+void enable_smooth_rows(bool on) { use_rows = on && kHasAvx2; }
+
+void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const ByteBounds& bounds,
+                 cv::Range rows)
+{
+    const BoundsRuns runs(bounds);
+    RowBuffers& b = row_buffers();
+    prepare(b, frame.cols);
+    const int n = frame.cols * kChannels;
+    const auto ring_row = [&](int y) { return b.across.data() + static_cast<size_t>(y % kTaps) * b.across_stride; };
+
+    const int last = std::min(frame.rows, rows.end + kReach);
+    int next = std::max(0, rows.start - kReach);  // next source row to sum across
+    for (int y = rows.start; y < rows.end; ++y) {
+        for (; next <= std::min(frame.rows - 1, y + kReach); ++next)
+            sum_across(converted_row(frame, b, next, last), frame.cols, ring_row(next));
+        const uint16_t* down[kTaps];
+        for (int t = 0; t < kTaps; ++t) down[t] = ring_row(clamp_index(y + t - kReach, frame.rows));
+        sum_down(down, n, runs, HSV.ptr<uint8_t>(y), b.flags.data());
+        mask_from_flags(b.flags.data(), frame.cols, Binaire.ptr<uint8_t>(y));
+    }
+}
