@@ -56,7 +56,10 @@ bool read_all(const std::string& path, std::vector<uchar>& bytes)
 }  // namespace
 
 FrameFile::FrameFile(std::string path)
-    : path_(std::move(path)), file_mode_(plain_file_mode()), decoder_(tjInitDecompress())
+    : path_(std::move(path)),
+      file_mode_(plain_file_mode()),
+      encoder_(tjInitCompress()),
+      decoder_(tjInitDecompress())
 {
     const std::filesystem::path p(path_);
     // Hidden, in the same folder: a rename within one file system is atomic.
@@ -65,21 +68,45 @@ FrameFile::FrameFile(std::string path)
 
 FrameFile::~FrameFile()
 {
+    if (encoder_) tjDestroy(encoder_);
     if (decoder_) tjDestroy(decoder_);
+}
+
+// What cv::imencode(".jpg") writes, byte for byte: quality 95, 4:2:0, the
+// accurate DCT, no optimised tables. Other pictures than 8-bit colour go
+// through the library.
+bool FrameFile::encode(const cv::Mat& frame)
+{
+    if (frame.type() != CV_8UC3 || !encoder_) {
+        try {
+            const bool ok = cv::imencode(".jpg", frame, encoded_);
+            encoded_size_ = encoded_.size();
+            return ok;
+        } catch (const cv::Exception&) {
+            return false;
+        }
+    }
+    // Room for the largest picture of this size, made once.
+    const std::size_t room = tjBufSize(frame.cols, frame.rows, TJSAMP_420);
+    if (encoded_.size() < room) encoded_.resize(room);
+    unsigned char* out = encoded_.data();
+    unsigned long size = encoded_.size();
+    if (tjCompress2(encoder_, frame.data, frame.cols, static_cast<int>(frame.step), frame.rows,
+                    TJPF_BGR, &out, &size, TJSAMP_420, 95, TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC)
+        != 0)
+        return false;
+    encoded_size_ = size;
+    return true;
 }
 
 bool FrameFile::write(const cv::Mat& frame)
 {
-    try {
-        if (!cv::imencode(".jpg", frame, encoded_)) return false;
-    } catch (const cv::Exception&) {
-        return false;
-    }
+    if (!encode(frame)) return false;
     std::vector<char> temp(temp_template_.begin(), temp_template_.end());
     temp.push_back('\0');
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, file_mode_) == 0 && write_all(fd, encoded_.data(), encoded_.size());
+    bool ok = fchmod(fd, file_mode_) == 0 && write_all(fd, encoded_.data(), encoded_size_);
     ok = ::close(fd) == 0 && ok;
     ok = ok && std::rename(temp.data(), path_.c_str()) == 0;
     if (!ok) ::unlink(temp.data());

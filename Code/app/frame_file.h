@@ -27,9 +27,13 @@ public:
     bool read_into(sf::Texture& texture);
 
 private:
+    bool encode(const cv::Mat& frame);
+
     std::string path_, temp_template_;
     unsigned file_mode_;
+    void* encoder_;
     void* decoder_;
     // Kept from frame to frame.
     std::vector<uchar> encoded_, read_back_, rgba_;
+    std::size_t encoded_size_ = 0;  // of encoded_, the last picture's bytes
 };

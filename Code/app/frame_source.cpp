@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "read_ahead.h"
+
 namespace {
 
 // A FIFO or a socket: opening it waits for the other end, maybe forever.
@@ -95,6 +97,7 @@ CameraOpener video_file(const std::string& source)
 {
     return [source]() -> std::unique_ptr<FrameSource> {
         if (is_pipe(source)) return nullptr;
-        return wrap_if_open(cv::VideoCapture(source));
+        std::unique_ptr<FrameSource> recording = wrap_if_open(cv::VideoCapture(source));
+        return recording ? read_ahead(std::move(recording)) : nullptr;
     };
 }

@@ -63,5 +63,6 @@ using CameraOpener = std::function<std::unique_ptr<FrameSource>()>;
 // queued as the backend allows and the newest-frame policy on top.
 CameraOpener camera_index(int index);
 // A video file or image sequence pattern, such as "frames/%04d.png"; never
-// a FIFO or a socket. Frame by frame: a recording has no queue to fall behind.
+// a FIFO or a socket. Frame by frame, the next one decoded while the loop
+// works on the last: a recording has no queue to fall behind.
 CameraOpener video_file(const std::string& source);
