@@ -1,18 +1,18 @@
 // Convert, smooth and threshold in one pass down a band of rows.
 //
-// Each source row is converted (the library's cvtColor, a few rows at a
-// time) and summed across into a ring of the last 15 such rows; each output
+// Each source row is converted and summed across into a ring of the last 15 such rows; each output
 // row then sums its 15 ring rows down, is stored, and is thresholded while
 // it is still in a register. Only the functions marked AVX2 use AVX2, and
 // only where the processor has it.
 #include "smooth_rows.h"
+
+#include "hsv_rows.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
 
 namespace {
 
@@ -24,8 +24,6 @@ constexpr int kKernel[kTaps] = {1, 3, 6, 12, 20, 30, 36, 40, 36, 30, 20, 12, 6, 
 // Across, then down: the sum is in 65536ths, rounded to nearest.
 constexpr int kRound = 1 << 15;
 constexpr int kShift = 16;
-// Rows converted per library call.
-constexpr int kConvertRows = 16;
 
 #define ORVISTO_AVX2 __attribute__((target("avx2")))
 
@@ -182,11 +180,10 @@ constexpr int kSlack = 32;
 
 // Kept from call to call, one set per thread.
 struct RowBuffers {
-    cv::Mat converted;  // up to kConvertRows converted rows, edges padded
-    int converted_from = 0, converted_count = 0;
-    std::vector<uint16_t> across;  // kTaps rows summed across, a ring
+    std::vector<uint8_t> converted;  // one converted row, edges padded
+    std::vector<uint16_t> across;    // kTaps rows summed across, a ring
     size_t across_stride = 0;
-    std::vector<uint8_t> flags;  // one output row's in-band samples
+    std::vector<uint8_t> flags;      // one output row's in-band samples
 };
 
 RowBuffers& row_buffers()
@@ -198,36 +195,25 @@ RowBuffers& row_buffers()
 void prepare(RowBuffers& b, int width)
 {
     const int n = width * kChannels;
-    const int padded = (width + 2 * kReach) * kChannels + kSlack;
-    if (b.converted.cols != padded) b.converted = cv::Mat::zeros(kConvertRows, padded, CV_8UC1);
-    b.converted_count = 0;
+    b.converted.resize(static_cast<size_t>((width + 2 * kReach) * kChannels + kSlack));
     b.across_stride = static_cast<size_t>((n + 31) / 32 * 32);
     b.across.resize(kTaps * b.across_stride);
     b.flags.resize(static_cast<size_t>(n) + 2);
 }
 
 // Row y converted, kReach edge pixels repeated on either side.
-const uint8_t* converted_row(const cv::Mat& frame, RowBuffers& b, int y, int last)
+const uint8_t* converted_row(const cv::Mat& frame, RowBuffers& b, int y)
 {
-    if (y < b.converted_from || y >= b.converted_from + b.converted_count) {
-        b.converted_from = y;
-        b.converted_count = std::min(kConvertRows, last - y);
-        cv::Mat inside(b.converted_count, frame.cols, CV_8UC3,
-                       b.converted.ptr(0) + kReach * kChannels, b.converted.step);
-        cv::cvtColor(frame.rowRange(y, y + b.converted_count), inside, cv::COLOR_BGR2HSV);
-        CV_Assert(inside.data == b.converted.ptr(0) + kReach * kChannels);
-        for (int r = 0; r < b.converted_count; ++r) {
-            uint8_t* row = b.converted.ptr(r);
-            const uint8_t* first = row + kReach * kChannels;
-            uint8_t* last_pixel = row + (kReach + frame.cols - 1) * kChannels;
-            for (int k = 0; k < kReach; ++k)
-                for (int c = 0; c < kChannels; ++c) {
-                    row[k * kChannels + c] = first[c];
-                    last_pixel[(k + 1) * kChannels + c] = last_pixel[c];
-                }
+    uint8_t* row = b.converted.data();
+    uint8_t* first = row + kReach * kChannels;
+    bgr_to_hsv(frame.ptr<uint8_t>(y), first, frame.cols);
+    uint8_t* last = first + (frame.cols - 1) * kChannels;
+    for (int k = 0; k < kReach; ++k)
+        for (int c = 0; c < kChannels; ++c) {
+            row[k * kChannels + c] = first[c];
+            last[(k + 1) * kChannels + c] = last[c];
         }
-    }
-    return b.converted.ptr<uint8_t>(y - b.converted_from);
+    return row;
 }
 
 }  // namespace
@@ -270,11 +256,10 @@ void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const Byt
     const int n = frame.cols * kChannels;
     const auto ring_row = [&](int y) { return b.across.data() + static_cast<size_t>(y % kTaps) * b.across_stride; };
 
-    const int last = std::min(frame.rows, rows.end + kReach);
     int next = std::max(0, rows.start - kReach);  // next source row to sum across
     for (int y = rows.start; y < rows.end; ++y) {
         for (; next <= std::min(frame.rows - 1, y + kReach); ++next)
-            sum_across(converted_row(frame, b, next, last), frame.cols, ring_row(next));
+            sum_across(converted_row(frame, b, next), frame.cols, ring_row(next));
         const uint16_t* down[kTaps];
         for (int t = 0; t < kTaps; ++t) down[t] = ring_row(clamp_index(y + t - kReach, frame.rows));
         sum_down(down, n, runs, HSV.ptr<uint8_t>(y), b.flags.data());

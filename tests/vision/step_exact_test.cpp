@@ -14,6 +14,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "vision/hsv_rows.h"
 #include "vision/smooth_rows.h"
 #include "scene.h"
 #include "target.h"
@@ -177,6 +178,30 @@ std::vector<Case> all_cases()
 INSTANTIATE_TEST_SUITE_P(
     Frames, StepExact, testing::ValuesIn(all_cases()),
     [](const auto& info) { return name_of(info.param); });
+
+// Every 8-bit colour converts as the library converts it, on rows of every
+// width up to a few vector runs and on one of all 2^24 colours.
+TEST(HsvRows, ConvertEveryColourAsTheLibraryDoes)
+{
+    cv::Mat all(4096, 4096, CV_8UC3);
+    for (int y = 0; y < all.rows; ++y)
+        for (int x = 0; x < all.cols; ++x) {
+            const int c = y * all.cols + x;
+            all.at<cv::Vec3b>(y, x) = cv::Vec3b(c & 0xFF, (c >> 8) & 0xFF, c >> 16);
+        }
+    cv::Mat want, got(all.size(), CV_8UC3);
+    cv::cvtColor(all, want, cv::COLOR_BGR2HSV);
+    for (int y = 0; y < all.rows; ++y) bgr_to_hsv(all.ptr<uint8_t>(y), got.ptr<uint8_t>(y), all.cols);
+    EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0);
+
+    for (int width = 1; width <= 40; ++width) {
+        const cv::Mat row = all(cv::Rect(width * 97, width * 61, width, 1)).clone();
+        cv::Mat want_row, got_row(row.size(), CV_8UC3);
+        cv::cvtColor(row, want_row, cv::COLOR_BGR2HSV);
+        bgr_to_hsv(row.ptr<uint8_t>(0), got_row.ptr<uint8_t>(0), width);
+        EXPECT_EQ(cv::norm(got_row, want_row, cv::NORM_INF), 0) << "width " << width;
+    }
+}
 
 // Bands at and past the ends of the scale, and inverted ones, select what
 // the library's threshold selects.
