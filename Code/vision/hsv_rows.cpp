@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "avx2.h"
+
 namespace {
 
 constexpr int kShift = 12;
@@ -42,8 +44,6 @@ void pixel_to_hsv(const uint8_t* bgr, uint8_t* hsv)
     hsv[1] = static_cast<uint8_t>(s);
     hsv[2] = static_cast<uint8_t>(v);
 }
-
-#define ORVISTO_AVX2 __attribute__((target("avx2")))
 
 // Eight pixels: 24 bytes in, 24 out; 4 bytes past each are read and written.
 ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
@@ -96,20 +96,11 @@ ORVISTO_AVX2 void row_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
     for (; x < width; ++x) pixel_to_hsv(bgr + 3 * x, hsv + 3 * x);
 }
 
-bool has_avx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
-const bool kHasAvx2 = has_avx2();
-
 }  // namespace
-
-bool hsv_rows_available() { return kHasAvx2; }
 
 void bgr_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
 {
-    if (kHasAvx2) {
+    if (cpu_has_avx2()) {
         row_to_hsv(bgr, hsv, width);
         return;
     }

@@ -1,18 +1,17 @@
 // Convert, smooth and threshold in one pass down a band of rows.
 //
-// Each source row is converted and summed across into a ring of the last 15 such rows; each output
-// row then sums its 15 ring rows down, is stored, and is thresholded while
-// it is still in a register. Only the functions marked AVX2 use AVX2, and
-// only where the processor has it.
+// Each source row is converted and summed across into a ring of the last
+// 15 such rows; each output row then sums its 15 ring rows down, is stored,
+// and is thresholded while it is still in a register.
 #include "smooth_rows.h"
-
-#include "hsv_rows.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "avx2.h"
+#include "hsv_rows.h"
 
 namespace {
 
@@ -24,8 +23,6 @@ constexpr int kKernel[kTaps] = {1, 3, 6, 12, 20, 30, 36, 40, 36, 30, 20, 12, 6, 
 // Across, then down: the sum is in 65536ths, rounded to nearest.
 constexpr int kRound = 1 << 15;
 constexpr int kShift = 16;
-
-#define ORVISTO_AVX2 __attribute__((target("avx2")))
 
 int clamp_index(int i, int size) { return std::min(std::max(i, 0), size - 1); }
 
@@ -234,18 +231,12 @@ ByteBounds byte_bounds(const int low[3], const int high[3])
 }
 
 namespace {
-bool has_avx2()
-{
-    __builtin_cpu_init();  // may run before the library's own start-up did it
-    return __builtin_cpu_supports("avx2");
-}
-const bool kHasAvx2 = has_avx2();
-bool use_rows = kHasAvx2;
+bool use_rows = cpu_has_avx2();
 }  // namespace
 
 bool smooth_rows_enabled() { return use_rows; }
 
-void enable_smooth_rows(bool on) { use_rows = on && kHasAvx2; }
+void enable_smooth_rows(bool on) { use_rows = on && cpu_has_avx2(); }
 
 void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const ByteBounds& bounds,
                  cv::Range rows)

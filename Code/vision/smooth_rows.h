@@ -4,9 +4,9 @@
 // locate_rows gives bit for bit what cv::cvtColor(BGR2HSV), a 15 x 15
 // cv::GaussianBlur (sigma 0, edge replicated) and cv::inRange of the whole
 // frame give for the rows asked, reading the neighbour rows it needs. The
-// library's 8-bit Gaussian is exact integer arithmetic on a kernel in eighths
-// of a 256th, rounded once at the end, so any order of the sums gives the
-// same pixels; this one sums across, then down, in 16 and 32 bits.
+// library's 8-bit Gaussian is exact integer arithmetic on a kernel in 256ths,
+// rounded once at the end, so any order of the sums gives the same pixels;
+// this one sums across, then down, in 16 and 32 bits.
 #pragma once
 
 #include <cstdint>
