@@ -115,14 +115,15 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     cv::Size frame_size = PanTiltCamera::kFrameSize;
     std::chrono::steady_clock::time_point start;
     SimObserver observer(options.track, options.frames, [&](const IterationReport& r) {
-        // Time counts from the end of the first iteration.
+        // Time counts from the end of the first iteration. A row's time is
+        // the moment its pose was taken, however late the row is written.
         if (r.iteration == 1) start = std::chrono::steady_clock::now();
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const Mount::Pose actual = mount.actual();
+        const double t = std::chrono::duration<double>(actual.at - start).count();
         // A board we cannot see into got what the tracker sent.
         const ServoAngles commanded =
             options.board ? ServoAngles{static_cast<int>(r.angle[0]), static_cast<int>(r.angle[1])}
                           : mount.board().commanded();
-        const Mount::Pose actual = mount.actual();
         const double unknown = std::numeric_limits<double>::quiet_NaN();
         const double age = options.camera ? unknown : mount.last_frame_age_ms().value_or(unknown);
         const ServoPulses pulses = mcu ? mcu->pulses() : ServoPulses{unknown, unknown};

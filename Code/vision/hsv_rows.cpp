@@ -1,7 +1,8 @@
 // The library converts 8-bit colour to HSV in integers: value the largest
 // channel, saturation and hue scaled through two tables of reciprocals in
 // 4096ths. Its vector code looks the tables up one lane at a time; here
-// eight pixels look them up in one gather each.
+// eight pixels work out the entries they need, which is quicker than any
+// look-up of eight.
 #include "hsv_rows.h"
 
 #include <immintrin.h>
@@ -45,6 +46,23 @@ void pixel_to_hsv(const uint8_t* bgr, uint8_t* hsv)
     hsv[2] = static_cast<uint8_t>(v);
 }
 
+// round(numerator / d) as the tables hold it, to nearest with ties to even,
+// in eight lanes; garbage where d is 0, which only ever multiplies 0. For
+// numerators below 2^24 and d up to 255 the float quotient's whole part is
+// exact, and the remainder settles the rounding.
+ORVISTO_AVX2 inline __m256i reciprocal(int numerator, __m256i d)
+{
+    const __m256i a = _mm256_set1_epi32(numerator);
+    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(static_cast<float>(numerator)),
+                                                        _mm256_cvtepi32_ps(d)));
+    const __m256i twice_rest = _mm256_slli_epi32(_mm256_sub_epi32(a, _mm256_mullo_epi32(q, d)), 1);
+    const __m256i above_half = _mm256_cmpgt_epi32(twice_rest, d);
+    const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(q, 31), 31);
+    const __m256i odd_tie = _mm256_and_si256(_mm256_cmpeq_epi32(twice_rest, d), odd);
+    // The masks are -1 where true.
+    return _mm256_sub_epi32(_mm256_sub_epi32(q, above_half), odd_tie);
+}
+
 // Eight pixels: 24 bytes in, 24 out; 4 bytes past each are read and written.
 ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 {
@@ -66,14 +84,14 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
     const __m256i v = _mm256_max_epi32(b, _mm256_max_epi32(g, r));
     const __m256i diff = _mm256_sub_epi32(v, _mm256_min_epi32(b, _mm256_min_epi32(g, r)));
     const __m256i half = _mm256_set1_epi32(kHalf);
-    const __m256i s_scale = _mm256_i32gather_epi32(kReciprocals.saturation, v, 4);
+    const __m256i s_scale = reciprocal(255 << kShift, v);
     const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(diff, s_scale), half), kShift);
 
     const __m256i v_is_r = _mm256_cmpeq_epi32(v, r), v_is_g = _mm256_cmpeq_epi32(v, g);
     const __m256i from_g = _mm256_add_epi32(_mm256_sub_epi32(b, r), _mm256_slli_epi32(diff, 1));
     const __m256i from_b = _mm256_add_epi32(_mm256_sub_epi32(r, g), _mm256_slli_epi32(diff, 2));
     __m256i h = _mm256_blendv_epi8(_mm256_blendv_epi8(from_b, from_g, v_is_g), _mm256_sub_epi32(g, b), v_is_r);
-    const __m256i h_scale = _mm256_i32gather_epi32(kReciprocals.hue, diff, 4);
+    const __m256i h_scale = reciprocal((kHueRange << kShift) / 6, diff);
     h = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(h, h_scale), half), kShift);
     h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), h),
                                              _mm256_set1_epi32(kHueRange)));

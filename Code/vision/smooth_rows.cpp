@@ -26,8 +26,13 @@ constexpr int kShift = 16;
 
 int clamp_index(int i, int size) { return std::min(std::max(i, 0), size - 1); }
 
-// Sums one converted row across into dst (3 * width values in 256ths).
-// row starts kReach pixels before the picture's first, which with the
+// Sums across reach 255 * 256, beyond a signed 16-bit multiply: they are
+// stored shifted by -32768 (their top bit flipped), and the sum down adds
+// the shift's total, 32768 * 256, back.
+constexpr uint16_t kFlip = 0x8000;
+
+// Sums one converted row across into dst (3 * width values in 256ths, top
+// bit flipped). row starts kReach pixels before the picture's first, which with the
 // kReach after its last repeat the edge pixels, and has kSlack bytes more;
 // dst has room for the samples rounded up to 32.
 ORVISTO_AVX2 void sum_across(const uint8_t* row, int width, uint16_t* dst)
@@ -51,31 +56,30 @@ ORVISTO_AVX2 void sum_across(const uint8_t* row, int width, uint16_t* dst)
             hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(r, l), tap));
         }
         // The unpacks split each 128-bit lane; put the samples back in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), _mm256_permute2x128_si256(lo, hi, 0x20));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+        const __m256i flip = _mm256_set1_epi16(static_cast<short>(kFlip));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                            _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x20), flip));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16),
+                            _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x31), flip));
     }
 }
 
 // Sixteen samples summed down the 15 rows, each 0..255 in a 16-bit lane.
 ORVISTO_AVX2 inline __m256i sum_down16(const uint16_t* const* rows, int i)
 {
-    // Sums across reach 255 * 256, beyond a signed 16-bit multiply: shift
-    // them by -32768 and add the shift's total (32768 * 256) back at the end.
-    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
     const __m256i zero = _mm256_setzero_si256();
     __m256i lo = _mm256_set1_epi32((1 << 15) * 256 + kRound);
     __m256i hi = lo;
 #pragma GCC unroll 8
     for (int t = 0; t < kReach; ++t) {
         const __m256i tap = _mm256_set1_epi32(kKernel[t] | (kKernel[t] << 16));
-        const __m256i a = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i)), flip);
-        const __m256i b = _mm256_xor_si256(
-            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kTaps - 1 - t] + i)), flip);
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kTaps - 1 - t] + i));
         lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), tap));
         hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), tap));
     }
     const __m256i centre = _mm256_set1_epi32(kKernel[kReach]);
-    const __m256i c = _mm256_xor_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kReach] + i)), flip);
+    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kReach] + i));
     lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c, zero), centre));
     hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c, zero), centre));
     // packs undoes the unpacks' lane split.
@@ -85,44 +89,43 @@ ORVISTO_AVX2 inline __m256i sum_down16(const uint16_t* const* rows, int i)
 uint8_t sum_down_at(const uint16_t* const* rows, int i)
 {
     int sum = kRound;
-    for (int t = 0; t < kTaps; ++t) sum += kKernel[t] * rows[t][i];
+    for (int t = 0; t < kTaps; ++t) sum += kKernel[t] * (rows[t][i] ^ kFlip);
     return static_cast<uint8_t>(sum >> kShift);
 }
 
-// A row's bounds laid out sample by sample, 32 samples from each phase.
+// A row's bounds laid out sample by sample, 16 samples from each phase.
 struct BoundsRuns {
-    alignas(32) uint8_t low[kChannels][32];
-    alignas(32) uint8_t high[kChannels][32];
+    alignas(16) uint8_t low[kChannels][16];
+    alignas(16) uint8_t high[kChannels][16];
 
     explicit BoundsRuns(const ByteBounds& b)
     {
         for (int phase = 0; phase < kChannels; ++phase)
-            for (int k = 0; k < 32; ++k) {
+            for (int k = 0; k < 16; ++k) {
                 low[phase][k] = b.low[(phase + k) % kChannels];
                 high[phase][k] = b.high[(phase + k) % kChannels];
             }
     }
 };
 
-// 0xFF where a sample lies in its channel's bounds, for 32 samples from
+// 0xFF where a sample lies in its channel's bounds, for 16 samples from
 // one whose channel is `phase`.
-ORVISTO_AVX2 inline __m256i in_bounds(__m256i v, const BoundsRuns& b, int phase)
+ORVISTO_AVX2 inline __m128i in_bounds(__m128i v, const BoundsRuns& b, int phase)
 {
-    const __m256i lo = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.low[phase]));
-    const __m256i hi = _mm256_load_si256(reinterpret_cast<const __m256i*>(b.high[phase]));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_max_epu8(v, lo), v),
-                            _mm256_cmpeq_epi8(_mm256_min_epu8(v, hi), v));
+    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(b.low[phase]));
+    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(b.high[phase]));
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
 }
 
-// Sums one output row down into out and marks its in-band samples in flags.
-// 32 samples from i summed down into out, their in-band marks into flags.
-ORVISTO_AVX2 inline void sum_down32(const uint16_t* const* rows, int i, const BoundsRuns& b,
-                                    uint8_t* out, uint8_t* flags)
+// 16 samples from i summed down into out, their in-band marks into flags.
+ORVISTO_AVX2 inline void sum_down_run(const uint16_t* const* rows, int i, const BoundsRuns& b,
+                                      uint8_t* out, uint8_t* flags)
 {
-    const __m256i packed = _mm256_packus_epi16(sum_down16(rows, i), sum_down16(rows, i + 16));
-    const __m256i v = _mm256_permute4x64_epi64(packed, 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), v);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(flags + i), in_bounds(v, b, i % kChannels));
+    const __m256i sums = sum_down16(rows, i);
+    // packus works lane by lane: the two lanes' low halves hold the 16 bytes.
+    const __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(sums, sums), 0x08));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), in_bounds(v, b, i % kChannels));
 }
 
 // Sums one output row of n samples down into out and marks its in-band
@@ -131,10 +134,10 @@ ORVISTO_AVX2 void sum_down(const uint16_t* const* rows, int n, const BoundsRuns&
                            uint8_t* flags)
 {
     int i = 0;
-    for (; i + 32 <= n; i += 32) sum_down32(rows, i, b, out, flags);
+    for (; i + 16 <= n; i += 16) sum_down_run(rows, i, b, out, flags);
     if (i == n) return;
-    if (n >= 32) {
-        sum_down32(rows, n - 32, b, out, flags);  // the last 32 again: same values
+    if (n >= 16) {
+        sum_down_run(rows, n - 16, b, out, flags);  // the last 16 again: same values
         return;
     }
     for (; i < n; ++i) {

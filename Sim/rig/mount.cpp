@@ -78,7 +78,7 @@ Mount::Pose Mount::actual()
     std::lock_guard<std::mutex> lock(mutex_);
     const SimClock::time_point now = clock_.now();
     advance_to(now);
-    return {pan_.angle_at(now), tilt_.angle_at(now)};
+    return {pan_.angle_at(now), tilt_.angle_at(now), now};
 }
 
 std::optional<double> Mount::last_frame_age_ms() const

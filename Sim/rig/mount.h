@@ -24,6 +24,7 @@ public:
     };
     struct Pose {
         double pan, tilt;
+        SimClock::time_point at;  // when the servos stood there
     };
 
     // The servos start where the board commands them; clock outlives the mount.
