@@ -1,8 +1,8 @@
 // The library converts 8-bit colour to HSV in integers: value the largest
 // channel, saturation and hue scaled through two tables of reciprocals in
 // 4096ths. Its vector code looks the tables up one lane at a time; here
-// eight pixels work out the entries they need, which is quicker than any
-// look-up of eight.
+// eight pixels work their entries out with one division each, which we
+// measured quicker than gathering them from the tables.
 #include "hsv_rows.h"
 
 #include <immintrin.h>
@@ -63,13 +63,19 @@ ORVISTO_AVX2 inline __m256i reciprocal(int numerator, __m256i d)
     return _mm256_sub_epi32(_mm256_sub_epi32(q, above_half), odd_tie);
 }
 
+// x times a reciprocal in 4096ths, rounded to a whole number.
+ORVISTO_AVX2 inline __m256i scaled(__m256i x, __m256i reciprocal)
+{
+    const __m256i product = _mm256_mullo_epi32(x, reciprocal);
+    return _mm256_srai_epi32(_mm256_add_epi32(product, _mm256_set1_epi32(kHalf)), kShift);
+}
+
 // Eight pixels: 24 bytes in, 24 out; 4 bytes past each are read and written.
 ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 {
     // Pixels 0-3 in the low lane, 4-7 in the high one, 12 bytes each.
-    const __m256i in = _mm256_inserti128_si256(
-        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr))),
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 12)), 1);
+    const __m256i in =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(load128(bgr)), load128(bgr + 12), 1);
     // Each channel's byte of each pixel into the low byte of a 32-bit lane.
     const __m256i b = _mm256_shuffle_epi8(
         in, _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1,
@@ -83,27 +89,28 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 
     const __m256i v = _mm256_max_epi32(b, _mm256_max_epi32(g, r));
     const __m256i diff = _mm256_sub_epi32(v, _mm256_min_epi32(b, _mm256_min_epi32(g, r)));
-    const __m256i half = _mm256_set1_epi32(kHalf);
     const __m256i s_scale = reciprocal(255 << kShift, v);
-    const __m256i s = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(diff, s_scale), half), kShift);
+    const __m256i s = scaled(diff, s_scale);
 
     const __m256i v_is_r = _mm256_cmpeq_epi32(v, r), v_is_g = _mm256_cmpeq_epi32(v, g);
     const __m256i from_g = _mm256_add_epi32(_mm256_sub_epi32(b, r), _mm256_slli_epi32(diff, 1));
     const __m256i from_b = _mm256_add_epi32(_mm256_sub_epi32(r, g), _mm256_slli_epi32(diff, 2));
-    __m256i h = _mm256_blendv_epi8(_mm256_blendv_epi8(from_b, from_g, v_is_g), _mm256_sub_epi32(g, b), v_is_r);
+    __m256i h = _mm256_blendv_epi8(_mm256_blendv_epi8(from_b, from_g, v_is_g), _mm256_sub_epi32(g, b),
+                                   v_is_r);
     const __m256i h_scale = reciprocal((kHueRange << kShift) / 6, diff);
-    h = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(h, h_scale), half), kShift);
+    h = scaled(h, h_scale);
     h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), h),
                                              _mm256_set1_epi32(kHueRange)));
     h = _mm256_min_epi32(h, _mm256_set1_epi32(255));
 
     // h | s << 8 | v << 16 per pixel, then 3 bytes of each 4 kept.
-    const __m256i packed = _mm256_or_si256(h, _mm256_or_si256(_mm256_slli_epi32(s, 8), _mm256_slli_epi32(v, 16)));
+    const __m256i packed =
+        _mm256_or_si256(h, _mm256_or_si256(_mm256_slli_epi32(s, 8), _mm256_slli_epi32(v, 16)));
     const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
                                              0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i out = _mm256_shuffle_epi8(packed, squeeze);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hsv), _mm256_castsi256_si128(out));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(hsv + 12), _mm256_extracti128_si256(out, 1));
+    store128(hsv, _mm256_castsi256_si128(out));
+    store128(hsv + 12, _mm256_extracti128_si256(out, 1));
 }
 
 ORVISTO_AVX2 void row_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)

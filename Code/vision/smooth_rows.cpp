@@ -43,24 +43,22 @@ ORVISTO_AVX2 void sum_across(const uint8_t* row, int width, uint16_t* dst)
     const __m256i centre = _mm256_set1_epi16(static_cast<short>(kKernel[kReach]));
     for (int i = 0; i < n; i += 32) {
         const uint8_t* p = first + i;
-        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i c = load256(p);
         // Byte pairs (centre, 0) and (right, left) times (tap, tap).
         __m256i lo = _mm256_maddubs_epi16(_mm256_unpacklo_epi8(c, zero), centre);
         __m256i hi = _mm256_maddubs_epi16(_mm256_unpackhi_epi8(c, zero), centre);
 #pragma GCC unroll 8
         for (int m = 1; m <= kReach; ++m) {
             const __m256i tap = _mm256_set1_epi8(static_cast<char>(kKernel[kReach + m]));
-            const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + m * kChannels));
-            const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - m * kChannels));
+            const __m256i r = load256(p + m * kChannels);
+            const __m256i l = load256(p - m * kChannels);
             lo = _mm256_add_epi16(lo, _mm256_maddubs_epi16(_mm256_unpacklo_epi8(r, l), tap));
             hi = _mm256_add_epi16(hi, _mm256_maddubs_epi16(_mm256_unpackhi_epi8(r, l), tap));
         }
         // The unpacks split each 128-bit lane; put the samples back in order.
         const __m256i flip = _mm256_set1_epi16(static_cast<short>(kFlip));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
-                            _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x20), flip));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i + 16),
-                            _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x31), flip));
+        store256(dst + i, _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x20), flip));
+        store256(dst + i + 16, _mm256_xor_si256(_mm256_permute2x128_si256(lo, hi, 0x31), flip));
     }
 }
 
@@ -73,13 +71,13 @@ ORVISTO_AVX2 inline __m256i sum_down16(const uint16_t* const* rows, int i)
 #pragma GCC unroll 8
     for (int t = 0; t < kReach; ++t) {
         const __m256i tap = _mm256_set1_epi32(kKernel[t] | (kKernel[t] << 16));
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[t] + i));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kTaps - 1 - t] + i));
+        const __m256i a = load256(rows[t] + i);
+        const __m256i b = load256(rows[kTaps - 1 - t] + i);
         lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), tap));
         hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), tap));
     }
     const __m256i centre = _mm256_set1_epi32(kKernel[kReach]);
-    const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[kReach] + i));
+    const __m256i c = load256(rows[kReach] + i);
     lo = _mm256_add_epi32(lo, _mm256_madd_epi16(_mm256_unpacklo_epi16(c, zero), centre));
     hi = _mm256_add_epi32(hi, _mm256_madd_epi16(_mm256_unpackhi_epi16(c, zero), centre));
     // packs undoes the unpacks' lane split.
@@ -112,8 +110,8 @@ struct BoundsRuns {
 // one whose channel is `phase`.
 ORVISTO_AVX2 inline __m128i in_bounds(__m128i v, const BoundsRuns& b, int phase)
 {
-    const __m128i lo = _mm_load_si128(reinterpret_cast<const __m128i*>(b.low[phase]));
-    const __m128i hi = _mm_load_si128(reinterpret_cast<const __m128i*>(b.high[phase]));
+    const __m128i lo = load128(b.low[phase]);
+    const __m128i hi = load128(b.high[phase]);
     return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
 }
 
@@ -123,9 +121,10 @@ ORVISTO_AVX2 inline void sum_down_run(const uint16_t* const* rows, int i, const 
 {
     const __m256i sums = sum_down16(rows, i);
     // packus works lane by lane: the two lanes' low halves hold the 16 bytes.
-    const __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(sums, sums), 0x08));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(flags + i), in_bounds(v, b, i % kChannels));
+    const __m256i bytes = _mm256_packus_epi16(sums, sums);
+    const __m128i v = _mm256_castsi256_si128(_mm256_permute4x64_epi64(bytes, 0x08));
+    store128(out + i, v);
+    store128(flags + i, in_bounds(v, b, i % kChannels));
 }
 
 // Sums one output row of n samples down into out and marks its in-band
@@ -161,13 +160,12 @@ ORVISTO_AVX2 void mask_from_flags(const uint8_t* flags, int width, uint8_t* mask
         __m128i all[3];
         for (int k = 0; k < 3; ++k) {
             const uint8_t* run = f + 16 * k;
-            all[k] = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run)),
-                                   _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 1)),
-                                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(run + 2))));
+            all[k] = _mm_and_si128(load128(run), _mm_and_si128(load128(run + 1), load128(run + 2)));
         }
         const __m128i m = _mm_or_si128(_mm_shuffle_epi8(all[0], pick0),
-                                       _mm_or_si128(_mm_shuffle_epi8(all[1], pick1), _mm_shuffle_epi8(all[2], pick2)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(mask + x), m);
+                                       _mm_or_si128(_mm_shuffle_epi8(all[1], pick1),
+                                                    _mm_shuffle_epi8(all[2], pick2)));
+        store128(mask + x, m);
     }
     for (; x < width; ++x) {
         const uint8_t* f = flags + x * kChannels;
@@ -248,7 +246,9 @@ void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const Byt
     RowBuffers& b = row_buffers();
     prepare(b, frame.cols);
     const int n = frame.cols * kChannels;
-    const auto ring_row = [&](int y) { return b.across.data() + static_cast<size_t>(y % kTaps) * b.across_stride; };
+    const auto ring_row = [&](int y) {
+        return b.across.data() + static_cast<size_t>(y % kTaps) * b.across_stride;
+    };
 
     int next = std::max(0, rows.start - kReach);  // next source row to sum across
     for (int y = rows.start; y < rows.end; ++y) {

@@ -104,7 +104,10 @@ public:
         frame.setTo(cv::Scalar::all(value_ - '0'));
         return true;
     }
-    Clock::time_point captured_at() const override { return Clock::time_point(std::chrono::seconds(next_)); }
+    Clock::time_point captured_at() const override
+    {
+        return Clock::time_point(std::chrono::seconds(next_));
+    }
 
 private:
     std::string script_;
