@@ -20,6 +20,7 @@
 
 #include "fonction.h"
 #include "vision/band.h"
+#include "vision/smooth_rows.h"
 #include "scene.h"
 #include "target.h"
 
@@ -191,6 +192,9 @@ int main(int argc, char** argv)
     const int all_threads = cv::getNumberOfCPUs();
     std::ofstream csv(o.csv);
     csv << "content,width,height,threads,stage,ours_ms,peer_ms,ours_over_peer,speedup\n";
+    std::printf("vision step: %s, up to %d threads\n",
+                smooth_rows_enabled() ? "one AVX2 pass a band" : "the library's calls band by band",
+                all_threads);
     std::printf("%-6s %-9s %-7s %-18s %9s %9s %10s %8s\n", "frames", "size", "threads", "stage",
                 "ours ms", "peer ms", "ours/peer", "speedup");
 
