@@ -8,6 +8,8 @@
 // bottom are replicated as if they were the picture's edge; that touches
 // only the neighbour rows, which are dropped, except where the buffer's edge
 // is the picture's, and there replicating is what the whole call does too.
+// Where the processor has AVX2, each band goes through locate_rows instead
+// (smooth_rows.h): one pass of our own, with the same pixels.
 #include <algorithm>
 #include <array>
 #include <climits>
