@@ -47,20 +47,14 @@ void pixel_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 }
 
 // round(numerator / d) as the tables hold it, to nearest with ties to even,
-// in eight lanes; garbage where d is 0, which only ever multiplies 0. For
-// numerators below 2^24 and d up to 255 the float quotient's whole part is
-// exact, and the remainder settles the rounding.
+// in eight lanes; garbage where d is 0, which only ever multiplies 0. With
+// numerators below 2^23 and d up to 255, the float quotient is closer to
+// the true one than 1 / (2 d), the least distance from a non-tie to a half,
+// and a tie is exact in float: rounding the float gives the table's entry.
 ORVISTO_AVX2 inline __m256i reciprocal(int numerator, __m256i d)
 {
-    const __m256i a = _mm256_set1_epi32(numerator);
-    const __m256i q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(static_cast<float>(numerator)),
-                                                        _mm256_cvtepi32_ps(d)));
-    const __m256i twice_rest = _mm256_slli_epi32(_mm256_sub_epi32(a, _mm256_mullo_epi32(q, d)), 1);
-    const __m256i above_half = _mm256_cmpgt_epi32(twice_rest, d);
-    const __m256i odd = _mm256_srai_epi32(_mm256_slli_epi32(q, 31), 31);
-    const __m256i odd_tie = _mm256_and_si256(_mm256_cmpeq_epi32(twice_rest, d), odd);
-    // The masks are -1 where true.
-    return _mm256_sub_epi32(_mm256_sub_epi32(q, above_half), odd_tie);
+    const __m256 q = _mm256_div_ps(_mm256_set1_ps(static_cast<float>(numerator)), _mm256_cvtepi32_ps(d));
+    return _mm256_cvttps_epi32(_mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
 }
 
 // x times a reciprocal in 4096ths, rounded to a whole number.
@@ -116,8 +110,17 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 ORVISTO_AVX2 void row_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
 {
     int x = 0;
-    // The second load of eight reads 4 bytes past them.
+    // Eight pixels read and write 4 bytes past them.
     for (; x + 8 <= width - 2; x += 8) eight_to_hsv(bgr + 3 * x, hsv + 3 * x);
+    if (x < width && width >= 8) {
+        for (; x < width - 8; ++x) pixel_to_hsv(bgr + 3 * x, hsv + 3 * x);
+        // The last eight (again, for some: the same values) through room of our own.
+        uint8_t in[28], out[28];
+        std::copy(bgr + 3 * (width - 8), bgr + 3 * width, in);
+        eight_to_hsv(in, out);
+        std::copy(out, out + 24, hsv + 3 * (width - 8));
+        return;
+    }
     for (; x < width; ++x) pixel_to_hsv(bgr + 3 * x, hsv + 3 * x);
 }
 
