@@ -62,6 +62,9 @@ def run(sim, source, frames, display):
     shutil.copytree(os.path.join(os.path.dirname(sim), "Stock SFML"), os.path.join(run_dir, "Stock SFML"))
     env = dict(os.environ, DISPLAY=display, ALSOFT_DRIVERS="null")
     frame_file = os.path.join(run_dir, "Stock SFML", "temp.jpg")
+    # An earlier run's frame file would pass for this run's first one.
+    if os.path.exists(frame_file):
+        os.remove(frame_file)
     errors = open(os.path.join(run_dir, "stderr.txt"), "w+")
     process = subprocess.Popen([sim, "--camera", source, "--frames", str(frames)], cwd=run_dir, env=env,
                                stdout=subprocess.DEVNULL, stderr=errors)
