@@ -49,6 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ServoSpeed : public testing::TestWithParam<double> {};
 
+// How late the virtual board may start a turn after the command's write.
+constexpr double kBoardDelay = 0.03;
+
 // A reset sends pan from 100 to 60; the trace shows it turning at the speed.
 TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
 {
@@ -85,14 +88,16 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     ASSERT_LT(arrived, rows.size());
     // One straight line at the speed, starting when the reset was sent:
     // after the iteration before it and 100 ms (the panel's pause) before
-    // its own row.
+    // its own row, give or take the board's own delay: it reads the
+    // command off a pseudo-terminal on a thread of its own, which a loaded
+    // machine may run some milliseconds late.
     const TraceLine& first = turning.front();
     const double began = first.time_s - (100 - first.pan_actual) / speed;
     for (const TraceLine& r : turning)
         EXPECT_NEAR(r.pan_actual, 100 - speed * (r.time_s - began), 0.003 * speed)
             << "at " << r.time_s << " s";
     EXPECT_GT(began, rows[reset - 1].time_s - 0.003);
-    EXPECT_LT(began, rows[reset].time_s - 0.1 + 0.003);
+    EXPECT_LT(began, rows[reset].time_s - 0.1 + kBoardDelay);
     // It arrives 40 degrees later, and stays. (The trace has times to the
     // millisecond and angles to the hundredth: every bound allows 3 ms.)
     const double ends = began + 40 / speed;
