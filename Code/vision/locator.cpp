@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr int kAperture = 15;
+constexpr int kAperture = kSmoothingAperture;
 constexpr int kReach = kAperture / 2;
 // Below this a band's neighbour rows would cost more than its own.
 constexpr int kMinBandRows = 32;

@@ -15,11 +15,12 @@
 
 namespace {
 
-constexpr int kTaps = 15;
+constexpr int kTaps = kSmoothingAperture;
 constexpr int kReach = kTaps / 2;
 constexpr int kChannels = 3;
 // The library's 15-tap Gaussian for sigma 0 in 256ths; it sums to 256.
-constexpr int kKernel[kTaps] = {1, 3, 6, 12, 20, 30, 36, 40, 36, 30, 20, 12, 6, 3, 1};
+constexpr int kKernel[] = {1, 3, 6, 12, 20, 30, 36, 40, 36, 30, 20, 12, 6, 3, 1};
+static_assert(sizeof kKernel / sizeof kKernel[0] == kTaps, "the kernel is the aperture's");
 // Across, then down: the sum is in 65536ths, rounded to nearest.
 constexpr int kRound = 1 << 15;
 constexpr int kShift = 16;

@@ -13,6 +13,10 @@
 
 #include <opencv2/core.hpp>
 
+// The smoothing's square aperture, in pixels: the locator's library path
+// asks for it, and the row pass is written for its kernel.
+constexpr int kSmoothingAperture = 15;
+
 // Inclusive per-channel bounds as cv::inRange applies them to 8-bit pixels.
 struct ByteBounds {
     uint8_t low[3], high[3];
