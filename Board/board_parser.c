@@ -1,16 +1,26 @@
 #include "board_parser.h"
 
+#include "board_version.h"
 #include "servos.h"
+
+const char board_answer[] = BOARD_ANSWER;
 
 enum {
     LINE_EMPTY,   /* nothing yet */
     LINE_SIGN,    /* a sign, no digit yet */
     LINE_DIGITS,  /* a whole number so far */
+    LINE_QUERY,   /* a '?' */
+    LINE_ANSWER,  /* the start of board_answer so far */
     LINE_BAD      /* malformed, whatever follows */
 };
 
-/* Anything above the servo range clamps alike: no need to count further. */
+/* Anything above the servo range clamps alike: no need to count further.
+   Below the cap, one more digit still fits the magnitude's 16 bits. */
 #define MAGNITUDE_CAP 1000
+_Static_assert(MAGNITUDE_CAP * 10 + 9 <= UINT16_MAX, "the magnitude must not wrap before the cap");
+
+/* board_answer without its '\n', which ends the line. */
+#define ANSWER_LENGTH (sizeof BOARD_ANSWER - 2)
 
 static void start_line(board_parser* p)
 {
@@ -33,26 +43,37 @@ void board_parser_init(board_parser* p, uint8_t pan, uint8_t tilt)
     start_line(p);
 }
 
-static void take(board_parser* p, uint8_t byte)
+/* What the line is once `byte`, its length-th byte, has joined it. */
+static uint8_t next_state(const board_parser* p, uint8_t byte)
 {
     const uint8_t digit = (uint8_t)(byte - '0');
+    const uint8_t at = (uint8_t)(p->length - 1);
+    switch (p->state) {
+    case LINE_EMPTY:
+        if (byte == '+' || byte == '-') return LINE_SIGN;
+        if (byte == '?') return LINE_QUERY;
+        if (byte == (uint8_t)board_answer[0]) return LINE_ANSWER;
+        return digit <= 9 ? LINE_DIGITS : LINE_BAD;
+    case LINE_SIGN:
+    case LINE_DIGITS:
+        return digit <= 9 ? LINE_DIGITS : LINE_BAD;
+    case LINE_ANSWER:
+        return at < ANSWER_LENGTH && byte == (uint8_t)board_answer[at] ? LINE_ANSWER : LINE_BAD;
+    default:  /* a query is the '?' alone */
+        return LINE_BAD;
+    }
+}
+
+static void take(board_parser* p, uint8_t byte)
+{
     if (p->length <= BOARD_LINE_MAX) ++p->length;
-    if (p->length > BOARD_LINE_MAX || p->state == LINE_BAD) {
-        p->state = LINE_BAD;
-        return;
-    }
-    if (p->state == LINE_EMPTY && (byte == '+' || byte == '-')) {
+    p->state = p->length > BOARD_LINE_MAX ? LINE_BAD : next_state(p, byte);
+    if (p->state == LINE_SIGN) {
         p->negative = byte == '-';
-        p->state = LINE_SIGN;
-        return;
+    } else if (p->state == LINE_DIGITS) {
+        p->magnitude = (uint16_t)(p->magnitude * 10 + (byte - '0'));
+        if (p->magnitude > MAGNITUDE_CAP) p->magnitude = MAGNITUDE_CAP;
     }
-    if (digit > 9) {
-        p->state = LINE_BAD;
-        return;
-    }
-    p->state = LINE_DIGITS;
-    p->magnitude = (uint16_t)(p->magnitude * 10 + digit);
-    if (p->magnitude > MAGNITUDE_CAP) p->magnitude = MAGNITUDE_CAP;
 }
 
 static uint8_t clamped(const board_parser* p)
@@ -62,14 +83,30 @@ static uint8_t clamped(const board_parser* p)
     return (uint8_t)p->magnitude;
 }
 
+static board_result how_the_line_ended(const board_parser* p)
+{
+    switch (p->state) {
+    case LINE_DIGITS:
+        return BOARD_SET;
+    case LINE_QUERY:
+        return BOARD_QUERY;
+    case LINE_ANSWER:
+        return p->length == ANSWER_LENGTH ? BOARD_ECHO : BOARD_MALFORMED;
+    default:
+        return BOARD_MALFORMED;
+    }
+}
+
 static board_result end_line(board_parser* p)
 {
-    const uint8_t good = p->state == LINE_DIGITS;
-    if (good) p->angle[p->axis] = clamped(p);
-    p->line_axis = p->axis;
-    p->axis = p->axis == BOARD_PAN ? BOARD_TILT : BOARD_PAN;
+    const board_result result = how_the_line_ended(p);
+    if (result == BOARD_SET) p->angle[p->axis] = clamped(p);
+    if (result == BOARD_SET || result == BOARD_MALFORMED) {
+        p->line_axis = p->axis;
+        p->axis = p->axis == BOARD_PAN ? BOARD_TILT : BOARD_PAN;
+    }
     start_line(p);
-    return good ? BOARD_SET : BOARD_MALFORMED;
+    return result;
 }
 
 board_result board_parser_feed(board_parser* p, uint8_t byte, uint32_t now_ms)

@@ -8,7 +8,12 @@
    Lines alternate pan, tilt from the first one on, malformed ones included.
    A silence of BOARD_SILENCE_MS or more restarts the alternation at pan and
    drops any line cut short by it, so a lost or broken line cannot swap the
-   axes for the rest of the run. */
+   axes for the rest of the run.
+
+   A line holding just '?' is a query, which the caller answers with
+   board_answer. The board's own answer coming back as a line is ignored: a
+   host's terminal echoes what it receives, as serial ports start with echo
+   on. Neither takes a turn nor moves a servo. */
 #ifndef ORVISTO_BOARD_PARSER_H
 #define ORVISTO_BOARD_PARSER_H
 
@@ -29,8 +34,13 @@ enum { BOARD_PAN = 0, BOARD_TILT = 1 };
 typedef enum {
     BOARD_PENDING,   /* the line goes on */
     BOARD_SET,       /* a line ended and set its servo */
-    BOARD_MALFORMED  /* a line ended malformed: its servo keeps its angle */
+    BOARD_MALFORMED, /* a line ended malformed: its servo keeps its angle */
+    BOARD_QUERY,     /* a query ended: send board_answer */
+    BOARD_ECHO       /* the board's own answer came back, and was ignored */
 } board_result;
+
+/* BOARD_ANSWER (board_version.h): what the board says it is. */
+extern const char board_answer[];
 
 typedef struct {
     uint8_t angle[2];    /* the servos' angles, indexed by BOARD_PAN, BOARD_TILT */
@@ -53,8 +63,8 @@ typedef struct {
 void board_parser_init(board_parser* parser, uint8_t pan, uint8_t tilt);
 
 /* One byte that arrived at now_ms, a free-running millisecond clock (it may
-   wrap). A result other than BOARD_PENDING means a line ended, for the servo
-   line_axis. */
+   wrap). A result other than BOARD_PENDING means a line ended; BOARD_SET and
+   BOARD_MALFORMED, that it was for the servo line_axis. */
 board_result board_parser_feed(board_parser* parser, uint8_t byte, uint32_t now_ms);
 
 #ifdef __cplusplus

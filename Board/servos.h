@@ -8,12 +8,13 @@
 #define SERVO_MIN_ANGLE 30
 #define SERVO_MAX_ANGLE 130
 
-/* The rest pose: what the reset button sends and the board takes at power-on. */
+/* The rest pose: what the reset button sends. */
 #define REST_PAN 60
 #define REST_TILT 100
 
-/* Where the tracker's angles start, before its first correction; the
-   simulated camera looks straight at its scene's centre from there. */
+/* Where the tracker's angles start, before its first correction, and so
+   where the board powers on; the simulated camera looks straight at its
+   scene's centre from there. */
 #define START_PAN 100
 #define START_TILT 100
 

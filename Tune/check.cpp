@@ -1,12 +1,21 @@
 #include "check.h"
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
+
+#include <opencv2/core/utils/logger.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "band.h"
 #include "locate.h"
 
 namespace {
+
+// Frames a recording may give fewer than it announces. Containers without
+// a frame count (Matroska, WebM, Ogg) announce round(duration x rate),
+// which for a steady rate is within one frame of the truth.
+const long kEstimateSlack = 1;
 
 // "centroid x 100..260 (mean 180.0, sd 56.6)" for one axis.
 void print_axis(const char* axis, const std::vector<double>& values)
@@ -20,15 +29,33 @@ void print_axis(const char* axis, const std::vector<double>& values)
 
 }  // namespace
 
-int run_check(const CameraOpener& open, const std::string& name)
+std::optional<long> announced_frames(const std::string& path)
 {
-    std::unique_ptr<FrameSource> source = open();
+    namespace logging = cv::utils::logging;
+    const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_SILENT);
+    const double count = cv::VideoCapture(path).get(cv::CAP_PROP_FRAME_COUNT);
+    logging::setLogLevel(level);
+    if (!(count >= 1)) return std::nullopt;
+    return std::lround(count);
+}
+
+bool read_to_the_end(long read, std::optional<long> announced)
+{
+    return !announced || read >= *announced - kEstimateSlack;
+}
+
+int run_check(const Source& recording)
+{
+    const std::string name = describe(recording);
+    std::unique_ptr<FrameSource> source = opener(recording)();
     if (!source) {
         std::fprintf(stderr, "orvisto-tune: cannot open %s\n", name.c_str());
         return 1;
     }
 
-    int frames = 0;
+    // Once the file is known to open: a FIFO would wait for a writer.
+    const std::optional<long> announced = announced_frames(recording.path);
+    long frames = 0;
     std::vector<double> xs, ys;
     cv::Mat frame, hsv, mask;
     while (source->read(frame)) {
@@ -45,13 +72,21 @@ int run_check(const CameraOpener& open, const std::string& name)
     }
     std::printf("checked %s with the tracker's band %s\n", name.c_str(),
                 to_text(kBuiltInBand).c_str());
-    std::printf("frames: %d\n", frames);
-    std::printf("target found in %zu of %d frames\n", xs.size(), frames);
+    std::printf("frames: %ld\n", frames);
+    std::printf("target found in %zu of %ld frames\n", xs.size(), frames);
     if (xs.empty()) {
         std::printf("centroid: none\n");
     } else {
         print_axis("x", xs);
         print_axis("y", ys);
+    }
+    if (!read_to_the_end(frames, announced)) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "orvisto-tune: %s stops after %ld of the %ld frames it announces: "
+                     "damaged or cut short\n",
+                     name.c_str(), frames, *announced);
+        return 1;
     }
     return 0;
 }

@@ -14,7 +14,7 @@ import time
 
 import cv2
 
-SIZES = [(640, 480), (1280, 720)]
+SIZES = [(640, 480), (1280, 720), (1920, 1080)]
 
 
 def free_display():
@@ -26,7 +26,9 @@ def free_display():
 
 def start_xvfb():
     name = free_display()
-    server = subprocess.Popen(["Xvfb", name, "-screen", "0", "1600x800x24", "-nolisten", "tcp"],
+    # Room for the largest window: the frame and the panel beside it.
+    screen = f"{max(w for w, _ in SIZES) + 400}x{max(h for _, h in SIZES) + 120}x24"
+    server = subprocess.Popen(["Xvfb", name, "-screen", "0", screen, "-nolisten", "tcp"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for _ in range(200):
         if os.path.exists(f"/tmp/.X11-unix/X{name[1:]}"):
@@ -101,14 +103,15 @@ def main():
     work = tempfile.mkdtemp(prefix="orvisto-sources-")
     results = []
     try:
-        print(f"{'program':<10} {'size':<9} {'status':>6} {'iterations':>10} {'it/s':>8} "
+        print(f"{'program':<10} {'size':<10} {'status':>6} {'iterations':>10} {'it/s':>8} "
               f"{'RSS start MiB':>13} {'RSS end MiB':>11}")
         for size in SIZES:
-            source = file_source(os.path.join(work, f"{size[0]}x{size[1]}"), photo, size, frames)
+            size_name = f"{size[0]}x{size[1]}"
+            source = file_source(os.path.join(work, size_name), photo, size, frames)
             for label, sim in programs:
                 status, rows, rate, start, end = run(os.path.abspath(sim), source, frames, display)
                 start_mib, end_mib = (start or 0) / 1024, (end or 0) / 1024
-                print(f"{label:<10} {size[0]}x{size[1]:<5} {status:>6} {rows:>10} {rate:>8.1f} "
+                print(f"{label:<10} {size_name:<10} {status:>6} {rows:>10} {rate:>8.1f} "
                       f"{start_mib:>13.1f} {end_mib:>11.1f}", flush=True)
                 results.append([label, size[0], size[1], status, rows, f"{rate:.2f}",
                                 f"{start_mib:.1f}", f"{end_mib:.1f}"])

@@ -198,7 +198,7 @@ int main(int argc, char** argv)
     std::printf("%-6s %-9s %-7s %-18s %9s %9s %10s %8s\n", "frames", "size", "threads", "stage",
                 "ours ms", "peer ms", "ours/peer", "speedup");
 
-    for (const cv::Size size : {cv::Size(640, 480), cv::Size(1280, 720)}) {
+    for (const cv::Size size : {cv::Size(640, 480), cv::Size(1280, 720), cv::Size(1920, 1080)}) {
         for (const std::string content : {"scene", "photo"}) {
             const std::vector<cv::Mat> frames =
                 content == "scene" ? scene_frames(size) : photo_frames(o.photo, size);

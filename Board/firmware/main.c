@@ -1,5 +1,7 @@
 /* The motor board's firmware: reads the tracker's text lines on the serial
-   port and drives the pan and tilt servos. It powers on at the rest pose. */
+   port and drives the pan and tilt servos, and answers a query line with
+   its name and version. It powers on where the tracker's angles start, so
+   that the mount stands where the tracker believes it is. */
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <avr/sleep.h>
@@ -31,7 +33,7 @@ int main(void)
     wdt_disable();
 
     board_parser parser;
-    board_parser_init(&parser, REST_PAN, REST_TILT);
+    board_parser_init(&parser, START_PAN, START_TILT);
     servo_init(parser.angle[BOARD_PAN], parser.angle[BOARD_TILT]);
     serial_init();
     set_sleep_mode(SLEEP_MODE_IDLE);
@@ -41,8 +43,11 @@ int main(void)
         const uint32_t now = clock_ms();
         uint8_t byte;
         while (serial_read(&byte)) {
-            if (board_parser_feed(&parser, byte, now) == BOARD_SET)
+            const board_result result = board_parser_feed(&parser, byte, now);
+            if (result == BOARD_SET)
                 servo_set(parser.line_axis, parser.angle[parser.line_axis]);
+            else if (result == BOARD_QUERY)
+                serial_write(board_answer);
         }
         idle();
     }

@@ -1,5 +1,5 @@
-/* USART0 at 9600 baud, 8N1, receive only: the board answers nothing, as the
-   host never reads and its tty would echo the answer back as input. */
+/* USART0 at 9600 baud, 8N1. The board reads the tracker's lines, and
+   sends only the answers to queries, which the tracker never makes. */
 #ifndef ORVISTO_SERIAL_H
 #define ORVISTO_SERIAL_H
 
@@ -10,5 +10,8 @@ void serial_init(void);
 uint8_t serial_read(uint8_t* byte);
 /* Non-zero while received bytes wait to be read. */
 uint8_t serial_pending(void);
+/* Queues the NUL-terminated text to be sent, in the background: all of it,
+   or nothing (result 0) when the bytes still waiting leave too little room. */
+uint8_t serial_write(const char* text);
 
 #endif

@@ -1,25 +1,47 @@
 #include "frame_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
-#include <turbojpeg.h>
 
 namespace {
 
-// The mode a plain create would give: 0666 less the umask.
-unsigned plain_file_mode()
+// The random part of a temp file's name, as mkstemp makes it.
+const char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t kNameSuffix = 6;
+
+bool is_temp_name(const std::string& name, const std::string& prefix)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+    return name.size() == prefix.size() + kNameSuffix && name.compare(0, prefix.size(), prefix) == 0
+        && name.find_first_not_of(kNameChars, prefix.size()) == std::string::npos;
 }
+
+// flock on a folder for a scope. A folder that takes no lock (a network
+// file system may not) goes without.
+class FolderLock {
+public:
+    FolderLock(int fd, int operation) : fd_(fd), held_(fd >= 0 && flock(fd, operation) == 0) {}
+    ~FolderLock()
+    {
+        if (held_) flock(fd_, LOCK_UN);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    int fd_;
+    bool held_;
+};
 
 bool write_all(int fd, const uchar* data, std::size_t size)
 {
@@ -56,78 +78,112 @@ bool read_all(const std::string& path, std::vector<uchar>& bytes)
 }  // namespace
 
 FrameFile::FrameFile(std::string path)
-    : path_(std::move(path)),
-      file_mode_(plain_file_mode()),
-      encoder_(tjInitCompress()),
-      decoder_(tjInitDecompress())
+    : path_(std::move(path))
 {
     const std::filesystem::path p(path_);
     // Hidden, in the same folder: a rename within one file system is atomic.
-    temp_template_ = (p.parent_path() / ("." + p.filename().string() + ".XXXXXX")).string();
+    folder_ = p.has_parent_path() ? p.parent_path().string() : ".";
+    temp_prefix_ = "." + p.filename().string() + ".";
+    folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    temp_names_.seed(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    // A file-size limit (ulimit -f) then fails the write with EFBIG, which
+    // ends the loop as a full disk does, instead of killing the run unsaid
+    // and leaving its temp file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+    remove_dead_runs_temps();
 }
 
 FrameFile::~FrameFile()
 {
-    if (encoder_) tjDestroy(encoder_);
-    if (decoder_) tjDestroy(decoder_);
+    if (folder_fd_ >= 0) ::close(folder_fd_);
 }
 
-// What cv::imencode(".jpg") writes, byte for byte: quality 95, 4:2:0, the
-// accurate DCT, no optimised tables. Other pictures than 8-bit colour go
-// through the library.
+// A run killed between a write and its rename leaves its temp file. Each
+// writer holds its own locked until the rename, so a file nobody holds is a
+// dead run's. The folder's lock keeps writers out meanwhile, as a file is
+// created a moment before it is locked; when a writer is in there, this
+// sweep waits for a later start.
+void FrameFile::remove_dead_runs_temps()
+{
+    const FolderLock sweeping(folder_fd_, LOCK_EX | LOCK_NB);
+    if (!sweeping.held()) return;
+    DIR* const folder = opendir(folder_.c_str());
+    if (!folder) return;
+    while (const dirent* entry = readdir(folder)) {
+        if (!is_temp_name(entry->d_name, temp_prefix_)) continue;
+        const int fd = ::openat(folder_fd_, entry->d_name,
+                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(folder_fd_, entry->d_name, 0);
+        ::close(fd);
+    }
+    closedir(folder);
+}
+
+// A fresh temp file, opened for writing and locked. Created as a plain
+// write creates a file, so the kernel gives it the umask's mode (or the
+// folder's default ACL) with nothing read or changed process-wide.
+int FrameFile::create_temp(std::string& temp_path)
+{
+    const FolderLock creating(folder_fd_, LOCK_SH);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = temp_prefix_;
+        for (std::size_t i = 0; i < kNameSuffix; ++i)
+            name += kNameChars[temp_names_() % (sizeof kNameChars - 1)];
+        temp_path = folder_ + "/" + name;
+        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// What cv::imencode(".jpg") writes, byte for byte. Other pictures than
+// 8-bit colour go through the library.
 bool FrameFile::encode(const cv::Mat& frame)
 {
-    if (frame.type() != CV_8UC3 || !encoder_) {
-        try {
-            const bool ok = cv::imencode(".jpg", frame, encoded_);
-            encoded_size_ = encoded_.size();
-            return ok;
-        } catch (const cv::Exception&) {
-            return false;
-        }
-    }
-    // Room for the largest picture of this size, made once.
-    const std::size_t room = tjBufSize(frame.cols, frame.rows, TJSAMP_420);
-    if (encoded_.size() < room) encoded_.resize(room);
-    unsigned char* out = encoded_.data();
-    unsigned long size = encoded_.size();
-    if (tjCompress2(encoder_, frame.data, frame.cols, static_cast<int>(frame.step), frame.rows,
-                    TJPF_BGR, &out, &size, TJSAMP_420, 95, TJFLAG_ACCURATEDCT | TJFLAG_NOREALLOC)
-        != 0)
+    if (frame.type() == CV_8UC3) return jpeg_.encode(frame, encoded_, encoded_size_);
+    jpeg_.forget();
+    try {
+        const bool ok = cv::imencode(".jpg", frame, encoded_);
+        encoded_size_ = encoded_.size();
+        return ok;
+    } catch (const cv::Exception&) {
         return false;
-    encoded_size_ = size;
-    return true;
+    }
 }
 
 bool FrameFile::write(const cv::Mat& frame)
 {
     if (!encode(frame)) return false;
-    std::vector<char> temp(temp_template_.begin(), temp_template_.end());
-    temp.push_back('\0');
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    std::string temp;
+    const int fd = create_temp(temp);
     if (fd < 0) return false;
-    bool ok = fchmod(fd, file_mode_) == 0 && write_all(fd, encoded_.data(), encoded_size_);
+    bool ok = write_all(fd, encoded_.data(), encoded_size_);
+    // The lock stays with a duplicate until the file has its name or is
+    // gone: the close is where a network file system reports a failed write.
+    const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.data(), path_.c_str()) == 0;
-    if (!ok) ::unlink(temp.data());
+    ok = ok && std::rename(temp.c_str(), path_.c_str()) == 0;
+    if (!ok) ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
     return ok;
 }
 
 bool FrameFile::read_into(sf::Texture& texture)
 {
-    if (!decoder_ || !read_all(path_, read_back_)) return false;
-    int width = 0, height = 0, subsampling = 0, colourspace = 0;
-    if (tjDecompressHeader3(decoder_, read_back_.data(), read_back_.size(), &width, &height,
-                            &subsampling, &colourspace) != 0)
-        return false;
-    rgba_.resize(static_cast<std::size_t>(width) * height * 4);
-    // A warning (a damaged but decodable picture) still shows what it could.
-    if (tjDecompress2(decoder_, read_back_.data(), read_back_.size(), rgba_.data(), width, 0,
-                      height, TJPF_RGBA, 0) != 0
-        && tjGetErrorCode(decoder_) != TJERR_WARNING)
-        return false;
+    if (!read_all(path_, read_back_)) return false;
+    int width = 0, height = 0;
+    const uchar* const rgba = jpeg_.picture(read_back_.data(), read_back_.size(), encoded_.data(),
+                                            encoded_size_, width, height);
+    if (!rgba) return false;
     const sf::Vector2u size(static_cast<unsigned>(width), static_cast<unsigned>(height));
     if (texture.getSize() != size && !texture.create(size.x, size.y)) return false;
-    texture.update(rgba_.data());
+    texture.update(rgba);
     return true;
 }

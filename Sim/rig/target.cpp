@@ -9,15 +9,33 @@ namespace {
 // The still target: 200 px from the rest view's centre, down and right.
 const cv::Point2d kStillOffset(160, 120);
 
-// The path: a figure of eight, x = A sin(phase), y = B sin(2 phase). Its
-// ends (|x| up to 420) lie beyond the rest view's sides (320 + the disc's
-// radius), so the target leaves an unmoving view now and then.
-const double kPathA = 420;
-const double kPathB = 140;
-// Where on the path the run starts: some 220 px off centre, inside the view.
-const double kStartPhase = 0.45;
-// The path is fastest through the middle, at phase speed * sqrt(A^2 + 4 B^2).
-const double kPhaseSpeed = Target::kPathSpeed / std::sqrt(kPathA * kPathA + 4 * kPathB * kPathB);
+// A figure of eight about the rest view's centre, x = a sin(phase),
+// y = b sin(2 phase), fastest through the middle, where it moves at
+// phase speed * sqrt(a^2 + 4 b^2).
+struct FigureOfEight {
+    double a, b;
+    double fastest;      // scene px a second, through the middle
+    double start_phase;  // where on the figure the run starts
+
+    cv::Point2d at(double t) const
+    {
+        const double phase = start_phase + fastest / std::sqrt(a * a + 4 * b * b) * t;
+        return {a * std::sin(phase), b * std::sin(2 * phase)};
+    }
+};
+
+// The controller corrects some 3 % of the offset a step, so at five steps a
+// second it lags about 7 px for every px a second of target speed: at 5 px/s
+// the target keeps well inside the ring (72 px), also at fewer steps a
+// second. Its lobes go 280 px above and below the rest view's centre, past
+// its edges (240 px and the disc's radius), so an unmoving view loses the
+// target now and then; every point of it stays within the servos' reach.
+// It starts some 200 px off centre, inside the rest view.
+const FigureOfEight kPath{300, 280, 5.0, 0.35};
+// Over three times as fast, and out to 420 px left and right, which needs
+// 37 degrees of pan where pan turns 30 to the left: the controller falls
+// behind, and at the left end pan stands at its limit.
+const FigureOfEight kFast{420, 140, 18.0, 0.45};
 
 }  // namespace
 
@@ -30,9 +48,15 @@ Target::Target(Motion motion, cv::Size scene_size)
 
 cv::Point2d Target::position(double t) const
 {
-    if (motion_ == Motion::still) return centre_ + kStillOffset;
-    const double phase = kStartPhase + kPhaseSpeed * t;
-    return centre_ + cv::Point2d(kPathA * std::sin(phase), kPathB * std::sin(2 * phase));
+    switch (motion_) {
+    case Motion::still:
+        return centre_ + kStillOffset;
+    case Motion::path:
+        return centre_ + kPath.at(t);
+    case Motion::fast:
+        return centre_ + kFast.at(t);
+    }
+    return centre_;
 }
 
 void Target::draw(cv::Mat& scene, double t) const
@@ -49,6 +73,8 @@ bool parse_motion(const std::string& word, Target::Motion& motion)
         motion = Target::Motion::still;
     } else if (word == "path") {
         motion = Target::Motion::path;
+    } else if (word == "fast") {
+        motion = Target::Motion::fast;
     } else {
         return false;
     }

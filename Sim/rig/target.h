@@ -7,16 +7,13 @@
 
 class Target {
 public:
-    enum class Motion { still, path };
+    // still: it stands; path: a figure of eight the tracker keeps in its
+    // ring; fast: a wider, faster one that outruns the tracker.
+    enum class Motion { still, path, fast };
 
     // Inside the tracker's yellow band, also once smoothed: hue 26, S and V 255.
     static const cv::Scalar kColour;
     static const int kRadius = 25;
-    // Fastest speed along the path, in scene pixels a second. The controller
-    // turns at most about 4.4 degrees (some 43 pixels at the centre) a
-    // second, and lags about 7 pixels for every pixel a second of target
-    // speed, so this keeps the target well inside the frame while tracked.
-    static constexpr double kPathSpeed = 18.0;
 
     // scene_size: the scene the target moves on (its centre is the rest
     // view's centre).
@@ -32,5 +29,5 @@ private:
     cv::Point2d centre_;
 };
 
-// "still" or "path"; false for any other word.
+// "still", "path" or "fast"; false for any other word.
 bool parse_motion(const std::string& word, Target::Motion& motion);

@@ -1,10 +1,14 @@
 #include "trace.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -124,33 +128,72 @@ void legend_entry(cv::Mat& img, int y, const std::string& label, const cv::Scala
     text(img, label, {kLegend + 38, y + 5}, 0.45);
 }
 
+// A number with `format`, or nothing when it is unknown.
+std::string cell(const char* format, double v)
+{
+    if (std::isnan(v)) return "";
+    char text[32];
+    std::snprintf(text, sizeof text, format, v);
+    return text;
+}
+
+std::string position(int v) { return v == INT_MIN ? "" : std::to_string(v); }
+
+std::string csv_row(const TraceRow& r)
+{
+    return std::to_string(r.iteration) + ',' + cell("%.3f", r.time) + ',' + position(r.posX) + ','
+           + position(r.posY) + ',' + std::to_string(r.pan) + ',' + std::to_string(r.tilt) + ','
+           + cell("%.2f", r.pan_actual) + ',' + cell("%.2f", r.tilt_actual) + ','
+           + cell("%.1f", r.frame_age_ms) + ',' + cell("%.1f", r.pan_us) + ','
+           + cell("%.1f", r.tilt_us) + '\n';
+}
+
 }  // namespace
+
+Trace::~Trace()
+{
+    if (csv_ >= 0) close(csv_);
+}
 
 bool Trace::start_csv(const std::string& path)
 {
-    csv_.open(path, std::ios::out | std::ios::trunc);
-    csv_ << "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n";
-    csv_.flush();
-    return static_cast<bool>(csv_);
+    if (csv_ >= 0) close(csv_);
+    csv_length_ = 0;
+    csv_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (csv_ < 0) return false;
+    return append("iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n");
 }
 
 bool Trace::add(const TraceRow& r)
 {
     rows_.push_back(r);
-    if (!csv_.is_open()) return false;
-    char time[32], actual[64], age[32] = "", pulses[64] = ",";
-    std::snprintf(time, sizeof time, "%.3f", r.time);
-    std::snprintf(actual, sizeof actual, "%.2f,%.2f", r.pan_actual, r.tilt_actual);
-    if (!std::isnan(r.frame_age_ms)) std::snprintf(age, sizeof age, "%.1f", r.frame_age_ms);
-    if (!std::isnan(r.pan_us)) std::snprintf(pulses, sizeof pulses, "%.1f,%.1f", r.pan_us, r.tilt_us);
-    csv_ << r.iteration << ',' << time << ',';
-    if (r.posX != INT_MIN) csv_ << r.posX;
-    csv_ << ',';
-    if (r.posY != INT_MIN) csv_ << r.posY;
-    csv_ << ',' << r.pan << ',' << r.tilt << ',' << actual << ',' << age << ',' << pulses << '\n';
-    // Row by row: a run that is cut short keeps what it did so far.
-    csv_.flush();
-    return static_cast<bool>(csv_);
+    if (csv_ < 0) return false;
+    // Straight to the file, no buffer between: a run that is cut short
+    // keeps what it did so far.
+    return append(csv_row(r));
+}
+
+bool Trace::append(const std::string& text)
+{
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = write(csv_, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EINTR) {
+            // A full disk may have taken part of the row: the file ends
+            // with the last whole one, for whoever reads it.
+            const int failure = errno;
+            if (ftruncate(csv_, csv_length_) != 0) {
+                // Then the file stays as the disk left it.
+            }
+            close(csv_);
+            csv_ = -1;
+            errno = failure;
+            return false;
+        }
+    }
+    csv_length_ += static_cast<off_t>(text.size());
+    return true;
 }
 
 bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
@@ -191,18 +234,31 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     const auto angle = [](auto TraceRow::*servo) {
         return [servo](const TraceRow& r, double& y) {
             y = r.*servo;
-            return true;
+            return !std::isnan(y);
         };
     };
-    // Where the servos stood, wide, under what the board was told, thin:
-    // the gap between the two is the servos' lag.
-    series(img, rows_, t, deg, angle(&TraceRow::pan_actual), kPanInk, 5);
-    series(img, rows_, t, deg, angle(&TraceRow::tilt_actual), kTiltInk, 5);
-    series(img, rows_, t, deg, angle(&TraceRow::pan), kCommandInk, 1);
-    series(img, rows_, t, deg, angle(&TraceRow::tilt), kCommandInk, 1);
-    legend_entry(img, 430, "pan", kPanInk, false, 5);
-    legend_entry(img, 455, "tilt", kTiltInk, false, 5);
-    legend_entry(img, 480, "commanded", kCommandInk, false, 1);
+    const bool servos_unseen = !rows_.empty() && std::all_of(rows_.begin(), rows_.end(), [](const TraceRow& r) {
+        return std::isnan(r.pan_actual);
+    });
+    if (!servos_unseen) {
+        // Where the servos stood, wide, under what the board was told, thin:
+        // the gap between the two is the servos' lag.
+        series(img, rows_, t, deg, angle(&TraceRow::pan_actual), kPanInk, 5);
+        series(img, rows_, t, deg, angle(&TraceRow::tilt_actual), kTiltInk, 5);
+        series(img, rows_, t, deg, angle(&TraceRow::pan), kCommandInk, 1);
+        series(img, rows_, t, deg, angle(&TraceRow::tilt), kCommandInk, 1);
+        legend_entry(img, 430, "pan", kPanInk, false, 5);
+        legend_entry(img, 455, "tilt", kTiltInk, false, 5);
+        legend_entry(img, 480, "commanded", kCommandInk, false, 1);
+    } else {
+        // A board the simulator cannot see into: only what it was told,
+        // each servo in its own colour.
+        series(img, rows_, t, deg, angle(&TraceRow::pan), kPanInk);
+        series(img, rows_, t, deg, angle(&TraceRow::tilt), kTiltInk);
+        legend_entry(img, 430, "pan commanded", kPanInk);
+        legend_entry(img, 455, "tilt commanded", kTiltInk);
+        text(img, "servos not seen", {kLegend, 488}, 0.45);
+    }
 
     double oldest = 100;
     for (const TraceRow& r : rows_)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "board_parser.h"
+#include "board_version.h"
 #include "servos.h"
 
 namespace {
@@ -71,6 +72,9 @@ TEST(LineParser, Table)
         {"clamp_high", {{0, "131\n999\n"}}, 130, 130},
         {"range_ends", {{0, "30\n130\n"}}, 30, 130},
         {"beyond_int", {{0, "99999999999999999999\n-99999999999999999999\n"}}, 130, 30},
+        // Past 16 bits: 65536 and 65600 would wrap to 0 and 64.
+        {"beyond_16_bits", {{0, "65536\n65600\n"}}, 130, 130},
+        {"beyond_16_bits_with_zeros", {{0, "0065600\n+65600\n"}}, 130, 130},
         {"longest_line", {{0, digits_64 + "\n110\n"}}, 70, 110},
         {"overlong_line", {{0, digits_65 + "\n110\n"}}, 60, 110},
         {"flood", {{0, std::string(100000, '7') + "\n110\n"}}, 60, 110},
@@ -80,6 +84,14 @@ TEST(LineParser, Table)
         {"silence_after_a_lone_cr", {{0, "70\r"}, {20, "80\n110\n"}}, 80, 110},
         {"lone_pan_then_message", {{0, "70\n"}, {100, "80\r\n110\r\n"}}, 80, 110},
         {"silence_in_the_middle_of_a_pair", {{0, "70\n"}, {25, "110\n"}}, 110, 100},
+        {"query_moves_nothing", {{0, "70\n110\n"}, {100, "?\r\n"}}, 70, 110},
+        {"query_then_a_message", {{0, "70\n110\n"}, {100, "?\r\n"}, {18, "80\r\n120\r\n"}}, 80, 120},
+        {"query_between_pan_and_tilt", {{0, "70\n?\n110\n"}}, 70, 110},
+        {"query_with_more_is_malformed", {{0, "??\n110\n"}}, 60, 110},
+        {"query_after_a_sign_is_malformed", {{0, "-?\n110\n"}}, 60, 110},
+        {"answer_echoed_back", {{0, "?\r\norvisto-board " BOARD_FIRMWARE_VERSION "\r\n80\r\n120\r\n"}}, 80, 120},
+        {"answer_cut_short_is_malformed", {{0, "orvisto-board\n110\n"}}, 60, 110},
+        {"answer_with_more_is_malformed", {{0, "orvisto-board " BOARD_FIRMWARE_VERSION "0\n110\n"}}, 60, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +124,16 @@ TEST(LineParser, EverySplitPointOfAMessage)
             }
         }
     }
+}
+
+// The answer names the firmware and its version, on one line.
+TEST(LineParser, AnswersAQueryWithTheFirmwaresNameAndVersion)
+{
+    EXPECT_STREQ(board_answer, "orvisto-board " BOARD_FIRMWARE_VERSION "\n");
+    const Parsed got = parse({{0, "70\r\n?\r\n"}, {0, "orvisto-board " BOARD_FIRMWARE_VERSION "\r\n110\r\n"}});
+    EXPECT_EQ(got.ends, (std::vector<board_result>{BOARD_SET, BOARD_QUERY, BOARD_ECHO, BOARD_SET}));
+    EXPECT_EQ(got.pan, 70);
+    EXPECT_EQ(got.tilt, 110);
 }
 
 TEST(LineParser, ReportsHowEachLineEnded)

@@ -108,6 +108,43 @@ TEST(Mount, CameraSeesWhereTheServosStandAtEachCapture)
     EXPECT_NEAR(mount.last_frame_age_ms().value_or(-1), 0, 1e-6);
 }
 
+// A frame that waited in the queue while the servos turned shows where they
+// stood at its capture, not where they stand when the loop gets to it.
+TEST(Mount, FramesReadLateShowThePoseOfTheirCapture)
+{
+    ManualClock clock;
+    auto owned = std::make_unique<HandBoard>();
+    HandBoard& board = *owned;
+    Mount::Settings settings;
+    settings.servo_speed = 250;  // pan's 40 degrees take 160 ms, tilt's 10 take 40
+    settings.camera_queue = 4;
+    Mount mount(std::move(owned), clock, settings);
+    std::unique_ptr<FrameSource> camera = mount.open_camera(still_view());
+    const SimClock::time_point start = clock.now();
+    board.command({60, 110});
+    // Away for 200 ms: four captures fill the queue, the later ones drop.
+    clock.advance_ms(200);
+    ASSERT_NEAR(mount.actual().pan, 60, 1e-6);
+
+    struct Queued {
+        double at_ms, pan, tilt;
+    };
+    const Queued queued[] = {{0, 100, 100},
+                             {1000.0 / 30, 100 - 250.0 / 30, 100 + 250.0 / 30},
+                             {2000.0 / 30, 100 - 500.0 / 30, 110},
+                             {100, 75, 110}};
+    for (const Queued& q : queued) {
+        cv::Mat frame;
+        ASSERT_TRUE(camera->read(frame));
+        EXPECT_NEAR(ms_between(start, camera->captured_at()), q.at_ms, 1e-3);
+        EXPECT_NEAR(mount.last_frame_age_ms().value_or(-1), 200 - q.at_ms, 1e-3);
+        const cv::Point got = locate(frame);
+        const cv::Point2d want = projected(q.pan, q.tilt);
+        EXPECT_NEAR(got.x, want.x, 3.0) << "captured at " << q.at_ms << " ms";
+        EXPECT_NEAR(got.y, want.y, 3.0) << "captured at " << q.at_ms << " ms";
+    }
+}
+
 TEST(SceneView, ShowsTheDiscWhereTheModelProjectsIt)
 {
     const ServoAngles cases[] = {{100, 100}, {90, 95}, {110, 108}, {60, 100}, {96, 118}};

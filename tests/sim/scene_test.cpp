@@ -58,35 +58,81 @@ TEST(Target, StillSitsAbout200PixelsOffTheRestViewCentre)
     EXPECT_EQ(target.position(0), target.position(73.5));
 }
 
-// The path: in view at the start, slow enough to follow, out of the rest
-// view now and then, and back where it began after one round.
-TEST(Target, PathIsSlowAndLeavesTheRestViewNowAndThen)
-{
-    const Target target(Target::Motion::path, kSceneSize);
-    const cv::Rect2d rest_view(kSceneCentre.x - 320, kSceneCentre.y - 240, 640, 480);
-    EXPECT_TRUE(target.position(0).inside(rest_view));
+// One round of a moving target, sampled every 50 ms.
+struct Round {
+    double fastest = 0;         // scene px a second
+    double out_of_view = 0;     // share of the time out of the rest view
+    double pan_lowest = 1e9, pan_highest = -1e9;  // the servo angles that centre it
+    double tilt_lowest = 1e9, tilt_highest = -1e9;
+    bool returned = false;      // back where it began, within 1000 s
+};
 
+double degrees(double radians) { return radians * 180 / CV_PI; }
+
+Round walk(Target::Motion motion)
+{
+    const Target target(motion, kSceneSize);
+    const PanTiltCamera camera(kSceneSize);
+    const double f = PanTiltCamera::focal_length();
     const double dt = 0.05;
-    double fastest = 0;
-    int out_of_view = 0, in_view = 0;
-    bool returned = false;
+    Round r;
+    int out = 0, samples = 0;
     cv::Point2d last = target.position(0);
-    for (double t = dt; t < 600; t += dt) {
+    for (double t = dt; t < 1000 && !r.returned; t += dt, ++samples) {
         const cv::Point2d p = target.position(t);
-        fastest = std::max(fastest, std::hypot(p.x - last.x, p.y - last.y) / dt);
-        const bool gone = std::abs(p.x - kSceneCentre.x) > 320 + Target::kRadius
-                          || std::abs(p.y - kSceneCentre.y) > 240 + Target::kRadius;
-        (gone ? out_of_view : in_view)++;
-        if (t > 30 && std::hypot(p.x - target.position(0).x, p.y - target.position(0).y) < 1)
-            returned = true;
+        r.fastest = std::max(r.fastest, std::hypot(p.x - last.x, p.y - last.y) / dt);
+        const cv::Point2d off = p - kSceneCentre;
+        if (std::abs(off.x) > 320 + Target::kRadius || std::abs(off.y) > 240 + Target::kRadius) ++out;
+        // Pan turns the view right as it falls, then tilt down as it rises.
+        const double pan = 100 - degrees(std::atan2(off.x, f));
+        const double tilt = 100 + degrees(std::atan2(off.y, std::hypot(f, off.x)));
+        const cv::Point2d centred = camera.project(p, pan, tilt);
+        EXPECT_NEAR(centred.x, 320, 0.5) << "t " << t;
+        EXPECT_NEAR(centred.y, 240, 0.5) << "t " << t;
+        r.pan_lowest = std::min(r.pan_lowest, pan);
+        r.pan_highest = std::max(r.pan_highest, pan);
+        r.tilt_lowest = std::min(r.tilt_lowest, tilt);
+        r.tilt_highest = std::max(r.tilt_highest, tilt);
+        r.returned = t > 30 && std::hypot(p.x - target.position(0).x, p.y - target.position(0).y) < 0.5;
         last = p;
     }
-    // The controller turns some 43 px/s at most and lags about 7 px for
-    // each px/s of target speed.
-    EXPECT_LE(fastest, 25);
-    EXPECT_GT(out_of_view, 0);
-    EXPECT_GT(in_view, out_of_view);
-    EXPECT_TRUE(returned);
+    r.out_of_view = static_cast<double>(out) / samples;
+    return r;
+}
+
+// The default path: in view some 200 px off centre at the start, slow
+// enough to follow, within the servos' reach everywhere, out of the rest
+// view now and then, and back where it began after one round.
+TEST(Target, PathIsSlowWithinReachAndLeavesTheRestViewNowAndThen)
+{
+    const Target target(Target::Motion::path, kSceneSize);
+    const cv::Point2d start = target.position(0) - kSceneCentre;
+    EXPECT_NEAR(std::hypot(start.x, start.y), 200, 20);
+    EXPECT_LT(std::abs(start.x) + Target::kRadius, 320);
+    EXPECT_LT(std::abs(start.y) + Target::kRadius, 240);
+
+    const Round r = walk(Target::Motion::path);
+    // The controller lags about 7 px for each px/s of target speed; the
+    // ring's radius is 72 px.
+    EXPECT_LE(r.fastest, 5.5);
+    EXPECT_GT(r.out_of_view, 0.1);
+    EXPECT_LT(r.out_of_view, 0.5);
+    EXPECT_GT(r.pan_lowest, 31);
+    EXPECT_LT(r.pan_highest, 130);
+    EXPECT_GT(r.tilt_lowest, 31);
+    EXPECT_LT(r.tilt_highest, 130);
+    EXPECT_TRUE(r.returned);
+}
+
+// The fast one goes beyond where pan can turn, at over three times the speed.
+TEST(Target, FastPathOutrunsTheServosReach)
+{
+    const Round path = walk(Target::Motion::path);
+    const Round fast = walk(Target::Motion::fast);
+    EXPECT_GT(fast.fastest, 3 * path.fastest);
+    EXPECT_GT(fast.pan_highest, 131);
+    EXPECT_GT(fast.out_of_view, 0);
+    EXPECT_TRUE(fast.returned);
 }
 
 }  // namespace

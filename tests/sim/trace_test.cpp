@@ -1,4 +1,5 @@
 // The run's trace as files on disk.
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "process.h"
 #include "run_dir.h"
+#include "small_disk.h"
 #include "trace.h"
 
 namespace {
@@ -20,6 +22,7 @@ const TraceRow kRows[] = {
     {1, 0.0, 500, 100, 100, 100, 100, 100, 21.5},
     {2, 0.2667, INT_MIN, INT_MIN, 99, 99, 99.5, 99.25, kUnknown},
     {3, 0.5, 321, 241, 99, 100, 99, 100, 40, 1563.5, 1574.5},
+    {4, 0.75, 300, 200, 97, 102, kUnknown, kUnknown, 30},  // servos not seen
 };
 
 // The series' inks, as the plot's legend shows them.
@@ -61,10 +64,10 @@ std::vector<Box> panels(const cv::Mat& plot)
     return {};
 }
 
-// Whether ink of this colour lies within 3 px of row y in column x.
-bool inked(const cv::Mat& plot, int x, int y, cv::Vec3b ink)
+// Whether ink of this colour lies within `near` px of row y in column x.
+bool inked(const cv::Mat& plot, int x, int y, cv::Vec3b ink, int near = 3)
 {
-    for (int dy = -3; dy <= 3; ++dy) {
+    for (int dy = -near; dy <= near; ++dy) {
         const cv::Vec3b p = plot.at<cv::Vec3b>(y + dy, x);
         if (std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40)
             return true;
@@ -89,6 +92,32 @@ TEST(Trace, WritesEachRowToTheCsvAsItComes)
                                            "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n"
                                            "2,0.267,,,99,99,99.50,99.25,,,\n"
                                            "3,0.500,321,241,99,100,99.00,100.00,40.0,1563.5,1574.5\n");
+    ASSERT_TRUE(trace.add(kRows[3]));
+    const std::string text = support::read_file(csv);
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "4,0.750,300,200,97,102,,,30.0,,\n");
+}
+
+// On a disk that fills up, the CSV holds every row that was taken, each
+// whole, and nothing of the first one that did not fit.
+TEST(Trace, AFullDiskLeavesOnlyWholeRows)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string csv = disk.file("sim-trace.csv");
+    Trace trace;
+    ASSERT_TRUE(trace.start_csv(csv));
+    int taken = 0;
+    while (taken < 1000 && trace.add({taken + 1, taken / 30.0, 543, 210, 60, 100, 60.25, 99.75, 33.3}))
+        ++taken;
+    ASSERT_LT(taken, 1000) << "the disk filled up";
+    EXPECT_FALSE(trace.add(kRows[0])) << "the CSV stays given up";
+
+    const std::string text = support::read_file(csv);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << text.substr(text.size() - std::min<std::size_t>(text.size(), 60));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), taken + 1) << "the header and each row taken";
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+    EXPECT_EQ(text.substr(last, text.find(',', last) - last), std::to_string(taken));
 }
 
 TEST(Trace, StartingReplacesAnEarlierFile)
@@ -148,6 +177,36 @@ TEST(Trace, PlotsEachSeriesWhereItsDataPutsIt)
     const int lost = offsets.column(1.3, t_end);
     EXPECT_FALSE(inked(plot, lost, offsets.row(160, -320, 320), kXInk));
     EXPECT_FALSE(inked(plot, lost, offsets.row(-120, -320, 320), kYInk));
+}
+
+// A board the simulator cannot see into: the angles it was told, each in
+// its servo's colour, and nothing for where the servos stood.
+TEST(Trace, PlotsOnlyTheCommandedAnglesOfServosItCannotSee)
+{
+    Trace trace;
+    for (int i = 1; i <= 10; ++i) trace.add({i, 0.2 * i, 480, 120, 50, 115, kUnknown, kUnknown, 40});
+    support::RunDir dir(false);
+    ASSERT_TRUE(trace.write_plot(dir.file("sim-trace.png")));
+    const cv::Mat plot = cv::imread(dir.file("sim-trace.png"));
+    const std::vector<Box> boxes = panels(plot);
+    ASSERT_EQ(boxes.size(), 3u);
+    const Box& angles = boxes[1];
+    const int x = angles.column(0.5, 2.0);
+    const struct {
+        const char* name;
+        double value;
+        cv::Vec3b ink;
+    } series[] = {{"pan", 50, kPanInk}, {"tilt", 115, kTiltInk}};
+    for (const auto& s : series) {
+        const int at = angles.row(s.value, 30, 130);
+        EXPECT_TRUE(inked(plot, x, at, s.ink)) << s.name;
+        EXPECT_FALSE(inked(plot, x, at, kCommandInk)) << s.name;
+        // Nowhere else in the panel: no angle reached, wherever it would be drawn.
+        for (int y = angles.top + 1; y < angles.bottom; ++y)
+            if (std::abs(y - at) > 2) {
+                EXPECT_FALSE(inked(plot, x, y, s.ink, 0)) << s.name << " at row " << y;
+            }
+    }
 }
 
 TEST(Trace, AnEmptyRunStillGivesAPlot)

@@ -108,4 +108,32 @@ INSTANTIATE_TEST_SUITE_P(Boards, ClosedLoop,
                          testing::Values(Board{"virtual_board", {}, false}, Board{"mcu", {"--mcu"}, true}),
                          [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
+// The default moving target: the mount turns until it sits in the ring,
+// then follows it there, with no servo at the end of its range.
+TEST(ClosedLoopPath, MovingTargetStaysInTheRingOnceReached)
+{
+    SimRun run;
+    ASSERT_NE(run.start({"--track", "--frames", "500"}), 0u);
+    const support::ProcessResult r = run.sim->wait(280);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<TraceLine> rows = read_trace(run.dir.file("sim-trace.csv"));
+    ASSERT_EQ(rows.size(), 501u);
+
+    const double rayon = 72;
+    const auto inside = [&](const TraceLine& row) {
+        return row.seen && std::hypot(row.dx, row.dy) < rayon;
+    };
+    const auto first = std::find_if(rows.begin(), rows.end(), inside);
+    ASSERT_NE(first, rows.end()) << "never in the ring";
+    EXPECT_GT(first - rows.begin(), 0) << "starts outside the ring";
+    EXPECT_LT(first - rows.begin(), 150) << "reached within some 30 s";
+    const long in_ring = std::count_if(first, rows.end(), inside);
+    const long after = rows.end() - first;
+    EXPECT_GE(in_ring, 0.8 * after) << in_ring << " of " << after << " iterations in the ring";
+    for (const TraceLine& row : rows) {
+        EXPECT_TRUE(row.pan > 30 && row.pan < 130 && row.tilt > 30 && row.tilt < 130)
+            << "iteration " << row.iteration << " at pan " << row.pan << " tilt " << row.tilt;
+    }
+}
+
 }  // namespace

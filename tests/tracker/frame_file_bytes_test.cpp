@@ -28,7 +28,7 @@ TEST(FrameFileBytes, AreTheLibrarysDefaultJpeg)
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "temp.jpg").string();
 
-    const cv::Mat photo = cv::imread(ORVISTO_PHOTO_DIR "/astronaut.png", cv::IMREAD_COLOR);
+    const cv::Mat photo = cv::imread(ORVISTO_PHOTO_DIR "/Picture_1A_by_freespace.jpg", cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());
     const cv::Mat scene = make_scene();
     cv::Mat photo_640;

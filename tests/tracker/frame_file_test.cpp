@@ -1,16 +1,24 @@
 // The frame file "Stock SFML/temp.jpg" under trouble: a folder it cannot be
-// written in, a symbolic link in its place, two runs sharing it.
+// written in, a symbolic link in its place, two runs sharing it, a file-size
+// limit, temp files of runs that died, a damaged picture.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "frame_file.h"
 #include "process.h"
 #include "sim_run.h"
 
@@ -76,6 +84,126 @@ TEST(FrameFile, ASymbolicLinkIsReplacedAndItsTargetLeftAlone)
     EXPECT_TRUE(support::read_file(elsewhere) == old_frame) << "the link's target was written";
     EXPECT_FALSE(fs::is_symlink(run.frame_file()));
     EXPECT_EQ(cv::imread(run.frame_file()).size(), cv::Size(640, 480));
+}
+
+std::vector<std::string> names_in(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const std::vector<std::string> kAssets{"Aye Sir.ogg", "arial.ttf", "button.png"};
+
+struct Umask {
+    mode_t mask, mode;
+};
+
+void PrintTo(const Umask& u, std::ostream* os) { *os << std::oct << u.mask; }
+
+class FrameFileMode : public testing::TestWithParam<Umask> {};
+
+// As the plain write it replaces left it: others may read the last frame
+// unless the umask says otherwise.
+TEST_P(FrameFileMode, IsWhatAPlainWriteGivesUnderTheUmask)
+{
+    SimRun run;
+    const mode_t before = umask(GetParam().mask);
+    support::Process sim(sim_argv({"--target", "still", "--frames", "3"}), quiet(run));
+    umask(before);
+    const support::ProcessResult r = sim.wait(60);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    ASSERT_EQ(stat(run.frame_file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, GetParam().mode) << std::oct << (st.st_mode & 07777);
+}
+
+INSTANTIATE_TEST_SUITE_P(FrameFile, FrameFileMode,
+                         testing::Values(Umask{022, 0644}, Umask{027, 0640}, Umask{002, 0664}),
+                         [](const auto& info) {
+                             return "Umask0" + std::to_string(info.param.mask / 8 % 8)
+                                 + std::to_string(info.param.mask % 8);
+                         });
+
+// The frame (some 60 kB) is larger than the limit: its write fails as on a
+// full disk, and the run ends with the words, not killed by SIGXFSZ.
+TEST(FrameFile, AFileSizeLimitEndsTheRunLikeAFullDiskAndLeavesNoTempFile)
+{
+    SimRun run;
+    support::ProcessOptions o = quiet(run);
+    // The GL library's own cache is none of this test's business.
+    o.env.emplace_back("MESA_SHADER_CACHE_DISABLE", "true");
+    std::vector<std::string> argv = sim_argv({"--frames", "200"});
+    argv.insert(argv.begin(), {"prlimit", "--fsize=20000", "--"});
+
+    support::Process sim(argv, o);
+    const support::ProcessResult r = sim.wait(60);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(kFailure), 0u) << r.out;
+    EXPECT_EQ(names_in(run.dir.file("Stock SFML")), kAssets);
+}
+
+// A run killed between a frame's write and its rename leaves the hidden
+// temp file. The next run removes those that nobody holds; a run still
+// going holds its own locked until the rename, as the test holds one here.
+TEST(FrameFile, ARunRemovesTheTempFilesOfDeadRunsAndLeavesThoseOfLiveOnes)
+{
+    SimRun run;
+    const std::string folder = run.dir.file("Stock SFML");
+    const auto plant = [&](const std::string& name) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << "\xff\xd8\xff\xe0 half a frame";
+        return support::read_file(folder + "/" + name);
+    };
+    plant(".temp.jpg.gRfuOI");
+    plant(".temp.jpg.000000");
+    const std::string live = plant(".temp.jpg.Live42");
+    const std::string unrelated = plant(".temp.jpg.notes");  // not a temp file's name
+    const int held = open((folder + "/.temp.jpg.Live42").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+
+    support::Process sim(sim_argv({"--target", "still", "--frames", "3"}), quiet(run));
+    const support::ProcessResult r = sim.wait(60);
+    close(held);
+
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> want = kAssets;
+    want.insert(want.begin(), {".temp.jpg.Live42", ".temp.jpg.notes"});
+    want.push_back("temp.jpg");
+    EXPECT_EQ(names_in(folder), want);
+    EXPECT_TRUE(support::read_file(folder + "/.temp.jpg.Live42") == live);
+    EXPECT_TRUE(support::read_file(folder + "/.temp.jpg.notes") == unrelated);
+}
+
+// Something else left a truncated picture in the frame file: the decoder
+// fills in what is missing and warns, and the picture is shown, top first.
+TEST(FrameFile, ATruncatedPictureIsShownAsTheDecoderAllows)
+{
+    support::XvfbDisplay display;
+    setenv("DISPLAY", display.name().c_str(), 1);
+    support::RunDir dir(false);
+    const std::string path = dir.file("temp.jpg");
+    // Noise, so that half the file ends inside the picture's data, under a
+    // plain band at the top.
+    cv::Mat picture(480, 640, CV_8UC3);
+    cv::randu(picture, 0, 256);
+    picture.rowRange(0, 32).setTo(cv::Scalar(40, 200, 90));
+    std::vector<uchar> jpeg;
+    ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+
+    FrameFile file(path);
+    sf::Texture texture;
+    ASSERT_TRUE(file.read_into(texture));
+    ASSERT_EQ(texture.getSize(), sf::Vector2u(640, 480));
+    const sf::Color top = texture.copyToImage().getPixel(5, 5);
+    EXPECT_NEAR(top.r, 90, 3);
+    EXPECT_NEAR(top.g, 200, 3);
+    EXPECT_NEAR(top.b, 40, 3);
 }
 
 TEST(FrameFile, TwoRunsInOneFolderEachReadWholeFrames)

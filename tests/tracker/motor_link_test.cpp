@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,8 @@ TEST_P(UnopenableDevice, ReportsAndExitsAtOnceWithoutCreatingIt)
     const std::string device = dir.file("ttyACM0");
     GetParam().make(device);
     const bool existed = std::filesystem::exists(device);
+    const bool regular = std::filesystem::is_regular_file(device);
+    const std::string before = regular ? support::read_file(device) : "";
     const double angle[2] = {60, 100};
     // A link that waits in its open is ended by the alarm: status -1.
     const Outcome o = in_child([&] { alarm(10); controle_moteur(angle, device.c_str()); }, dir);
@@ -80,6 +83,9 @@ TEST_P(UnopenableDevice, ReportsAndExitsAtOnceWithoutCreatingIt)
     EXPECT_EQ(o.out, "Erreur ouverture fichier\n");
     EXPECT_EQ(o.err, "fopen failed for " + device + ": " + GetParam().why + "\n");
     EXPECT_EQ(std::filesystem::exists(device), existed) << "the link created the device path";
+    if (regular) {
+        EXPECT_EQ(support::read_file(device), before) << "the link wrote into the file";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,7 +94,19 @@ INSTANTIATE_TEST_SUITE_P(
                     // Nobody reads the FIFO: the open must not wait for a reader.
                     Unopenable{"FifoWithoutReader",
                                [](const std::string& path) { mkfifo(path.c_str(), 0600); },
-                               "No such device or address"}),
+                               "No such device or address"},
+                    // What an `echo > /dev/ttyACM0` leaves with the board unplugged.
+                    Unopenable{"RegularFile",
+                               [](const std::string& path) { std::ofstream(path) << "1234\n"; },
+                               "No such device"},
+                    // Someone reads it, so it opens; still no board.
+                    Unopenable{"FifoWithReader",
+                               [](const std::string& path) {
+                                   mkfifo(path.c_str(), 0600);
+                                   // Left open: the reader stays for the test's life.
+                                   open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+                               },
+                               "No such device"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 // known colours.
 #include <signal.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -408,6 +409,69 @@ TEST_F(TuneCheck, CountsTheFramesOfAVideoFile)
     EXPECT_NE(r.out.find("\nframes: 10\ntarget found in 6 of 10 frames\n"), std::string::npos)
         << r.out;
 }
+
+// Damage that stops a 150-frame recording early, done to its bytes.
+struct Damage {
+    const char* name;
+    const char* file;
+    int api, fourcc;
+    void (*spoil)(std::string& bytes);
+};
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+// A few bits flipped inside the second frame's JPEG data.
+void flip_bits_in_the_second_frame(std::string& bytes)
+{
+    const std::size_t first = bytes.find("00dc");
+    const std::size_t second = bytes.find("00dc", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + second + 4, 4);
+    const std::size_t middle = second + 8 + size / 2;
+    for (int k = 0; k < 4; ++k) bytes[middle + 7 * k] ^= 0x10;
+}
+
+// A copy that broke off half way.
+void cut_in_half(std::string& bytes) { bytes.resize(bytes.size() / 2); }
+
+class TuneCheckDamaged : public TuneCheck, public testing::WithParamInterface<Damage> {};
+
+TEST_P(TuneCheckDamaged, SaysHowManyOfTheAnnouncedFramesItRead)
+{
+    const Damage& d = GetParam();
+    const std::string take = dir.file(d.file);
+    {
+        cv::VideoWriter writer(take, d.api, d.fourcc, 30, kFrame);
+        ASSERT_TRUE(writer.isOpened());
+        const std::vector<cv::Mat> frames = footage();
+        for (int i = 0; i < 150; ++i) writer.write(frames[i % frames.size()]);
+    }
+    std::string bytes = support::read_file(take);
+    d.spoil(bytes);
+    std::ofstream(take, std::ios::binary | std::ios::trunc) << bytes;
+    // What the video library itself still reads of it.
+    cv::VideoCapture capture(take);
+    ASSERT_EQ(capture.get(cv::CAP_PROP_FRAME_COUNT), 150);
+    int readable = 0;
+    for (cv::Mat frame; capture.read(frame);) ++readable;
+    ASSERT_GT(readable, 0);
+    ASSERT_LT(readable, 140) << "the damage stops the reading early";
+
+    const support::ProcessResult r = check(take);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvisto-tune: " + take + " stops after " + std::to_string(readable)
+                         + " of the 150 frames it announces: damaged or cut short\n");
+    EXPECT_NE(r.out.find("\nframes: " + std::to_string(readable) + "\n"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, TuneCheckDamaged,
+    testing::Values(Damage{"flipped_bits_avi", "take.avi", cv::CAP_OPENCV_MJPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), flip_bits_in_the_second_frame},
+                    // Matroska keeps no frame count: the one announced is estimated.
+                    Damage{"cut_short_mkv", "take.mkv", cv::CAP_FFMPEG,
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cut_in_half}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct CommandLine {
     const char* name;

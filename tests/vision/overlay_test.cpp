@@ -1,7 +1,10 @@
 // The tracking overlay: centre ring and target cross, read back from pixels.
 #include <climits>
+#include <string>
 
 #include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
 
@@ -85,5 +88,34 @@ TEST(Overlay, RingRadiusTruncatesForOddHeights)
     EXPECT_EQ(f.at<cv::Vec3b>(240 - 72, 320), kGreen);
     EXPECT_EQ(f.at<cv::Vec3b>(240, 320 + 75), kWhite);
 }
+
+struct Ring {
+    int height;
+    int radius;  // 0.15 x height, truncated
+};
+void PrintTo(const Ring& r, std::ostream* os) { *os << "height " << r.height; }
+
+class RingTest : public testing::TestWithParam<Ring> {};
+
+// The ring is the circle the controller divides by, to the pixel: its radius
+// truncated, also where 0.15 x height has a fraction of a half or more.
+TEST_P(RingTest, IsTheCircleOfTheTruncatedRadius)
+{
+    const Ring& r = GetParam();
+    const cv::Size size(640, r.height);
+    const cv::Mat f = drawn(size, INT_MIN, INT_MIN);
+    cv::Mat want(size, CV_8UC3, cv::Scalar(255, 255, 255));
+    cv::circle(want, {320, r.height / 2}, r.radius, cv::Scalar(kGreen), 4, cv::LINE_8, 0);
+    cv::Mat green, want_green;
+    cv::inRange(f, kGreen, kGreen, green);
+    cv::inRange(want, kGreen, kGreen, want_green);
+    EXPECT_EQ(cv::countNonZero(green != want_green), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, RingTest,
+                         testing::Values(Ring{480, 72}, Ring{479, 71}, Ring{481, 72}, Ring{576, 86},
+                                         Ring{230, 34}, Ring{350, 52}, Ring{484, 72},
+                                         Ring{486, 72}, Ring{490, 73}, Ring{1080, 162}),
+                         [](const auto& info) { return std::to_string(info.param.height); });
 
 }  // namespace

@@ -92,7 +92,8 @@ cv::Mat scene_view(cv::Size size, bool with_target)
 // Real photographs that Debian ships, one per size so all of them get used.
 cv::Mat photo(cv::Size size)
 {
-    static const char* const files[] = {"astronaut.png", "coffee.png", "chelsea.png"};
+    static const char* const files[] = {"Picture_1A_by_freespace.jpg", "Picture_0B_by_freespace.jpg",
+                                         "aitzgorri_by_Aitzol_Berasategi.jpg"};
     const std::string file =
         std::string(ORVISTO_PHOTO_DIR "/") + files[(size.width + size.height) % 3];
     const cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
