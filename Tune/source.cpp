@@ -10,7 +10,8 @@
 std::string describe(const Source& source)
 {
     switch (source.kind) {
-    case Source::Kind::camera: return "camera " + std::to_string(source.index);
+    case Source::Kind::camera:
+        return source.path.empty() ? "camera " + std::to_string(source.index) : source.path;
     case Source::Kind::sim: return "the simulated camera";
     case Source::Kind::file: break;
     }
@@ -39,7 +40,8 @@ CameraOpener quietly(CameraOpener open)
 CameraOpener opener(const Source& source)
 {
     switch (source.kind) {
-    case Source::Kind::camera: return quietly(camera_index(source.index));
+    case Source::Kind::camera:
+        return quietly(source.path.empty() ? camera_index(source.index) : camera_device(source.path));
     case Source::Kind::file: return quietly(video_file(source.path));
     case Source::Kind::sim: break;
     }

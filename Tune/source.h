@@ -8,11 +8,12 @@
 struct Source {
     enum class Kind { camera, file, sim };
     Kind kind = Kind::camera;
-    int index = 1;     // camera number; 1 is the tracker's own camera
-    std::string path;  // video file or image sequence pattern
+    int index = 1;     // camera number, as the tracker counts; 1 is its own camera
+    std::string path;  // a camera: its device, when named by one; else a video
+                       // file or image sequence pattern
 };
 
-// "camera 1", "the simulated camera", or the file's name, for messages.
+// "camera 1", "the simulated camera", or the device's or file's name, for messages.
 std::string describe(const Source& source);
 
 // Opens the source afresh on every call (a recording starts over).

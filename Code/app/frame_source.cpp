@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
+#include "cameras.h"
 #include "read_ahead.h"
 
 namespace {
@@ -24,6 +27,8 @@ constexpr auto kOldestStamp = std::chrono::seconds(10);
 // More stale frames than any camera queues: the source's stamps cannot be
 // trusted, and the loop must still get its frame.
 constexpr int kMaxDiscards = 16;
+// More signals in a row than a user sends while a frame is awaited.
+constexpr int kMaxSignalRetries = 8;
 
 class NewestFrame : public FrameSource {
 public:
@@ -45,10 +50,31 @@ private:
     std::unique_ptr<FrameSource> source_;
 };
 
+// A signal (the close signals among them) that arrives while V4L2 waits for
+// a frame breaks off the wait, not the stream: the grab goes on.
+bool grab_through_signals(cv::VideoCapture& capture)
+{
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        if (capture.grab()) return true;
+        if (errno != EINTR || attempt == kMaxSignalRetries) return false;
+    }
+}
+
 std::unique_ptr<FrameSource> wrap_if_open(cv::VideoCapture capture)
 {
     if (!capture.isOpened()) return nullptr;
     return std::make_unique<VideoCaptureSource>(std::move(capture));
+}
+
+std::unique_ptr<FrameSource> open_device(const std::string& path)
+{
+    if (path.empty()) return nullptr;
+    cv::VideoCapture capture(path, cv::CAP_V4L2);
+    // A single buffer, so that little queues up.
+    if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
+    std::unique_ptr<FrameSource> camera = wrap_if_open(std::move(capture));
+    return camera ? newest_frame(std::move(camera)) : nullptr;
 }
 
 }  // namespace
@@ -71,7 +97,7 @@ VideoCaptureSource::VideoCaptureSource(cv::VideoCapture capture)
 bool VideoCaptureSource::grab()
 {
     const Clock::time_point asked = Clock::now();
-    if (!capture_.grab()) return false;
+    if (!grab_through_signals(capture_)) return false;
     const Clock::time_point got = Clock::now();
     captured_at_ = capture_time(stamped_ ? capture_.get(cv::CAP_PROP_POS_MSEC) : 0, asked, got);
     return true;
@@ -84,13 +110,13 @@ std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source)
 
 CameraOpener camera_index(int index)
 {
-    return [index]() -> std::unique_ptr<FrameSource> {
-        cv::VideoCapture capture(index);
-        // Drivers that honour it keep a single buffer, so little queues up.
-        if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
-        std::unique_ptr<FrameSource> camera = wrap_if_open(std::move(capture));
-        return camera ? newest_frame(std::move(camera)) : nullptr;
-    };
+    // The cameras are counted at each open: they come and go.
+    return [index] { return open_device(camera_node(index)); };
+}
+
+CameraOpener camera_device(const std::string& path)
+{
+    return [path] { return open_device(path); };
 }
 
 CameraOpener video_file(const std::string& source)

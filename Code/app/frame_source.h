@@ -59,9 +59,14 @@ std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source);
 // Opens the camera; null when it cannot be opened.
 using CameraOpener = std::function<std::unique_ptr<FrameSource>()>;
 
-// Camera number `index` through the system's video capture, as few frames
-// queued as the backend allows and the newest-frame policy on top.
+// Camera number `index` as cameras.h numbers them (the second camera is 1),
+// through OpenCV's V4L2 backend whatever else is installed: it asks the
+// driver for a single buffer and stamps frames with their capture times.
+// The newest-frame policy on top.
 CameraOpener camera_index(int index);
+// The camera at a V4L2 device path, /dev/videoN or a /dev/v4l/by-id link,
+// opened the same way.
+CameraOpener camera_device(const std::string& path);
 // A video file or image sequence pattern, such as "frames/%04d.png"; never
 // a FIFO or a socket. Frame by frame, the next one decoded while the loop
 // works on the last: a recording has no queue to fall behind.

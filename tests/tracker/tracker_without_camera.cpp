@@ -1,7 +1,6 @@
 // The tracker as Orvisto builds it, but asking for a camera number that no
 // machine has: the startup test of a missing camera must not depend on the
-// host having no second camera. (OpenCV reads 9999 as camera 99 of a capture
-// backend numbered 9900, and there is none.)
+// host having no second camera. (No machine has ten thousand cameras.)
 #include "display_check.h"
 #include "frame_loop.h"
 

@@ -52,6 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Line{"nothing_is_the_trackers_camera", {}, true, M::tune, K::camera, 1, "", false},
         Line{"camera_number", {"--camera", "0"}, true, M::tune, K::camera, 0, "", false},
+        Line{"camera_device", {"--camera", "/dev/video0"}, true, M::tune, K::camera, 1, "/dev/video0",
+             false},
+        Line{"camera_link", {"--camera", "/dev/v4l/by-id/usb-Cam-video-index0"}, true, M::tune,
+             K::camera, 1, "/dev/v4l/by-id/usb-Cam-video-index0", false},
         Line{"video_file", {"--camera", "take.mp4", "--faces"}, true, M::tune, K::file, 0,
              "take.mp4", true},
         Line{"sequence", {"--camera", "f/%04d.png"}, true, M::tune, K::file, 0, "f/%04d.png", false},
@@ -61,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"two_sources", {"--sim", "--camera", "0"}, false, M::tune, K::camera, 0, "", false},
         Line{"camera_without_source", {"--camera"}, false, M::tune, K::camera, 0, "", false},
         Line{"check_a_camera", {"--check", "1"}, false, M::tune, K::camera, 0, "", false},
+        Line{"check_a_device", {"--check", "/dev/video0"}, false, M::tune, K::camera, 0, "", false},
         Line{"check_with_faces", {"--check", "a.mp4", "--faces"}, false, M::tune, K::camera, 0,
              "", false},
         Line{"unknown", {"--fast"}, false, M::tune, K::camera, 0, "", false}),

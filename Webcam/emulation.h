@@ -1,0 +1,34 @@
+// Between the C library's stand-ins (hooks.c) and the emulated cameras.
+// Each call answers as the C library would: -1 with errno on failure.
+#pragma once
+
+#include <stddef.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// Whether `path` names an emulated node or one of its /dev/v4l links.
+int webcam_owns_path(const char* path);
+// Whether `fd` is an open emulated node; cheap, for every call of the process.
+int webcam_owns_fd(int fd);
+// Whether any emulated buffer is mapped now; cheap.
+int webcam_has_mappings(void);
+
+int webcam_open(const char* path, int flags);
+int webcam_close(int fd);
+int webcam_ioctl(int fd, unsigned long request, void* arg);
+void* webcam_mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset);
+// Bookkeeping before the C library unmaps.
+void webcam_unmapping(void* address, size_t length);
+// stat of an emulated path; follow: 0 describes a link itself.
+int webcam_stat(const char* path, struct stat* st, int follow);
+int webcam_fstat(int fd, struct stat* st);
+// readlink of an emulated link; -1 with EINVAL for a node.
+ssize_t webcam_readlink(const char* path, char* buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,150 @@
+// The emulated webcams against uvcvideo's rules, one rule a row: each row
+// asks a node one question through the C library (webcam_probe) under
+// orvisto-webcam, and checks the answer the driver gives.
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "process.h"
+#include "run_dir.h"
+
+namespace {
+
+using Answer = std::map<std::string, std::string>;
+
+struct Rule {
+    const char* name;
+    const char* layout;
+    // The command under the launcher; "@probe" stands for webcam_probe.
+    std::vector<std::string> command;
+    Answer expected;                        // keys the answer must give as here
+    std::vector<std::string> logged = {};   // lines the launcher's log must hold
+    std::function<void(const Answer&)> also = {};
+};
+void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
+
+std::string with_probe(std::string s)
+{
+    for (std::size_t at; (at = s.find("@probe")) != std::string::npos;) s.replace(at, 6, WEBCAM_PROBE);
+    return s;
+}
+
+Answer parse(const std::string& out)
+{
+    Answer answer;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);)
+        if (const std::size_t eq = line.find('='); eq != std::string::npos)
+            answer[line.substr(0, eq)] = line.substr(eq + 1);
+    return answer;
+}
+
+bool has_line(const std::string& text, const std::string& line)
+{
+    std::istringstream lines(text);
+    for (std::string l; std::getline(lines, l);)
+        if (l == line) return true;
+    return false;
+}
+
+class DriverRules : public testing::TestWithParam<Rule> {};
+
+TEST_P(DriverRules, AnswerAsUvcvideoDoes)
+{
+    const Rule& rule = GetParam();
+    support::RunDir dir(false);
+    const std::string log = dir.file("webcam.log");
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", rule.layout, "--log", log, "--"};
+    for (const std::string& arg : rule.command) argv.push_back(with_probe(arg));
+    const support::ProcessResult r = support::run(argv, {}, 30);
+    ASSERT_EQ(r.status, 0) << r.err;
+
+    const Answer answer = parse(r.out);
+    for (const auto& [key, value] : rule.expected) {
+        ASSERT_TRUE(answer.count(key)) << key << " missing from\n" << r.out;
+        EXPECT_EQ(answer.at(key), value) << key;
+    }
+    const std::string logged = support::read_file(log);
+    for (const std::string& line : rule.logged) EXPECT_TRUE(has_line(logged, line)) << line << " not in\n" << logged;
+    if (rule.also) rule.also(answer);
+}
+
+const char kAutoExposure[] = "0x009a0901", kExposure[] = "0x009a0902";
+const std::string kSetThenRead = "@probe set-control /dev/video0 0x009a0901 1 >/dev/null"
+                                 " && @probe set-control /dev/video0 0x009a0902 300 >/dev/null"
+                                 " && @probe get-control /dev/video0 0x009a0902";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, DriverRules,
+    testing::Values(
+        // The device's capabilities on each node, the node's own in device_caps.
+        Rule{"querycap_video_node", "laptop", {"@probe", "querycap", "/dev/video0"},
+             {{"querycap", "ok"}, {"driver", "uvcvideo"}, {"card", "Integrated Camera: Integrated C"},
+              {"capabilities", "0x84a00001"}, {"device_caps", "0x04200001"}},
+             {"open /dev/video0"}},
+        Rule{"querycap_metadata_node", "laptop", {"@probe", "querycap", "/dev/video1"},
+             {{"capabilities", "0x84a00001"}, {"device_caps", "0x04a00000"}}},
+        Rule{"querycap_usb_webcam", "laptop", {"@probe", "querycap", "/dev/video2"},
+             {{"card", "USB 2.0 Camera: USB 2.0 Camera"}, {"device_caps", "0x04200001"}}},
+        Rule{"querycap_usb_metadata", "laptop", {"@probe", "querycap", "/dev/video3"},
+             {{"device_caps", "0x04a00000"}}},
+        Rule{"querycap_desktop_metadata", "desktop", {"@probe", "querycap", "/dev/video1"},
+             {{"card", "USB 2.0 Camera: USB 2.0 Camera"}, {"device_caps", "0x04a00000"}}},
+        Rule{"querycap_before_metadata_nodes", "legacy", {"@probe", "querycap", "/dev/video1"},
+             {{"card", "USB 2.0 Camera: USB 2.0 Camera"}, {"capabilities", "0x84200001"},
+              {"device_caps", "0x04200001"}}},
+        // The cameras, counted as the tracker counts them.
+        Rule{"cameras_laptop", "laptop", {"@probe", "cameras"},
+             {{"cameras", "/dev/video0 /dev/video2"}, {"camera_1", "/dev/video2"}}},
+        Rule{"cameras_legacy", "legacy", {"@probe", "cameras"},
+             {{"cameras", "/dev/video0 /dev/video1"}, {"camera_1", "/dev/video1"}}},
+        Rule{"cameras_desktop", "desktop", {"@probe", "cameras"}, {{"cameras", "/dev/video0"}, {"camera_1", ""}}},
+        // Formats: none for video on a metadata node; the nearest offered elsewhere.
+        Rule{"metadata_node_refuses_video_formats", "laptop", {"@probe", "video-format", "/dev/video3"},
+             {{"g_fmt", "EINVAL"}, {"s_fmt", "EINVAL"}, {"enum_fmt", "EINVAL"}}},
+        Rule{"video_node_sets_the_nearest_format", "laptop", {"@probe", "video-format", "/dev/video2"},
+             {{"g_fmt", "ok"}, {"s_fmt", "ok"}, {"format", "1280x720 MJPG"}, {"enum_fmt", "ok"}}},
+        // REQBUFS as videobuf2 clamps it.
+        Rule{"reqbufs_one", "desktop", {"@probe", "reqbufs", "/dev/video0", "1"}, {{"reqbufs", "ok"}, {"count", "1"}}},
+        Rule{"reqbufs_at_most_32", "desktop", {"@probe", "reqbufs", "/dev/video0", "40"},
+             {{"reqbufs", "ok"}, {"count", "32"}}},
+        Rule{"reqbufs_none_frees", "desktop", {"@probe", "reqbufs", "/dev/video0", "0"},
+             {{"reqbufs", "ok"}, {"count", "0"}}},
+        Rule{"reqbufs_metadata_node", "desktop", {"@probe", "reqbufs", "/dev/video1", "4"}, {{"reqbufs", "EINVAL"}}},
+        // The queue.
+        Rule{"dqbuf_without_a_frame", "desktop", {"@probe", "dqbuf-empty", "/dev/video0"},
+             {{"streamon", "ok"}, {"dqbuf", "EAGAIN"}, {"readable", "0"}},
+             {"stream /dev/video0 640x480 YUYV buffers=2"}},
+        Rule{"drops_counted_in_the_sequence", "desktop", {"@probe", "drops", "/dev/video0"}, {{"monotonic", "yes"}}, {},
+             [](const Answer& a) {
+                 // The unqueued pause dropped frames, and the sequence counts them.
+                 EXPECT_GT(std::stoi(a.at("sequence_gap")), 1);
+                 EXPECT_EQ(a.at("sequence_gap"), a.at("frames_between_stamps"));
+             }},
+        Rule{"streamoff_returns_the_buffers", "desktop", {"@probe", "streamoff", "/dev/video0"},
+             {{"streamoff", "ok"}, {"held_by_driver", "0"}, {"requeue", "ok"}}},
+        // Controls.
+        Rule{"control_set_and_read_back", "desktop", {"@probe", "set-control", "/dev/video0", kAutoExposure, "1"},
+             {{"name", "Auto Exposure"}, {"s_ctrl", "ok"}, {"g_ctrl", "ok"}, {"value", "1"}},
+             {"control /dev/video0 auto_exposure=1"}},
+        Rule{"exposure_time_belongs_to_auto_exposure", "desktop",
+             {"@probe", "set-control", "/dev/video0", kExposure, "300"},
+             {{"name", "Exposure Time, Absolute"}, {"s_ctrl", "EACCES"}, {"value", "156"}}},
+        Rule{"exposure_mode_not_offered", "desktop", {"@probe", "set-control", "/dev/video0", kAutoExposure, "2"},
+             {{"s_ctrl", "EINVAL"}, {"value", "3"}}},
+        Rule{"controls_in_one_request", "desktop", {"@probe", "ext-controls", "/dev/video0"},
+             {{"s_ext_ctrls", "ok"}, {"g_ext_ctrls", "ok"}, {"values", "1 250"}, {"menu_1", "ok"},
+              {"menu_1_name", "Manual Mode"}, {"menu_2", "EINVAL"}},
+             {"control /dev/video0 auto_exposure=1", "control /dev/video0 exposure_time_absolute=250"}},
+        Rule{"exposure_moves_the_picture", "desktop", {"@probe", "exposure", "/dev/video0"},
+             {{"auto_drifts", "yes"}, {"manual_holds", "yes"}, {"longer_is_brighter", "yes"}}},
+        Rule{"controls_kept_between_processes", "desktop", {"sh", "-c", kSetThenRead},
+             {{"g_ctrl", "ok"}, {"value", "300"}},
+             {"control /dev/video0 auto_exposure=1", "control /dev/video0 exposure_time_absolute=300"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

@@ -1,0 +1,317 @@
+// webcam_probe: asks a V4L2 node one question the way any program would,
+// through the C library, and prints the answer as key=value lines. Run under
+// orvisto-webcam, it shows how the emulated nodes answer.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <linux/videodev2.h>
+
+#include "cameras.h"
+
+namespace {
+
+const char* error_name(int err)
+{
+    switch (err) {
+    case 0: return "ok";
+    case EINVAL: return "EINVAL";
+    case EAGAIN: return "EAGAIN";
+    case EBUSY: return "EBUSY";
+    case EACCES: return "EACCES";
+    case ERANGE: return "ERANGE";
+    case ENOTTY: return "ENOTTY";
+    default: return std::strerror(err);
+    }
+}
+
+// The ioctl's errno name, "ok" when it succeeded.
+template <class Arg>
+const char* call(int fd, unsigned long request, Arg& arg)
+{
+    return error_name(ioctl(fd, request, &arg) == 0 ? 0 : errno);
+}
+
+void print(const char* key, const std::string& value) { std::printf("%s=%s\n", key, value.c_str()); }
+void print(const char* key, unsigned long value) { std::printf("%s=%lu\n", key, value); }
+void print_hex(const char* key, unsigned value) { std::printf("%s=0x%08x\n", key, value); }
+
+std::string fourcc(uint32_t f) { return std::string{char(f), char(f >> 8), char(f >> 16), char(f >> 24)}; }
+
+v4l2_requestbuffers request_of(uint32_t count)
+{
+    v4l2_requestbuffers r{};
+    r.count = count;
+    r.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    r.memory = V4L2_MEMORY_MMAP;
+    return r;
+}
+
+v4l2_buffer buffer_of(uint32_t index)
+{
+    v4l2_buffer b{};
+    b.index = index;
+    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.memory = V4L2_MEMORY_MMAP;
+    return b;
+}
+
+int stream_type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+
+// A blocking DQBUF through select, as OpenCV's backend waits.
+bool wait_and_dequeue(int fd, v4l2_buffer& b)
+{
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5000) != 1) return false;
+    return ioctl(fd, VIDIOC_DQBUF, &b) == 0;
+}
+
+double ms_of(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
+
+// The mean luma of the next frames, one number a frame, through mmap.
+std::vector<double> frame_means(int fd, int frames)
+{
+    v4l2_requestbuffers r = request_of(2);
+    call(fd, VIDIOC_REQBUFS, r);
+    std::vector<const uint8_t*> memory;
+    for (uint32_t i = 0; i < r.count; ++i) {
+        v4l2_buffer b = buffer_of(i);
+        call(fd, VIDIOC_QUERYBUF, b);
+        memory.push_back(static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
+        call(fd, VIDIOC_QBUF, b);
+    }
+    call(fd, VIDIOC_STREAMON, stream_type);
+    std::vector<double> means;
+    for (int n = 0; n < frames; ++n) {
+        v4l2_buffer b = buffer_of(0);
+        if (!wait_and_dequeue(fd, b)) break;
+        double sum = 0;
+        for (uint32_t i = 0; i < b.bytesused; i += 2) sum += memory[b.index][i];
+        means.push_back(sum / (b.bytesused / 2));
+        call(fd, VIDIOC_QBUF, b);
+    }
+    call(fd, VIDIOC_STREAMOFF, stream_type);
+    v4l2_requestbuffers none = request_of(0);
+    call(fd, VIDIOC_REQBUFS, none);
+    return means;
+}
+
+bool set_control(int fd, uint32_t id, int value)
+{
+    v4l2_control c{id, value};
+    return ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
+}
+
+using Probe = std::function<int(int fd, char** args)>;
+
+const std::map<std::string, Probe> kProbes = {
+    {"querycap",
+     [](int fd, char**) {
+         v4l2_capability cap{};
+         print("querycap", call(fd, VIDIOC_QUERYCAP, cap));
+         print("driver", reinterpret_cast<const char*>(cap.driver));
+         print("card", reinterpret_cast<const char*>(cap.card));
+         print_hex("capabilities", cap.capabilities);
+         print_hex("device_caps", cap.device_caps);
+         return 0;
+     }},
+    {"video-format",
+     [](int fd, char**) {
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         print("g_fmt", call(fd, VIDIOC_G_FMT, f));
+         v4l2_format s{};
+         s.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         s.fmt.pix.width = 1920;
+         s.fmt.pix.height = 1080;
+         s.fmt.pix.pixelformat = V4L2_PIX_FMT_MJPEG;
+         print("s_fmt", call(fd, VIDIOC_S_FMT, s));
+         if (s.fmt.pix.width)
+             print("format", std::to_string(s.fmt.pix.width) + "x" + std::to_string(s.fmt.pix.height) + " "
+                                 + fourcc(s.fmt.pix.pixelformat));
+         v4l2_fmtdesc d{};
+         d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         print("enum_fmt", call(fd, VIDIOC_ENUM_FMT, d));
+         return 0;
+     }},
+    {"reqbufs",
+     [](int fd, char** args) {
+         v4l2_requestbuffers r = request_of(static_cast<uint32_t>(std::atoi(args[0])));
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         print("count", r.count);
+         return 0;
+     }},
+    {"dqbuf-empty",
+     [](int fd, char**) {
+         // Streaming with no buffer queued: nothing is ever captured.
+         v4l2_requestbuffers r = request_of(2);
+         call(fd, VIDIOC_REQBUFS, r);
+         print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         v4l2_buffer b = buffer_of(0);
+         print("dqbuf", call(fd, VIDIOC_DQBUF, b));
+         pollfd p{fd, POLLIN, 0};
+         print("readable", static_cast<unsigned long>(poll(&p, 1, 0)));
+         return 0;
+     }},
+    {"drops",
+     [](int fd, char**) {
+         // One buffer, left unqueued for a while: the frames meanwhile are dropped.
+         v4l2_requestbuffers r = request_of(1);
+         call(fd, VIDIOC_REQBUFS, r);
+         v4l2_buffer b = buffer_of(0);
+         call(fd, VIDIOC_QBUF, b);
+         call(fd, VIDIOC_STREAMON, stream_type);
+         v4l2_buffer first = buffer_of(0), second = buffer_of(0);
+         if (!wait_and_dequeue(fd, first)) return 1;
+         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+         call(fd, VIDIOC_QBUF, second);
+         if (!wait_and_dequeue(fd, second)) return 1;
+         print("monotonic", (first.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC
+                                ? "yes" : "no");
+         print("sequence_gap", second.sequence - first.sequence);
+         // The gap in captures the stamps show, to the nearest frame.
+         print("frames_between_stamps",
+               static_cast<unsigned long>((ms_of(second.timestamp) - ms_of(first.timestamp)) * 30 / 1000 + 0.5));
+         return 0;
+     }},
+    {"streamoff",
+     [](int fd, char**) {
+         v4l2_requestbuffers r = request_of(3);
+         call(fd, VIDIOC_REQBUFS, r);
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         call(fd, VIDIOC_STREAMON, stream_type);
+         v4l2_buffer got = buffer_of(0);
+         if (!wait_and_dequeue(fd, got)) return 1;
+         print("streamoff", call(fd, VIDIOC_STREAMOFF, stream_type));
+         unsigned long held_by_driver = 0;
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QUERYBUF, b);
+             if (b.flags & (V4L2_BUF_FLAG_QUEUED | V4L2_BUF_FLAG_DONE)) ++held_by_driver;
+         }
+         print("held_by_driver", held_by_driver);
+         v4l2_buffer again = buffer_of(got.index == 0 ? 1 : 0);
+         print("requeue", call(fd, VIDIOC_QBUF, again));
+         return 0;
+     }},
+    {"set-control",
+     [](int fd, char** args) {
+         v4l2_queryctrl q{};
+         q.id = static_cast<uint32_t>(std::strtoul(args[0], nullptr, 0));
+         call(fd, VIDIOC_QUERYCTRL, q);
+         print("name", reinterpret_cast<const char*>(q.name));
+         v4l2_control c{q.id, std::atoi(args[1])};
+         print("s_ctrl", call(fd, VIDIOC_S_CTRL, c));
+         v4l2_control back{q.id, 0};
+         print("g_ctrl", call(fd, VIDIOC_G_CTRL, back));
+         print("value", std::to_string(back.value));
+         return 0;
+     }},
+    {"exposure",
+     [](int fd, char**) {
+         // Auto exposure hunts; manual exposure holds, and twice the time is brighter.
+         const std::vector<double> hunting = frame_means(fd, 60);
+         set_control(fd, V4L2_CID_EXPOSURE_AUTO, V4L2_EXPOSURE_MANUAL);
+         set_control(fd, V4L2_CID_EXPOSURE_ABSOLUTE, 100);
+         const std::vector<double> held = frame_means(fd, 30);
+         set_control(fd, V4L2_CID_EXPOSURE_ABSOLUTE, 200);
+         const std::vector<double> longer = frame_means(fd, 3);
+         const auto spread = [](const std::vector<double>& v) {
+             double lo = 1e9, hi = -1e9;
+             for (double m : v) lo = std::min(lo, m), hi = std::max(hi, m);
+             return v.empty() ? -1.0 : hi - lo;
+         };
+         print("auto_drifts", spread(hunting) > 0.5 ? "yes" : "no");
+         print("manual_holds", spread(held) == 0 ? "yes" : "no");
+         print("longer_is_brighter", !held.empty() && !longer.empty() && longer.back() > held.back() * 1.2 ? "yes" : "no");
+         return 0;
+     }},
+    {"brightness",
+     [](int fd, char**) {
+         // What the controls are left at: does the picture's brightness hold?
+         const std::vector<double> means = frame_means(fd, 30);
+         const auto [lo, hi] = std::minmax_element(means.begin(), means.end());
+         print("brightness_holds", !means.empty() && *hi - *lo == 0 ? "yes" : "no");
+         return 0;
+     }},
+    {"ext-controls",
+     [](int fd, char**) {
+         // Auto exposure off and an exposure time in one request: the
+         // request's own master value makes the time settable.
+         v4l2_ext_control set[2] = {};
+         set[0].id = V4L2_CID_EXPOSURE_AUTO;
+         set[0].value = V4L2_EXPOSURE_MANUAL;
+         set[1].id = V4L2_CID_EXPOSURE_ABSOLUTE;
+         set[1].value = 250;
+         v4l2_ext_controls request{};
+         request.which = V4L2_CTRL_WHICH_CUR_VAL;
+         request.count = 2;
+         request.controls = set;
+         print("s_ext_ctrls", call(fd, VIDIOC_S_EXT_CTRLS, request));
+         v4l2_ext_control got[2] = {};
+         got[0].id = V4L2_CID_EXPOSURE_AUTO;
+         got[1].id = V4L2_CID_EXPOSURE_ABSOLUTE;
+         request.controls = got;
+         print("g_ext_ctrls", call(fd, VIDIOC_G_EXT_CTRLS, request));
+         print("values", std::to_string(got[0].value) + " " + std::to_string(got[1].value));
+         v4l2_querymenu manual{};
+         manual.id = V4L2_CID_EXPOSURE_AUTO;
+         manual.index = V4L2_EXPOSURE_MANUAL;
+         print("menu_1", call(fd, VIDIOC_QUERYMENU, manual));
+         print("menu_1_name", reinterpret_cast<const char*>(manual.name));
+         v4l2_querymenu shutter{};
+         shutter.id = V4L2_CID_EXPOSURE_AUTO;
+         shutter.index = V4L2_EXPOSURE_SHUTTER_PRIORITY;
+         print("menu_2", call(fd, VIDIOC_QUERYMENU, shutter));
+         return 0;
+     }},
+    {"get-control",
+     [](int fd, char** args) {
+         v4l2_control c{static_cast<uint32_t>(std::strtoul(args[0], nullptr, 0)), 0};
+         print("g_ctrl", call(fd, VIDIOC_G_CTRL, c));
+         print("value", std::to_string(c.value));
+         return 0;
+     }},
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 2 && std::string(argv[1]) == "cameras") {
+        std::string nodes;
+        for (const std::string& node : video_capture_nodes()) nodes += (nodes.empty() ? "" : " ") + node;
+        print("cameras", nodes);
+        print("camera_1", camera_node(1));
+        return 0;
+    }
+    if (argc < 3 || !kProbes.count(argv[1])) {
+        std::fprintf(stderr, "usage: %s cameras | PROBE NODE [ARGS...]\n", argv[0]);
+        return 2;
+    }
+    const int fd = open(argv[2], O_RDWR | O_NONBLOCK);
+    if (fd < 0) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    const int status = kProbes.at(argv[1])(fd, argv + 3);
+    close(fd);
+    return status;
+}
