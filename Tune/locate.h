@@ -20,7 +20,9 @@ Located locate(const cv::Mat& frame, const Band& band, cv::Mat& hsv, cv::Mat& ma
 
 // The camera view's status line: the mask's share, the centroid, and
 // whether the tracker's built-in band finds a target too.
-std::string status_line(const Located& current, bool built_in_finds);
+// `exposure`, for a camera, says whether its exposure is locked.
+std::string status_line(const Located& current, bool built_in_finds,
+                        const std::string& exposure = {});
 
 // Writes the line across the bottom of the view, on a dark strip.
 void draw_status(cv::Mat& view, const std::string& line);

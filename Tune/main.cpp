@@ -3,6 +3,7 @@
 // click, and prints the band at the end. --check answers headless.
 #include "check.h"
 #include "display_check.h"
+#include "lock.h"
 #include "options.h"
 #include "tuner.h"
 
@@ -16,10 +17,15 @@ int main(int argc, char** argv)
         print_usage(stdout, argc > 0 ? argv[0] : "orvisto-tune");
         return 0;
     case TuneOptions::Mode::check:
-        return run_check(opener(options.source), describe(options.source));
+        return run_check(options.source);
+    case TuneOptions::Mode::lock:
+        return run_lock(options.source);
+    case TuneOptions::Mode::unlock:
+        return run_unlock(options.source);
     case TuneOptions::Mode::tune:
         break;
     }
     if (!display_available()) return 1;
-    return run_tuner({opener(options.source), describe(options.source), options.faces});
+    return run_tuner({opener(options.source), describe(options.source), options.faces,
+                      camera_device_of(options.source)});
 }

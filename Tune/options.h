@@ -6,7 +6,7 @@
 #include "source.h"
 
 struct TuneOptions {
-    enum class Mode { tune, check, help };
+    enum class Mode { tune, check, lock, unlock, help };
     Mode mode = Mode::tune;
     Source source;       // camera 1 unless told otherwise
     bool faces = false;  // also the face detector's "result" window

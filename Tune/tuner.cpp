@@ -6,6 +6,7 @@
 
 #include <opencv2/highgui.hpp>
 
+#include "camera_controls.h"
 #include "close_signals.h"
 #include "faces_view.h"
 #include "fonction.h"
@@ -16,6 +17,9 @@ namespace {
 
 // About thirty frames a second from recordings; a camera sets its own pace.
 constexpr int kWaitMs = 30;
+// How often the camera's exposure lock is read again, in frames: another
+// run of orvisto-tune --lock may change it meanwhile.
+constexpr int kExposureEvery = 30;
 
 struct Click {
     cv::Point at;
@@ -90,12 +94,15 @@ private:
         config(&band_.LowH, &band_.HighH, &band_.LowS, &band_.HighS, &band_.LowV, &band_.HighV);
     }
     bool any_view_closed() const;
+    const std::string& exposure_state();
 
     const TunerSetup& setup_;
     std::unique_ptr<FrameSource> source_;
     Band band_ = kBuiltInBand;
     std::optional<FacesView> faces_;
     std::vector<Click> clicks_;
+    int frames_ = 0;
+    std::string exposure_;
     cv::Mat frame_, view_, hsv_, mask_, built_in_hsv_, built_in_mask_;
 };
 
@@ -116,7 +123,7 @@ bool Tuner::step()
 
     frame_.copyTo(view_);
     Affichage_Tracking(view_, current.posX, current.posY, view_.cols, view_.rows);
-    draw_status(view_, status_line(current, built_in_finds));
+    draw_status(view_, status_line(current, built_in_finds, exposure_state()));
     affichage_config(view_, hsv_, mask_);
     if (faces_) faces_->show(frame_);
 
@@ -149,6 +156,13 @@ void Tuner::next_frame()
         source_ = std::move(again);
         frame_ = next;
     }
+}
+
+const std::string& Tuner::exposure_state()
+{
+    if (!setup_.camera_device.empty() && frames_++ % kExposureEvery == 0)
+        exposure_ = exposure_locked(setup_.camera_device) ? "exposure locked" : "exposure auto";
+    return exposure_;
 }
 
 bool Tuner::any_view_closed() const

@@ -10,6 +10,7 @@ struct TunerSetup {
     CameraOpener open;
     std::string name;    // the source, for messages
     bool faces = false;  // also the face detector's view
+    std::string camera_device;  // a camera's node, whose exposure lock is shown
 };
 
 // Runs until a key is pressed or one of the windows is closed, then prints

@@ -18,6 +18,7 @@ namespace {
 struct Options {
     std::string firmware;
     std::string link;  // empty: no symlink
+    McuBoardSettings board;
 };
 
 enum class Parsed { run, help, error };
@@ -25,14 +26,23 @@ enum class Parsed { run, help, error };
 void usage(std::FILE* to, const char* program)
 {
     std::fprintf(to,
-                 "usage: %s [--link PATH] [--firmware ELF]\n"
+                 "usage: %s [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n"
                  "  Runs the motor board's firmware on a simulated ATmega328P and prints the\n"
                  "  pseudo-terminal that stands for its serial port, then the servo pulse\n"
                  "  widths each time they change, until SIGINT or SIGTERM.\n"
-                 "  --link PATH     also make PATH a symbolic link to that terminal\n"
-                 "  --firmware ELF  default: board/orvisto-board.elf beside this program\n"
-                 "  --help          this text\n",
-                 program);
+                 "  As an Uno does, the board resets when DTR rises on its port: at the first\n"
+                 "  open, and at every open after a close with HUPCL set. Its bootloader then\n"
+                 "  takes the bytes that come before the firmware starts. When it starts, the\n"
+                 "  port gets what the udev rule board/99-orvisto-board.rules runs, as a real\n"
+                 "  port does when the board is plugged in.\n"
+                 "  --link PATH          also make PATH a symbolic link to that terminal\n"
+                 "  --firmware ELF       default: board/orvisto-board.elf beside this program\n"
+                 "  --boot-wait MS       the bootloader's wait after a reset, 0 to %ld ms\n"
+                 "                       (default: %.0f)\n"
+                 "  --without-udev-rule  the port stays as the kernel makes it, HUPCL on, as\n"
+                 "                       on a machine without the rule\n"
+                 "  --help               this text\n",
+                 program, kMaxBootWaitMs, Mcu::kBootWaitUs / 1000);
 }
 
 // help: the usage went to standard output; error: to standard error.
@@ -48,6 +58,16 @@ Parsed parse(int argc, char** argv, Options& options)
             options.link = argv[++i];
         } else if (arg == "--firmware" && i + 1 < argc) {
             options.firmware = argv[++i];
+        } else if (arg == "--boot-wait" && i + 1 < argc) {
+            if (!parse_boot_wait_ms(argv[++i], options.board.boot_wait_ms)) {
+                std::fprintf(stderr,
+                             "orvisto-board-sim: --boot-wait needs a whole number of milliseconds"
+                             " from 0 to %ld\n",
+                             kMaxBootWaitMs);
+                return Parsed::error;
+            }
+        } else if (arg == "--without-udev-rule") {
+            options.board.udev_rule.clear();
         } else {
             usage(stderr, argv[0]);
             return Parsed::error;
@@ -108,7 +128,7 @@ int main(int argc, char** argv)
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     try {
-        McuBoard board(options.firmware, print);
+        McuBoard board(options.firmware, options.board, print);
         std::printf("board on %s\n", board.path().c_str());
         print(board.pulses());
         if (!options.link.empty() && !make_link(board.path(), options.link)) return 1;

@@ -1,5 +1,6 @@
 #include "mcu.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,8 @@ std::string firmware_beside_program()
     return (program.parent_path() / "board" / "orvisto-board.elf").string();
 }
 
-Mcu::Mcu(const std::string& elf_path)
+Mcu::Mcu(const std::string& elf_path, double boot_wait_us)
+    : boot_wait_cycles_(static_cast<std::uint64_t>(boot_wait_us * kCyclesPerUs))
 {
     avr_global_logger_set(log_errors);
     elf_firmware_t firmware{};
@@ -66,7 +68,7 @@ Mcu::Mcu(const std::string& elf_path)
     avr_->sleep = no_host_sleep;
     avr_->log = LOG_ERROR;
 
-    // The board sends nothing; should it, keep it off our standard output.
+    // What the board sends goes to on_transmit, not to our standard output.
     std::uint32_t flags = 0;
     avr_ioctl(avr_, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
     flags &= ~AVR_UART_FLAG_STDIO;
@@ -76,6 +78,8 @@ Mcu::Mcu(const std::string& elf_path)
                             receiver_ready, this);
     avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUT_XOFF),
                             receiver_full, this);
+    avr_irq_register_notify(avr_io_getirq(avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT),
+                            transmitted, this);
 
     for (int bit = 1; bit <= 2; ++bit) {
         pins_[bit - 1] = avr_io_getirq(avr_, AVR_IOCTL_IOPORT_GETIRQ('B'), bit);
@@ -94,6 +98,8 @@ std::uint64_t Mcu::cycle() const { return avr_->cycle; }
 void Mcu::run_until(std::uint64_t cycle)
 {
     if (cycle <= avr_->cycle) return;
+    if (in_bootloader()) wait_in_bootloader(std::min(cycle, firmware_starts_));
+    if (cycle <= avr_->cycle) return;
     // A sleeping CPU jumps to its next timer; this one keeps it from
     // jumping past the end of the run.
     avr_cycle_timer_register(avr_, cycle - avr_->cycle, stop_here, nullptr);
@@ -108,10 +114,46 @@ void Mcu::run_until(std::uint64_t cycle)
 void Mcu::send(std::string_view bytes)
 {
     line_.insert(line_.end(), bytes.begin(), bytes.end());
+    start_delivery();
+}
+
+void Mcu::start_delivery()
+{
     if (!delivering_ && !line_.empty()) {
         delivering_ = true;
         avr_cycle_timer_register(avr_, kCyclesPerByte, deliver, this);
     }
+}
+
+bool Mcu::in_bootloader() const { return avr_->cycle < firmware_starts_; }
+
+void Mcu::reset()
+{
+    // Some versions of simavr restart the cycle count on reset; here time
+    // runs on.
+    const std::uint64_t now = avr_->cycle;
+    avr_reset(avr_);
+    avr_->cycle = now;
+    firmware_starts_ = now + boot_wait_cycles_;
+    // The reset dropped every cycle timer, the line's too, and emptied the
+    // USART; the bytes on the wire keep coming.
+    delivering_ = false;
+    receiver_full_ = false;
+    start_delivery();
+    // The pins are inputs now: a pulse under way is cut short, which no
+    // servo takes for a width. simavr keeps their last level; it is low.
+    pan_.release();
+    tilt_.release();
+    for (avr_irq_t* pin : pins_) pin->value = 0;
+}
+
+// The bootloader's wait, run as the passing of time: the firmware is not
+// running, and only the line's deliveries happen, to a USART that the reset
+// turned off, so that the bytes are lost.
+void Mcu::wait_in_bootloader(std::uint64_t cycle)
+{
+    avr_->cycle = cycle;
+    avr_cycle_timer_process(avr_);
 }
 
 // One byte reaches the USART each byte time: the moment its stop bit ends.
@@ -135,9 +177,16 @@ void Mcu::receiver_ready(avr_irq_t*, std::uint32_t, void* param)
     static_cast<Mcu*>(param)->receiver_full_ = false;
 }
 
-void Mcu::receiver_full(avr_irq_t*, std::uint32_t, void* param)
+// Raised with 0 too, when the USART finds room again.
+void Mcu::receiver_full(avr_irq_t*, std::uint32_t value, void* param)
 {
-    static_cast<Mcu*>(param)->receiver_full_ = true;
+    static_cast<Mcu*>(param)->receiver_full_ = value != 0;
+}
+
+void Mcu::transmitted(avr_irq_t*, std::uint32_t value, void* param)
+{
+    Mcu& self = *static_cast<Mcu*>(param);
+    if (self.on_transmit_) self.on_transmit_(static_cast<std::uint8_t>(value));
 }
 
 void Mcu::pin_changed(avr_irq_t* irq, std::uint32_t value, void* param)

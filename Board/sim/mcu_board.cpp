@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -18,6 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 // How often the board's thread looks at the line and catches up with wall time.
 constexpr int kSliceMs = 1;
+// What the USB serial chip holds between the host and the line. The rest
+// waits in the terminal, whose buffer then fills and holds the writer, as a
+// real port's does.
+constexpr std::size_t kLineBufferBytes = 64;
 // Two pulse frames and a bit.
 constexpr double kPowerOnUs = 45'000;
 // Half a timer tick: widths closer than this are the same width.
@@ -32,15 +37,33 @@ double angle_for_pulse(double pulse_us)
     return (pulse_us - SERVO_PULSE_AT_0_US) * 180.0 / (SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US);
 }
 
-McuBoard::McuBoard(const std::string& elf_path, ChangeHandler on_change)
-    : mcu_(elf_path), on_change_(std::move(on_change))
+bool parse_boot_wait_ms(const std::string& text, double& ms)
 {
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < 0 || value > kMaxBootWaitMs) return false;
+    ms = static_cast<double>(value);
+    return true;
+}
+
+McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings, ChangeHandler on_change)
+    : mcu_(elf_path, settings.boot_wait_ms * 1000), on_change_(std::move(on_change))
+{
+    pty_.use_serial_port_defaults();
     const int master = pty_.master();
     if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("cannot set up the board's terminal: ") + std::strerror(errno));
     mcu_.on_pulse_end([this] { pulse_ended(); });
+    // What the firmware sends comes out of the terminal. Bytes that no
+    // longer fit, with nobody reading there, are lost, as on a real port.
+    mcu_.on_transmit([master](std::uint8_t byte) {
+        const ssize_t sent = write(master, &byte, 1);
+        static_cast<void>(sent);
+    });
     // Powered on before anyone looks: both servos have had their first pulses.
     mcu_.run_for_us(kPowerOnUs);
+    plug_in(settings);
     powered_on_ = true;
     thread_ = std::thread([this] { run(); });
 }
@@ -63,19 +86,31 @@ std::string McuBoard::failure() const
     return failure_;
 }
 
+// What udev does when the board is plugged in, and the reset that follows
+// if that opened the port, all before anyone can use it.
+void McuBoard::plug_in(const McuBoardSettings& settings)
+{
+    if (!settings.udev_rule.empty()) run_plug_in(plug_in_command(settings.udev_rule), pty_.path());
+    if (dtr_.rose()) {
+        mcu_.reset();
+        mcu_.run_for_us(settings.boot_wait_ms * 1000 + kPowerOnUs);
+    }
+}
+
 // The microcontroller's cycles follow wall time: each slice runs it up to
-// the cycle that corresponds to now, then waits for the line or the next slice.
+// the cycle that corresponds to now, then waits for the port or the next
+// slice. A DTR rise resets it before the bytes that came with the open.
 void McuBoard::run()
 {
     const Clock::time_point start = Clock::now();
     const std::uint64_t first_cycle = mcu_.cycle();
     try {
         while (!stop_) {
+            if (dtr_.rose()) mcu_.reset();
             read_line_input();
             const double elapsed_s = std::chrono::duration<double>(Clock::now() - start).count();
             mcu_.run_until(first_cycle + static_cast<std::uint64_t>(elapsed_s * Mcu::kHz));
-            pollfd line{pty_.master(), POLLIN, 0};
-            poll(&line, 1, kSliceMs);
+            wait_for_the_port();
         }
     } catch (const std::exception& e) {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -83,16 +118,26 @@ void McuBoard::run()
     }
 }
 
+// For an open or a close, for bytes while the line has room for them, or
+// for the next slice. A master with nobody at the device always polls as
+// hung up: what is left there is read slice by slice.
+void McuBoard::wait_for_the_port()
+{
+    pollfd port[2] = {{dtr_.events(), POLLIN, 0}, {pty_.master(), POLLIN, 0}};
+    const bool bytes = dtr_.port_open() && mcu_.bytes_on_the_line() < kLineBufferBytes;
+    poll(port, bytes ? 2 : 1, kSliceMs);
+}
+
 // What the tracker wrote, after the terminal's own output processing, goes
-// onto the line at the current cycle.
+// onto the line at the current cycle, as much as the line takes: at 9600
+// baud, however fast the writer.
 void McuBoard::read_line_input()
 {
-    char buffer[512];
-    for (;;) {
-        const ssize_t n = read(pty_.master(), buffer, sizeof buffer);
-        if (n <= 0) return;
-        mcu_.send(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
+    const std::size_t queued = mcu_.bytes_on_the_line();
+    if (queued >= kLineBufferBytes) return;
+    char buffer[kLineBufferBytes];
+    const ssize_t n = read(pty_.master(), buffer, kLineBufferBytes - queued);
+    if (n > 0) mcu_.send(std::string_view(buffer, static_cast<std::size_t>(n)));
 }
 
 void McuBoard::pulse_ended()

@@ -9,8 +9,10 @@
 #include <string>
 #include <thread>
 
+#include "dtr_line.h"
 #include "mcu.h"
 #include "serial_pty.h"
+#include "udev_rule.h"
 
 // The last complete pulse of each servo and the time between the starts of
 // its last two pulses, in microseconds of the microcontroller's time; 0
@@ -20,29 +22,44 @@ struct ServoPulses {
     double pan_period_us = 0, tilt_period_us = 0;
 };
 
+struct McuBoardSettings {
+    // The bootloader's wait after each reset, before the firmware starts.
+    double boot_wait_ms = Mcu::kBootWaitUs / 1000;
+    // The udev rule whose RUN command the port gets when the board is
+    // plugged in, as on a machine with the rule installed. Empty: none, and
+    // the port stays as the kernel makes a serial port, HUPCL on.
+    std::string udev_rule = rule_beside_program();
+};
+
+// Like an Uno, the board resets whenever DTR rises: on the first open after
+// it is plugged in, and on every open after a close with HUPCL set.
 class McuBoard {
 public:
     // Called on the board's thread when a pulse width has changed by more
     // than the timer's resolution after power-on.
     using ChangeHandler = std::function<void(const ServoPulses&)>;
 
-    // Powers the board on, so that pulses() has both servos' first pulses
-    // from the start. Throws std::runtime_error when the firmware cannot be
-    // loaded or no pseudo-terminal can be had.
-    explicit McuBoard(const std::string& elf_path, ChangeHandler on_change = nullptr);
+    // Powers the board on and plugs it in, so that pulses() has both
+    // servos' first pulses from the start, after any reset the plug-in
+    // caused. Throws std::runtime_error when the firmware cannot be loaded,
+    // no pseudo-terminal can be had, or the rule cannot be read or fails.
+    explicit McuBoard(const std::string& elf_path, const McuBoardSettings& settings = {},
+                      ChangeHandler on_change = nullptr);
     ~McuBoard();
     McuBoard(const McuBoard&) = delete;
     McuBoard& operator=(const McuBoard&) = delete;
 
-    // The board's serial device, such as /dev/pts/3. It keeps the
-    // system's default line settings, as a real serial port does.
+    // The board's serial device, such as /dev/pts/3. It has the settings
+    // of a fresh serial port, as the kernel makes them.
     const std::string& path() const { return pty_.path(); }
     ServoPulses pulses() const;
     // Empty while the firmware runs; why it stopped otherwise.
     std::string failure() const;
 
 private:
+    void plug_in(const McuBoardSettings& settings);
     void run();
+    void wait_for_the_port();
     void pulse_ended();
     void read_line_input();
 
@@ -50,6 +67,7 @@ private:
     ChangeHandler on_change_;
     bool powered_on_ = false;  // set before the thread starts
     SerialPty pty_;
+    DtrLine dtr_{pty_};
 
     mutable std::mutex mutex_;
     ServoPulses pulses_;
@@ -59,6 +77,10 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
+
+// A --boot-wait value: whole milliseconds, 0 to kMaxBootWaitMs.
+constexpr long kMaxBootWaitMs = 60'000;
+bool parse_boot_wait_ms(const std::string& text, double& ms);
 
 // Angle in degrees that a pulse width encodes under the hobby-servo
 // convention (544 us at 0, 2400 us at 180).

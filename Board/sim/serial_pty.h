@@ -17,8 +17,17 @@ public:
     int master() const { return master_; }
     const std::string& path() const { return path_; }
 
+    // Gives the device a fresh serial port's settings: 9600 baud, and HUPCL
+    // on, where a pseudo-terminal starts at 38400 without it. Throws
+    // std::runtime_error when the terminal refuses them.
+    void use_serial_port_defaults();
+    // Closes its own hold on the device: from then on the master sees a
+    // hang-up whenever no program has the device open, and reads fail
+    // (EIO) once what was written has been read.
+    void release_device();
+
 private:
     int master_ = -1;
-    int slave_ = -1;  // kept open: the master never sees a hang-up
+    int slave_ = -1;  // kept open, until released: the master sees no hang-up
     std::string path_;
 };

@@ -2,9 +2,10 @@
 
 #include <cmath>
 
-McuMountBoard::McuMountBoard(const std::string& elf_path, PrintHandler on_change)
+McuMountBoard::McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings,
+                             PrintHandler on_change)
     : on_change_(std::move(on_change)),
-      board_(elf_path, [this](const ServoPulses& pulses) { changed(pulses); })
+      board_(elf_path, settings, [this](const ServoPulses& pulses) { changed(pulses); })
 {
 }
 

@@ -15,8 +15,10 @@ public:
     // own listener; may be empty.
     using PrintHandler = std::function<void(ServoAngles)>;
 
-    // Throws std::runtime_error when the firmware cannot be loaded.
-    explicit McuMountBoard(const std::string& elf_path, PrintHandler on_change = nullptr);
+    // Throws std::runtime_error when the firmware cannot be loaded or the
+    // board cannot be plugged in.
+    explicit McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings = {},
+                           PrintHandler on_change = nullptr);
 
     std::string device_path() const override { return board_.path(); }
     ServoAngles commanded() const override { return angles_for(board_.pulses()); }

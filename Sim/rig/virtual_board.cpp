@@ -1,5 +1,6 @@
 #include "virtual_board.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -64,6 +65,11 @@ void BoardParser::feed(std::string_view bytes)
             if (line_.size() <= kMaxLine) line_ += c;
             continue;
         }
+        if (result == BOARD_QUERY || result == BOARD_ECHO) {
+            line_.clear();
+            if (result == BOARD_QUERY && on_answer_) on_answer_(board_answer);
+            continue;
+        }
         // The '\r' of a "\r\n" ending is no part of the line.
         if (!line_.empty() && line_.back() == '\r' && line_.size() <= kMaxLine) line_.pop_back();
         if (result == BOARD_MALFORMED) {
@@ -93,7 +99,14 @@ VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorH
         parser_.on_error([this, on_error](const std::string& message) {
             pending_.push_back([=] { on_error(message); });
         });
-    if (pipe(stop_) != 0)
+    // Answers that no longer fit, with nobody reading them, are lost, as on
+    // a real port.
+    const int master = pty_.master();
+    parser_.on_answer([master](std::string_view answer) {
+        const ssize_t sent = write(master, answer.data(), answer.size());
+        static_cast<void>(sent);
+    });
+    if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0 || pipe(stop_) != 0)
         throw std::runtime_error(std::string("cannot set up the board: ") + std::strerror(errno));
     reader_ = std::thread([this] { read_loop(); });
 }

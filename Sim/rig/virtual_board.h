@@ -19,11 +19,14 @@
 // alternate pan, tilt; a line holding a whole number sets its servo, clamped
 // to the servo range; any other line is reported and changes nothing, but
 // still takes its turn. A silence of 20 ms restarts the alternation at pan.
-// The servos start at 100, 100, where the tracker's own angles start.
+// The servos start at 100, 100, where the tracker's own angles start. A line
+// "?" asks who the board is, and is answered; neither it nor the answer
+// echoed back by the host's terminal takes a turn.
 class BoardParser {
 public:
     using PairHandler = std::function<void(ServoAngles)>;
     using ErrorHandler = std::function<void(const std::string&)>;
+    using AnswerHandler = std::function<void(std::string_view)>;
     // Milliseconds on any free-running clock; it may wrap.
     using Clock = std::function<std::uint32_t()>;
 
@@ -43,6 +46,9 @@ public:
     // Called with a message for every malformed line, and for a line that a
     // silence cut short.
     void on_error(ErrorHandler handler) { on_error_ = std::move(handler); }
+    // Called with the line to send back, "orvisto-board" and its version,
+    // for every query.
+    void on_answer(AnswerHandler handler) { on_answer_ = std::move(handler); }
 
 private:
     void report(const std::string& message);
@@ -52,11 +58,13 @@ private:
     std::string line_;  // the line being read, as far as it is quoted
     PairHandler on_pair_;
     ErrorHandler on_error_;
+    AnswerHandler on_answer_;
 };
 
 // The board on a pseudo-terminal of its own: hand path() to the tracker as
-// its motor device. A background thread reads what arrives; the handlers and
-// the command listener are called on that thread.
+// its motor device. A background thread reads what arrives, and writes the
+// answers to queries back; the handlers and the command listener are called
+// on that thread.
 class VirtualBoard : public MountBoard {
 public:
     // Throws std::runtime_error when no pseudo-terminal can be had.

@@ -1,24 +1,43 @@
 // orvisto-board-sim as the user runs it, driven by the tracker's own motor
 // link through its terminal, which keeps the system's default settings.
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "board_version.h"
 #include "fonction.h"
 #include "process.h"
 #include "pulse_for.h"
 #include "run_dir.h"
+#include "servos.h"
 
 namespace {
+
+// The next line that a program reading the device gets, as soon as it is
+// there; empty when none comes within 10 s.
+std::string next_line(int fd)
+{
+    std::string line;
+    char c = 0;
+    pollfd in{fd, POLLIN, 0};
+    while (c != '\n' && poll(&in, 1, 10'000) > 0 && read(fd, &c, 1) == 1) line += c;
+    return c == '\n' ? line : std::string();
+}
 
 struct Pulses {
     double pan = 0, tilt = 0, pan_period = 0, tilt_period = 0;
@@ -35,6 +54,41 @@ Pulses last_pulses(const std::string& out)
     return p;
 }
 
+// Every pan and tilt pair printed.
+std::vector<Pulses> all_pulses(const std::string& out)
+{
+    std::vector<Pulses> all;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) {
+        Pulses p;
+        if (std::sscanf(line.c_str(), "pan %lf us, tilt %lf us", &p.pan, &p.tilt) == 2) all.push_back(p);
+    }
+    return all;
+}
+
+bool near(const Pulses& p, int pan, int tilt)
+{
+    return std::abs(p.pan - pulse_for(pan)) <= 2 && std::abs(p.tilt - pulse_for(tilt)) <= 2;
+}
+
+termios settings_of(const std::string& device)
+{
+    termios settings{};
+    const int fd = open(device.c_str(), O_RDONLY | O_NOCTTY);
+    tcgetattr(fd, &settings);
+    close(fd);
+    return settings;
+}
+
+// The resident memory of a process, in KiB.
+long resident_kib(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
 struct BoardSim {
     std::unique_ptr<support::Process> process;
     std::string device;
@@ -48,26 +102,22 @@ struct BoardSim {
         const std::string prefix = "board on ";
         if (out.rfind(prefix, 0) == 0) device = out.substr(prefix.size(), out.find('\n') - prefix.size());
     }
-    bool pulses_near(int pan, int tilt) const
-    {
-        const Pulses p = last_pulses(process->out());
-        return std::abs(p.pan - pulse_for(pan)) <= 2 && std::abs(p.tilt - pulse_for(tilt)) <= 2;
-    }
+    bool pulses_near(int pan, int tilt) const { return near(last_pulses(process->out()), pan, tilt); }
 };
 
 TEST(BoardSim, PulsesFollowTheTrackersMessages)
 {
     BoardSim sim;
     ASSERT_EQ(sim.device.rfind("/dev/pts/", 0), 0u) << sim.process->out() << sim.process->err();
-    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(60, 100); }, 10)) << sim.process->out();
+    // Powered on where the tracker's angles start.
+    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(100, 100); }, 10)) << sim.process->out();
 
-    // The terminal is as the system made it: output processing on.
-    const int fd = open(sim.device.c_str(), O_RDWR | O_NOCTTY);
-    ASSERT_GE(fd, 0);
-    termios settings{};
-    ASSERT_EQ(tcgetattr(fd, &settings), 0);
-    close(fd);
+    // The terminal is as the kernel makes a serial port, output processing
+    // on, but for the udev rule's -hupcl.
+    const termios settings = settings_of(sim.device);
     EXPECT_TRUE((settings.c_oflag & OPOST) && (settings.c_oflag & ONLCR));
+    EXPECT_EQ(cfgetospeed(&settings), B9600);
+    EXPECT_FALSE(settings.c_cflag & HUPCL);
 
     const double angles[][2] = {{70.9, 110.2}, {130.95, 30.0}, {60, 100}};
     for (const auto& angle : angles) {
@@ -79,6 +129,27 @@ TEST(BoardSim, PulsesFollowTheTrackersMessages)
     const Pulses p = last_pulses(sim.process->out());
     EXPECT_NEAR(p.pan_period, 20'000, 200);
     EXPECT_NEAR(p.tilt_period, 20'000, 200);
+
+    kill(sim.process->pid(), SIGTERM);
+    EXPECT_EQ(sim.process->wait(10).status, 0);
+}
+
+// A program that asks the board who it is reads the answer on the
+// terminal; the tracker's message right after it sets pan, then tilt.
+TEST(BoardSim, AnswersAQueryOnItsTerminal)
+{
+    BoardSim sim;
+    ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+    const int fd = open(sim.device.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "?\n", 2), 2);
+    const std::string answer = next_line(fd);
+    EXPECT_EQ(answer, "orvisto-board " BOARD_FIRMWARE_VERSION "\n");
+
+    const double angle[2] = {70, 110};
+    controle_moteur(angle, sim.device.c_str());
+    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(70, 110); }, 10)) << sim.process->out();
+    close(fd);
 
     kill(sim.process->pid(), SIGTERM);
     EXPECT_EQ(sim.process->wait(10).status, 0);
@@ -101,22 +172,128 @@ TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// However fast a program writes, the board takes its 960 bytes a second and
+// the terminal's buffer holds the rest, as a real port's does: the writer
+// finds it full, and the board's memory stays as it was.
+TEST(BoardSim, AFastWriterIsHeldAsOnARealPort)
+{
+    BoardSim sim;
+    ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+    const long before_kib = resident_kib(sim.process->pid());
+    const int fd = open(sim.device.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    std::string chunk;
+    while (chunk.size() < 64 * 1024) chunk += "60\n100\n";
+    const long give_up = 16 * 1024 * 1024;
+    long written = 0, first_full = -1;
+    // Until it is full, then each time it has room again.
+    for (int round = 0; round < 200 && written < give_up; ++round) {
+        ssize_t n;
+        while (written < give_up && (n = write(fd, chunk.data(), chunk.size())) > 0) written += n;
+        ASSERT_TRUE(written >= give_up || errno == EAGAIN) << std::strerror(errno);
+        if (first_full < 0) first_full = written;
+        pollfd room{fd, POLLOUT, 0};
+        poll(&room, 1, 5);
+    }
+    close(fd);
+    // The kernel's buffers for a terminal hold some 68 KiB.
+    EXPECT_GT(first_full, 0);
+    EXPECT_LT(first_full, 256 * 1024);
+    EXPECT_LT(written, 1024 * 1024);
+    EXPECT_LT(resident_kib(sim.process->pid()) - before_kib, 4 * 1024);
+
+    kill(sim.process->pid(), SIGTERM);
+    EXPECT_EQ(sim.process->wait(10).status, 0);
+}
+
+// The tracker opens and closes the port for each message. Where each open
+// raises DTR, the board resets and its bootloader takes the message; the
+// udev rule's -hupcl keeps DTR up, and a bootloader that waits for nothing
+// takes nothing.
+TEST(BoardSim, MessagesReachTheServosUnlessEveryOpenResetsTheBoard)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool hupcl;
+        bool reached;
+    };
+    const Case cases[] = {
+        {"with_the_udev_rule", {}, false, true},
+        {"without_it", {"--without-udev-rule"}, true, false},
+        {"without_it_and_no_boot_wait", {"--without-udev-rule", "--boot-wait", "0"}, true, true},
+    };
+    constexpr int kMessages = 10;
+    const auto angles_of = [](int i) { return std::vector<double>{40.0 + i, 120.0 - i}; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoardSim sim(c.args);
+        ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+        EXPECT_EQ((settings_of(sim.device).c_cflag & HUPCL) != 0, c.hupcl);
+        // At the tracker's pace.
+        for (int i = 0; i < kMessages; ++i) {
+            controle_moteur(angles_of(i).data(), sim.device.c_str());
+            usleep(200'000);
+        }
+        const auto reached = [&] {
+            std::set<int> seen;
+            for (const Pulses& p : all_pulses(sim.process->out()))
+                for (int i = 0; i < kMessages; ++i)
+                    if (near(p, 40 + i, 120 - i)) seen.insert(i);
+            return static_cast<int>(seen.size());
+        };
+        if (c.reached) {
+            EXPECT_TRUE(support::eventually([&] { return reached() == kMessages; }, 10))
+                << sim.process->out();
+        } else {
+            // The board is alive: with the port held open DTR stays up, and
+            // once the bootloader's wait is over the messages go through.
+            const int held = open(sim.device.c_str(), O_WRONLY | O_NOCTTY);
+            ASSERT_GE(held, 0);
+            const double angle[2] = {99, 101};
+            EXPECT_TRUE(support::eventually([&] {
+                controle_moteur(angle, sim.device.c_str());
+                usleep(100'000);
+                return sim.pulses_near(99, 101);
+            }, 10)) << sim.process->out();
+            close(held);
+            EXPECT_EQ(reached(), 0) << sim.process->out();
+            EXPECT_TRUE(near(all_pulses(sim.process->out()).front(), START_PAN, START_TILT));
+        }
+        kill(sim.process->pid(), SIGTERM);
+        EXPECT_EQ(sim.process->wait(10).status, 0);
+    }
+}
+
 // As the other programs answer: the usage on standard output for --help,
-// on standard error with status 2 for an option it does not know.
+// on standard error with status 2 for an option it does not know or a
+// value it cannot take.
 TEST(BoardSim, CommandLine)
 {
     const std::string program = support::build_path("orvisto-board-sim");
     const support::ProcessResult help = support::run({program, "--help"}, {}, 10);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: " + program + " [--link PATH] [--firmware ELF]\n", 0), 0u)
+    EXPECT_EQ(help.out.rfind("usage: " + program
+                                 + " [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n",
+                             0),
+              0u)
         << help.out;
     EXPECT_NE(help.out.find("--help"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("resets when DTR rises"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
-    const support::ProcessResult wrong = support::run({program, "--fast"}, {}, 10);
-    EXPECT_EQ(wrong.status, 2);
-    EXPECT_EQ(wrong.out, "");
-    EXPECT_EQ(wrong.err.rfind("usage: ", 0), 0u) << wrong.err;
+    for (const std::vector<std::string>& wrong_args :
+         {std::vector<std::string>{"--fast"}, {"--boot-wait"}, {"--boot-wait", "-1"},
+          {"--boot-wait", "60001"}, {"--boot-wait", "1s"}}) {
+        std::vector<std::string> argv{program};
+        argv.insert(argv.end(), wrong_args.begin(), wrong_args.end());
+        const support::ProcessResult wrong = support::run(argv, {}, 10);
+        EXPECT_EQ(wrong.status, 2) << wrong_args[0];
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_TRUE(wrong.err.rfind("usage: ", 0) == 0
+                    || wrong.err.rfind("orvisto-board-sim: --boot-wait", 0) == 0)
+            << wrong.err;
+    }
 }
 
 TEST(BoardSim, AMissingFirmwareIsSaid)
@@ -125,6 +302,26 @@ TEST(BoardSim, AMissingFirmwareIsSaid)
         support::run({support::build_path("orvisto-board-sim"), "--firmware", "/nonexistent.elf"}, {}, 10);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("/nonexistent.elf"), std::string::npos) << r.err;
+}
+
+// A copy of the program and its firmware, without the rule beside them.
+TEST(BoardSim, AMissingUdevRuleIsSaid)
+{
+    support::RunDir dir(false);
+    const std::string program = dir.file("orvisto-board-sim");
+    std::filesystem::copy_file(support::build_path("orvisto-board-sim"), program);
+    std::filesystem::create_directory(dir.file("board"));
+    std::filesystem::copy_file(support::build_path("board/orvisto-board.elf"),
+                               dir.file("board/orvisto-board.elf"));
+    const support::ProcessResult r = support::run({program}, {}, 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(dir.file("board/99-orvisto-board.rules")), std::string::npos) << r.err;
+
+    support::Process without_rule({program, "--without-udev-rule"});
+    EXPECT_TRUE(support::eventually([&] { return without_rule.out().find("board on ") == 0; }, 10))
+        << without_rule.err();
+    kill(without_rule.pid(), SIGTERM);
+    EXPECT_EQ(without_rule.wait(10).status, 0);
 }
 
 }  // namespace

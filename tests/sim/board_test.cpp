@@ -1,6 +1,7 @@
 // The virtual motor board: how it reads the tracker's text lines, and its
 // pseudo-terminal.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -11,11 +12,23 @@
 
 #include <gtest/gtest.h>
 
+#include "board_version.h"
 #include "fonction.h"
 #include "process.h"
 #include "virtual_board.h"
 
 namespace {
+
+// The next line that a program reading the device gets, as soon as it is
+// there; empty when none comes within 10 s.
+std::string next_line(int fd)
+{
+    std::string line;
+    char c = 0;
+    pollfd in{fd, POLLIN, 0};
+    while (c != '\n' && poll(&in, 1, 10'000) > 0 && read(fd, &c, 1) == 1) line += c;
+    return c == '\n' ? line : std::string();
+}
 
 struct Received {
     std::vector<std::pair<int, int>> pairs;
@@ -118,6 +131,26 @@ TEST(BoardParser, ASilenceOnItsClockRestartsAtPan)
     EXPECT_EQ(r.got.errors, std::vector<std::string>{"tilt line \"1\" cut short by a silence: dropped"});
 }
 
+// "?" asks who the board is: the answer comes back, and neither the query
+// nor the answer echoed back by the host's terminal takes a turn.
+TEST(BoardParser, AnswersAQueryAndTakesNoTurn)
+{
+    RecordingParser r;
+    std::vector<std::string> answers;
+    r.parser.on_answer([&](std::string_view a) { answers.emplace_back(a); });
+    r.parser.feed("70\r\n110\r\n");
+    r.now_ms += 100;
+    r.parser.feed("?\r\n");
+    EXPECT_EQ(answers, std::vector<std::string>{"orvisto-board " BOARD_FIRMWARE_VERSION "\n"});
+    r.now_ms += 10;
+    r.parser.feed("orvisto-board " BOARD_FIRMWARE_VERSION "\r\n");
+    r.now_ms += 8;
+    r.parser.feed("80\r\n120\r\n");
+    EXPECT_EQ(r.got.pairs, (std::vector<std::pair<int, int>>{{70, 110}, {80, 120}}));
+    EXPECT_TRUE(r.got.errors.empty()) << r.got.errors.front();
+    EXPECT_EQ(answers.size(), 1u);
+}
+
 // The real thing on its terminal, written to as the tracker writes: one
 // open, the two lines and one close per message. The terminal keeps the
 // system's default settings, so every "\n" arrives as "\r\n".
@@ -154,6 +187,40 @@ TEST(VirtualBoard, ReceivesWhatIsWrittenToItsDevice)
     EXPECT_EQ(board.angles().tilt, 30);
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(got.pairs, (std::vector<std::pair<int, int>>{{60, 100}, {99, 101}, {130, 30}}));
+    EXPECT_TRUE(got.errors.empty()) << got.errors.front();
+}
+
+// A program that asks on the board's device reads the answer there, as
+// from a real port with the system's default settings; the tracker's next
+// message, right after, sets pan then tilt.
+TEST(VirtualBoard, AnswersAQueryOnItsDevice)
+{
+    std::mutex mutex;
+    Received got;
+    VirtualBoard board(
+        [&](ServoAngles a) {
+            std::lock_guard<std::mutex> lock(mutex);
+            got.pairs.emplace_back(a.pan, a.tilt);
+        },
+        [&](const std::string& e) {
+            std::lock_guard<std::mutex> lock(mutex);
+            got.errors.push_back(e);
+        });
+    const int fd = open(board.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "?\n", 2), 2);
+    const std::string answer = next_line(fd);
+    close(fd);
+    EXPECT_EQ(answer, "orvisto-board " BOARD_FIRMWARE_VERSION "\n");
+
+    const double angle[2] = {80, 120};
+    controle_moteur(angle, board.path().c_str());
+    ASSERT_TRUE(support::eventually([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return !got.pairs.empty();
+    }, 10));
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(got.pairs, (std::vector<std::pair<int, int>>{{80, 120}}));
     EXPECT_TRUE(got.errors.empty()) << got.errors.front();
 }
 

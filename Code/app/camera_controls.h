@@ -1,0 +1,38 @@
+// Locks a V4L2 camera's exposure and white balance where its automatic
+// loops have settled, so that the target's colour stays in the band; and
+// hands them back to the camera. The settings live in the camera until it
+// is unplugged, so a tracker started afterwards sees them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ControlSetting {
+    std::string name;  // as this camera's driver names it
+    int value;
+};
+
+struct LockResult {
+    bool ok = false;
+    std::string error;                 // why not, when !ok
+    std::vector<ControlSetting> set;   // what was set, in order
+};
+
+// `node`: the camera's video device, such as /dev/video2.
+LockResult lock_exposure(const std::string& node);
+LockResult unlock_exposure(const std::string& node);
+
+// Which automatic loops run on `node`; none where it cannot be read.
+struct AutomaticControls {
+    bool exposure = false;
+    bool white_balance = false;
+};
+AutomaticControls automatic_controls(const std::string& node);
+
+// Whether auto exposure is off on `node`; false also when it cannot be read.
+bool exposure_locked(const std::string& node);
+
+// A driver's control name as tools show it: "White Balance, Automatic" is
+// white_balance_automatic (older drivers said "White Balance Temperature,
+// Auto", so white_balance_temperature_auto).
+std::string control_name(const char* driver_name);

@@ -1,0 +1,174 @@
+// The board's port: there, a serial port, ours to open, set as the board
+// reads it, and with our firmware answering.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "board_query.h"
+#include "checks.h"
+#include "port_access.h"
+
+namespace {
+
+// The bootloader's wait after a reset, and then some.
+constexpr double kAnswerTimeout_s = 3.5;
+// An answer later than this came from a board that reset at the open.
+constexpr double kWithoutReset_s = 0.5;
+
+std::string join(const std::vector<std::string>& items)
+{
+    std::string all;
+    for (const std::string& item : items) all += (all.empty() ? "" : ", ") + item;
+    return all;
+}
+
+void report_missing(Findings& findings, const std::string& port)
+{
+    const std::vector<std::string> ports = serial_ports();
+    std::string text = port + " does not exist: the board is not plugged in, or it is on "
+                              "another port";
+    if (ports.empty())
+        text += "; no serial port is plugged in at all";
+    else
+        text += "; the serial ports here are " + join(ports)
+                + " (the udev rule links a supported board to /dev/ttyACM0)";
+    findings.problem(text);
+}
+
+const char* file_kind(mode_t mode)
+{
+    if (S_ISREG(mode)) return "a regular file";
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISBLK(mode)) return "a block device";
+    return "not a character device";
+}
+
+void report_holders(Findings& findings, const std::string& port, const struct stat& st)
+{
+    for (const PortHolder& h : port_holders(st)) {
+        const std::string who = h.name + " (pid " + std::to_string(h.pid) + ")";
+        if (h.name == "ModemManager" || h.name == "brltty")
+            findings.problem(port + " is held open by " + who + ", which sends it commands of "
+                             "its own: install the udev rule, or remove " + h.name);
+        else
+            findings.note(port + " is also open in " + who
+                          + ": a serial terminal may change its settings or read the board's "
+                            "answers");
+    }
+    // Processes of other users hide their open files from us.
+    for (const char* prober : {"ModemManager", "brltty"})
+        if (process_running(prober) && geteuid() != 0)
+            findings.note(std::string(prober) + " runs here: without the udev rule it may "
+                          "probe the board's port");
+}
+
+long baud(speed_t speed)
+{
+    switch (speed) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return -1;
+    }
+}
+
+// False when the port is no terminal at all; `hupcl` tells whether it drops
+// DTR at each close.
+bool check_line_settings(Findings& findings, const std::string& port, int fd, bool& hupcl)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        findings.problem(port + " is not a terminal (" + std::strerror(errno)
+                         + "): it is no serial port the board can be on");
+        return false;
+    }
+    hupcl = (t.c_cflag & HUPCL) != 0;
+    const long speed = baud(cfgetospeed(&t));
+    if (speed != 9600)
+        findings.problem(port + " runs at " + (speed > 0 ? std::to_string(speed) : "an odd")
+                         + " baud and the board reads 9600: a tool changed it; plug the board "
+                           "in again, or run: stty -F " + port + " 9600");
+    if (hupcl)
+        findings.problem(port + " has HUPCL on: every message's close drops DTR and the board "
+                         "resets on the next, losing it; install the udev rule, or plug the "
+                         "board in again if a serial tool turned HUPCL back on");
+    if (speed == 9600 && !hupcl) findings.ok(port + " is at 9600 baud with HUPCL off");
+    return true;
+}
+
+void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl)
+{
+    const BoardAnswer answer = query_board(fd, kAnswerTimeout_s);
+    std::string version;
+    if (!answer.answered) {
+        findings.problem("no answer on " + port + " to the query \"?\": the board does not run "
+                         "Orvisto's firmware (flash it: scripts/flash-board " + port
+                         + "), or this port is not the board");
+        return;
+    }
+    if (!is_firmware_answer(answer.line, version)) {
+        findings.problem(port + " answers \"" + answer.line + "\", which is not Orvisto's "
+                         "firmware: flash it with scripts/flash-board " + port);
+        return;
+    }
+    char when[32];
+    std::snprintf(when, sizeof when, "%.1f", answer.seconds);
+    if (answer.seconds <= kWithoutReset_s) {
+        findings.ok("the board runs orvisto-board version " + version);
+    } else if (hupcl) {
+        findings.problem("the board runs orvisto-board version " + version + " but answered "
+                         "only after a reset (" + when + " s): it resets at every open");
+    } else {
+        findings.note("the board runs orvisto-board version " + version + "; it answered only "
+                      "after a reset (" + when + " s), as at the first open since it was "
+                      "plugged in");
+    }
+}
+
+}  // namespace
+
+BoardPortState check_board(Findings& findings, const std::string& port)
+{
+    BoardPortState state;
+    struct stat st;
+    if (stat(port.c_str(), &st) != 0) {
+        if (errno == ENOENT)
+            report_missing(findings, port);
+        else
+            findings.problem("cannot look at " + port + ": " + std::strerror(errno));
+        return state;
+    }
+    state.exists = true;
+    if (!S_ISCHR(st.st_mode)) {
+        findings.problem(port + " is " + file_kind(st.st_mode) + ", not a serial port: remove "
+                         "it (sudo rm " + port + ") and plug the board in again");
+        return state;
+    }
+    report_holders(findings, port, st);
+    // Without blocking: a port waiting for carrier would hold the open.
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == EACCES || errno == EPERM)
+            findings.problem(permission_advice(port, st));
+        else
+            findings.problem(port + " does not open: " + std::strerror(errno));
+        return state;
+    }
+    findings.ok(port + " is a serial port that you may open");
+    if (check_line_settings(findings, port, fd, state.hupcl))
+        check_firmware(findings, port, fd, state.hupcl);
+    close(fd);
+    return state;
+}

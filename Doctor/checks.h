@@ -1,0 +1,20 @@
+// The doctor's checks, in the order it runs them. Each adds its lines.
+#pragma once
+
+#include <string>
+
+#include "findings.h"
+
+void check_display(Findings& findings);
+// "Stock SFML" and its assets in the working directory.
+void check_run_folder(Findings& findings);
+// The video nodes, which of them is the tracker's camera 1, and a frame from it.
+void check_cameras(Findings& findings);
+
+// What the board check learnt that the udev check weighs.
+struct BoardPortState {
+    bool exists = false;
+    bool hupcl = false;  // the port drops DTR at each close
+};
+BoardPortState check_board(Findings& findings, const std::string& port);
+void check_udev_rule(Findings& findings, const BoardPortState& board);

@@ -1,0 +1,21 @@
+// orvisto-doctor: says what stops the tracker on this machine, and what to
+// do about it. Run from the run folder; it moves no servo.
+#include "checks.h"
+#include "doctor_options.h"
+
+int main(int argc, char** argv)
+{
+    DoctorOptions options;
+    if (!parse_doctor_options(argc, argv, options)) return 2;
+    if (options.help) {
+        print_doctor_usage(stdout, argv[0]);
+        return 0;
+    }
+    Findings findings(stdout);
+    check_display(findings);
+    check_run_folder(findings);
+    check_cameras(findings);
+    const BoardPortState board = check_board(findings, options.board);
+    check_udev_rule(findings, board);
+    return findings.exit_status();
+}

@@ -1,0 +1,117 @@
+#include "port_access.h"
+
+#include <dirent.h>
+#include <grp.h>
+#include <limits.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+namespace {
+
+bool in_group_database(const std::string& user, gid_t primary, gid_t gid)
+{
+    if (primary == gid) return true;
+    const group* const g = getgrgid(gid);
+    if (g == nullptr) return false;
+    for (char** member = g->gr_mem; *member != nullptr; ++member)
+        if (user == *member) return true;
+    return false;
+}
+
+bool in_this_session(gid_t gid)
+{
+    if (getegid() == gid) return true;
+    const int count = getgroups(0, nullptr);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(count, 0)));
+    if (count > 0 && getgroups(count, groups.data()) < 0) return false;
+    return std::find(groups.begin(), groups.end(), gid) != groups.end();
+}
+
+std::vector<std::string> folder_entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir))
+            if (entry->d_name[0] != '.') names.push_back(entry->d_name);
+        closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool all_digits(const std::string& text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string command_name(const std::string& pid)
+{
+    std::string name;
+    std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
+    return name;
+}
+
+}  // namespace
+
+std::string permission_advice(const std::string& port, const struct stat& st)
+{
+    const group* const g = getgrgid(st.st_gid);
+    const std::string group_name = g ? g->gr_name : std::to_string(st.st_gid);
+    const passwd* const me = getpwuid(getuid());
+    const std::string user = me ? me->pw_name : std::to_string(getuid());
+    const gid_t primary = me ? me->pw_gid : getgid();
+    if (!in_group_database(user, primary, st.st_gid))
+        return "you may not open " + port + ": it belongs to the group " + group_name + ", and "
+               + user + " is not in it; join it with: sudo adduser " + user + " " + group_name
+               + ", then log out and in again";
+    if (!in_this_session(st.st_gid))
+        return "you may not open " + port + ": " + user + " joined the group " + group_name
+               + " after this session began; log out and in again";
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+    return "you may not open " + port + ": its mode is " + mode + ", which lets the group "
+           + group_name + " not write; plug the board in again, or install the udev rule";
+}
+
+std::vector<PortHolder> port_holders(const struct stat& st)
+{
+    std::vector<PortHolder> holders;
+    const std::string me = std::to_string(getpid());
+    for (const std::string& pid : folder_entries("/proc")) {
+        if (!all_digits(pid) || pid == me) continue;
+        const std::string fds = "/proc/" + pid + "/fd";
+        for (const std::string& fd : folder_entries(fds)) {
+            struct stat target;
+            if (stat((fds + "/" + fd).c_str(), &target) != 0) continue;
+            if (S_ISCHR(target.st_mode) && target.st_rdev == st.st_rdev) {
+                holders.push_back({std::stoi(pid), command_name(pid)});
+                break;
+            }
+        }
+    }
+    return holders;
+}
+
+bool process_running(const std::string& name)
+{
+    for (const std::string& pid : folder_entries("/proc"))
+        if (all_digits(pid) && command_name(pid) == name) return true;
+    return false;
+}
+
+std::vector<std::string> serial_ports()
+{
+    const std::string folder = "/dev/serial/by-id";
+    std::vector<std::string> ports;
+    for (const std::string& name : folder_entries(folder)) {
+        char target[PATH_MAX];
+        if (realpath((folder + "/" + name).c_str(), target) == nullptr) continue;
+        ports.push_back(name + " -> " + target);
+    }
+    return ports;
+}

@@ -1,0 +1,175 @@
+// orvisto-doctor over stand-ins for what a desk has: emulated webcams, the
+// simulated board with and without the udev rule, and ports that are wrong
+// in the ways users meet.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display.h"
+#include "process.h"
+#include "pty.h"
+#include "run_dir.h"
+
+namespace {
+
+using support::build_path;
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The first line of that kind naming `about`, or empty.
+std::string line_with(const std::string& out, const std::string& kind, const std::string& about)
+{
+    for (const std::string& line : lines_of(out))
+        if (line.rfind(kind + ": ", 0) == 0 && line.find(about) != std::string::npos) return line;
+    return {};
+}
+
+// Every line is one of the three kinds.
+void expect_well_formed(const std::string& out)
+{
+    for (const std::string& line : lines_of(out))
+        EXPECT_TRUE(line.rfind("ok: ", 0) == 0 || line.rfind("problem: ", 0) == 0
+                    || line.rfind("note: ", 0) == 0)
+            << line;
+}
+
+// orvisto-board-sim on a port of its own, linked at `link`.
+class BoardSim {
+public:
+    BoardSim(const std::string& link, bool udev_rule)
+    {
+        std::vector<std::string> argv{build_path("orvisto-board-sim"), "--link", link};
+        if (!udev_rule) argv.push_back("--without-udev-rule");
+        process_ = std::make_unique<support::Process>(argv);
+        EXPECT_TRUE(support::eventually([&] { return access(link.c_str(), F_OK) == 0; }))
+            << process_->err();
+        // The rule has run once the simulator says where its port is.
+        EXPECT_TRUE(support::eventually(
+            [&] { return process_->out().find('\n') != std::string::npos; }))
+            << process_->err();
+    }
+
+private:
+    std::unique_ptr<support::Process> process_;
+};
+
+class Doctor : public ::testing::Test {
+protected:
+    // The doctor from a run folder, on this test's display, with the
+    // machine's cameras those of the emulated `layout`.
+    support::ProcessResult run(const std::string& board, const std::string& layout = "laptop",
+                               const std::vector<std::string>& as_user = {})
+    {
+        std::vector<std::string> argv = as_user;
+        for (const std::string& a : {build_path("orvisto-webcam"), std::string("--layout"), layout,
+                                     std::string("--"), build_path("orvisto-doctor"),
+                                     std::string("--board"), board})
+            argv.push_back(a);
+        support::ProcessResult r = support::run(argv, display_.options(dir_.path()), 60);
+        expect_well_formed(r.out);
+        return r;
+    }
+
+    support::XvfbDisplay display_;
+    support::RunDir dir_;
+};
+
+TEST_F(Doctor, AHealthyDeskHasNoProblem)
+{
+    const std::string port = dir_.file("board");
+    const BoardSim board(port, true);
+    const support::ProcessResult r = run(port);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(line_with(r.out, "ok", "display"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "ok", "\"Stock SFML\" and its three assets"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "note", "/dev/video1 (").find("metadata only"), std::string::npos)
+        << r.out;
+    EXPECT_NE(line_with(r.out, "ok", "Orvisto's camera 1 is /dev/video2"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "ok", "/dev/video2 gives 640x480 frames"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "note", "orvisto-tune --lock"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "ok", port + " is a serial port that you may open"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "ok", "9600 baud with HUPCL off"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "ok", "the board runs orvisto-board version"), "") << r.out;
+    EXPECT_EQ(line_with(r.out, "problem", ""), "") << r.out;
+}
+
+TEST_F(Doctor, WithoutTheUdevRuleTheBoardResetsAtEveryOpen)
+{
+    const std::string port = dir_.file("board");
+    const BoardSim board(port, false);
+    const support::ProcessResult r = run(port);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(line_with(r.out, "problem", "HUPCL on"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "problem", "answered only after a reset"), "") << r.out;
+    EXPECT_NE(line_with(r.out, "problem", "the udev rule is not installed"), "") << r.out;
+}
+
+TEST_F(Doctor, ADesktopWithOneCameraHasNoCameraOne)
+{
+    const std::string port = dir_.file("board");
+    const BoardSim board(port, true);
+    const support::ProcessResult r = run(port, "desktop");
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string line = line_with(r.out, "problem", "second camera (camera 1)");
+    EXPECT_NE(line.find("only /dev/video0"), std::string::npos) << r.out;
+    EXPECT_EQ(line_with(r.out, "problem", port), "") << r.out;
+}
+
+// Ports that are not a working board, each with the problem the user sees.
+TEST_F(Doctor, NamesWhatIsWrongWithThePort)
+{
+    const std::string regular = dir_.file("ttyACM0");
+    std::ofstream(regular) << "\n";
+    support::PtyBoard bare;  // a serial port with nothing answering
+    {
+        termios t{};
+        const int fd = open(bare.path().c_str(), O_RDWR | O_NOCTTY);
+        tcgetattr(fd, &t);
+        cfsetspeed(&t, B9600);
+        t.c_cflag &= ~HUPCL;
+        tcsetattr(fd, TCSANOW, &t);
+        close(fd);
+    }
+    struct Case {
+        std::string port, problem;
+    };
+    for (const Case& c : {Case{dir_.file("nothing-here"), "does not exist"},
+                          Case{regular, "is a regular file, not a serial port"},
+                          Case{bare.path(), "no answer on " + bare.path()}}) {
+        const support::ProcessResult r = run(c.port);
+        EXPECT_EQ(r.status, 1) << c.port << "\n" << r.out << r.err;
+        EXPECT_NE(line_with(r.out, "problem", c.problem), "") << r.out;
+        EXPECT_EQ(line_with(r.out, "ok", "the board runs"), "") << r.out;
+    }
+}
+
+TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the doctor as another user";
+    support::PtyBoard port;
+    chmod(port.path().c_str(), 0600);  // the terminal itself, through the link
+    chmod(port.path().substr(0, port.path().rfind('/')).c_str(), 0755);
+    chmod(dir_.path().c_str(), 0755);
+    const support::ProcessResult r =
+        run(port.path(), "laptop", {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
+    EXPECT_NE(line.find("nobody is not in it"), std::string::npos) << r.out;
+}
+
+}  // namespace
