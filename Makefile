@@ -3,20 +3,33 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo test test-asan bench
+.PHONY: all deps build demo package test test-asan bench
 
 all: build
 
+# Debian packages by purpose: building and running need the build set
+# (scripts/packages-build.txt); the tests and the bench add the test set.
+PACKAGE_SETS = build
+test test-asan bench: PACKAGE_SETS = build test
+# A new build folder leaves the tests out until `make test` asks for them;
+# one that has a configuration keeps its choice.
+TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
+test: TESTING = -DBUILD_TESTING=ON
+
 deps:
-	scripts/install-deps
+	scripts/install-deps $(PACKAGE_SETS)
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(TESTING)
 	cmake --build $(BUILD) -j$(JOBS)
 
 # The tracker on its simulated camera mount.
 demo: build
 	scripts/demo $(BUILD)
+
+# The Debian package, $(BUILD)/orvisto_VERSION_ARCH.deb (cmake/install.cmake).
+package: build
+	cmake --build $(BUILD) --target package
 
 # Every test, then every test again under AddressSanitizer and
 # UndefinedBehaviorSanitizer. GUI tests start their own Xvfb servers.
@@ -25,7 +38,7 @@ test: build
 	$(MAKE) test-asan
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
 
@@ -33,7 +46,7 @@ test-asan: deps
 # and the whole loop on file sources. Prints tables and writes them as CSV
 # into $(BUILD)/bench; asserts nothing. BENCH_BASELINE=label=path/orvisto-sim
 # runs another build's loop in turn with ours.
-BENCH_PHOTO       ?= /usr/lib/python3/dist-packages/skimage/data/motorcycle_left.png
+BENCH_PHOTO       ?= /usr/share/backgrounds/life_by_Aitzol_Berasategi.jpg
 BENCH_LOOP_FRAMES ?= 10000
 BENCH_BASELINE    ?=
 bench: build

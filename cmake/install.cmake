@@ -1,0 +1,81 @@
+# `cmake --install` and the Debian package (`make package`). The programs
+# look for their companions in the folders they run in, as in the build
+# folder, so the installed layout keeps those folders together:
+#   bin/orvisto                 the launcher: runs everything from a run
+#                               folder of the user's own (scripts/orvisto)
+#   libexec/orvisto/            the programs, the viewer `main` among them,
+#                               flash-board, and board/, a link to the
+#                               shared board/ (--mcu and orvisto-board-sim
+#                               load the firmware from board/ beside them)
+#   share/orvisto/              "Stock SFML", the face cascade, and board/:
+#                               the firmware and the rule the simulated
+#                               boards apply
+#   lib/udev/rules.d/           the board's udev rule
+# The test infrastructure (orvisto-webcam and its library) stays out.
+set(ORVISTO_PROGRAMS_DIR libexec/orvisto)
+set(ORVISTO_SHARED_DIR share/orvisto)
+set(ORVISTO_UDEV_RULES_DIR lib/udev/rules.d)
+set(board_rule ${PROJECT_SOURCE_DIR}/Board/99-orvisto-board.rules)
+
+set(programs Orvisto orvisto-sim orvisto-tune orvisto-board-sim main)
+if(TARGET orvisto-doctor)
+  list(APPEND programs orvisto-doctor)
+endif()
+install(TARGETS ${programs} RUNTIME DESTINATION ${ORVISTO_PROGRAMS_DIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/flash-board DESTINATION ${ORVISTO_PROGRAMS_DIR})
+install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/orvisto DESTINATION bin)
+
+install(FILES "${ORVISTO_ASSETS}/button.png" "${ORVISTO_ASSETS}/arial.ttf" "${ORVISTO_ASSETS}/Aye Sir.ogg"
+  DESTINATION "${ORVISTO_SHARED_DIR}/Stock SFML")
+install(FILES ${CMAKE_BINARY_DIR}/haarcascade_frontalface_alt.xml DESTINATION ${ORVISTO_SHARED_DIR})
+install(FILES ${CMAKE_BINARY_DIR}/board/orvisto-board.elf ${CMAKE_BINARY_DIR}/board/orvisto-board.hex
+  ${board_rule} DESTINATION ${ORVISTO_SHARED_DIR}/board)
+install(FILES ${board_rule} DESTINATION ${ORVISTO_UDEV_RULES_DIR})
+
+# Relative, so that the installation can move (DESTDIR, the package's staging).
+file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_SHARED_DIR}/board)
+install(CODE "
+  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/board\")
+  message(STATUS \"Installing: \${link} -> ${board_link_target}\")
+  file(REMOVE_RECURSE \"\${link}\")
+  file(CREATE_LINK \"${board_link_target}\" \"\${link}\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+")
+
+# The Debian package, for Debian 12: the runtime libraries the programs
+# link (the package tests check the list against dpkg-shlibdeps).
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvisto)
+set(CPACK_PACKAGE_VERSION 0.1.0)
+set(CPACK_PACKAGE_CONTACT "Orvisto developers <orvisto@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "camera-driven pan-tilt colour tracker")
+set(CPACK_PACKAGE_DESCRIPTION "Orvisto follows a yellow target with a camera on a two-servo mount
+driven by an Arduino-class motor board. With it come a simulator of the
+mount, a colour band tuner, the board's firmware and its simulator, and a
+small image viewer. Start it with `orvisto`.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION misc)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(orvisto_depends
+  "libc6 (>= 2.35)" "libgcc-s1 (>= 3.4)" "libstdc++6 (>= 12)"
+  "libopencv-core406 (>= 4.6.0+dfsg)" "libopencv-imgproc406 (>= 4.6.0+dfsg)"
+  "libopencv-imgcodecs406 (>= 4.6.0+dfsg)" "libopencv-videoio406 (>= 4.6.0+dfsg)"
+  "libopencv-highgui406 (>= 4.6.0+dfsg)" "libopencv-objdetect406 (>= 4.6.0+dfsg)"
+  libsfml-graphics2.5 libsfml-window2.5 libsfml-system2.5 libsfml-audio2.5
+  "libopenal1 (>= 1.14)" "libturbojpeg0 (>= 1:2.0.2)" "libsimavr2 (>= 1.6)" libx11-6)
+if(ORVISTO_SANITIZE)
+  # The sanitizers' runtimes; and GCC links sanitized programs without
+  # --as-needed, so that they also load the modules objdetect builds on.
+  list(APPEND orvisto_depends libasan8 libubsan1
+    libopencv-calib3d406 libopencv-dnn406 libopencv-features2d406 libopencv-flann406)
+endif()
+string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${orvisto_depends}")
+# A virtual display for the simulator on a machine without one, and the
+# flashing tool.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth, avrdude")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
+  ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)
