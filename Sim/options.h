@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "mcu_board.h"
 #include "mount.h"
 #include "target.h"
 
@@ -11,6 +12,7 @@ struct SimOptions {
     std::optional<std::string> camera;  // video file or image sequence instead of the rig
     std::optional<std::string> board;   // motor device instead of the virtual board
     bool mcu = false;                   // the board's firmware on a simulated microcontroller
+    McuBoardSettings mcu_board;         // its bootloader's wait, its udev rule
     std::optional<long> frames;         // close the window at this iteration
     Target::Motion target = Target::Motion::path;
     bool track = false;                 // switch tracking on in the first iteration

@@ -1,18 +1,20 @@
 #include "sim_observer.h"
 
-void SimObserver::events_drained(int iteration, sf::RenderWindow& window, PressQueue& presses)
+UserInput SimInput::take(int iteration, int width)
 {
-    if (track_ && iteration == 1) {
-        // A press in the middle of the tracking button's box.
-        const int width = static_cast<int>(window.getSize().x) - kPanelWidth;
-        presses.push_back(button_box(PanelButton::Tracking, width).middle());
-    }
-    // Handled where a close request from the window manager would be: this
-    // iteration and one more still run.
-    if (frames_ && iteration == *frames_) window.close();
+    UserInput input;
+    if (track_ && iteration == 1)
+        input.presses.push_back(button_box(PanelButton::Tracking, width).middle());
+    input.close = frames_ && iteration == *frames_;
+    return input;
 }
 
-void SimObserver::iteration_done(const IterationReport& report, sf::RenderWindow&)
+void SimObserver::loop_starting()
+{
+    if (on_loop_start_) on_loop_start_();
+}
+
+void SimObserver::iteration_done(const IterationReport& report)
 {
     if (on_iteration_) on_iteration_(report);
 }

@@ -38,7 +38,8 @@ void print_board_error(const std::string& message)
 std::unique_ptr<MountBoard> make_board(const SimOptions& options)
 {
     if (options.board) return std::make_unique<BlindBoard>(*options.board);
-    if (options.mcu) return std::make_unique<McuMountBoard>(firmware_beside_program(), print_pair);
+    if (options.mcu)
+        return std::make_unique<McuMountBoard>(firmware_beside_program(), options.mcu_board, print_pair);
     return std::make_unique<VirtualBoard>(print_pair, print_board_error);
 }
 
@@ -110,11 +111,19 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     }
 
     Trace trace;
-    bool csv_failed = !start_trace(program, trace);
+    bool trace_started = false, csv_failed = false;
     // For the plot: the simulated camera's size until an iteration gives the real one.
     cv::Size frame_size = PanTiltCamera::kFrameSize;
     std::chrono::steady_clock::time_point start;
-    SimObserver observer(options.track, options.frames, [&](const IterationReport& r) {
+    // Started once the loop runs: a run whose startup fails (no assets in
+    // the folder, no camera) leaves no trace files behind, and an earlier
+    // run's stay as they were.
+    const auto start_run_trace = [&] {
+        trace_started = true;
+        csv_failed = !start_trace(program, trace);
+    };
+    SimInput input(options.track, options.frames);
+    SimObserver observer(start_run_trace, [&](const IterationReport& r) {
         // Time counts from the end of the first iteration. A row's time is
         // the moment its pose was taken, however late the row is written.
         if (r.iteration == 1) start = std::chrono::steady_clock::now();
@@ -127,18 +136,23 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
         const double unknown = std::numeric_limits<double>::quiet_NaN();
         const double age = options.camera ? unknown : mount.last_frame_age_ms().value_or(unknown);
         const ServoPulses pulses = mcu ? mcu->pulses() : ServoPulses{unknown, unknown};
-        if (!trace.add({r.iteration, t, r.posX, r.posY, commanded.pan, commanded.tilt, actual.pan,
-                        actual.tilt, age, pulses.pan_us, pulses.tilt_us})
+        // Nor can it see where that board's servos stand: the simulated
+        // ones never move.
+        const double pan_actual = options.board ? unknown : actual.pan;
+        const double tilt_actual = options.board ? unknown : actual.tilt;
+        if (!trace.add({r.iteration, t, r.posX, r.posY, commanded.pan, commanded.tilt, pan_actual,
+                        tilt_actual, age, pulses.pan_us, pulses.tilt_us})
             && !csv_failed) {
             csv_failed = true;
             std::fprintf(stderr, "%s: cannot write the trace %s\n", program, kTraceFile);
         }
         frame_size = {r.width, r.height};
     });
+    devices.extra_input = &input;
     devices.observer = &observer;
 
     const int status = run_tracker(devices);
-    if (!trace.write_plot(kPlotFile, frame_size))
+    if (trace_started && !trace.write_plot(kPlotFile, frame_size))
         std::fprintf(stderr, "%s: cannot write the plot %s\n", program, kPlotFile);
     return status;
 }

@@ -4,9 +4,6 @@
 #include <exception>
 #include <string>
 
-#include "close_signals.h"
-#include "frame_file.h"
-#include "servos.h"
 #include "tracking_step.h"
 #include "vision/band.h"
 
@@ -16,6 +13,8 @@ const char* const kButtonFile = "Stock SFML/button.png";
 const char* const kFontFile = "Stock SFML/arial.ttf";
 const char* const kSoundFile = "Stock SFML/Aye Sir.ogg";
 const char* const kFrameFile = "Stock SFML/temp.jpg";
+
+constexpr int kActionPauseMs = 100;
 
 // Startup steps 3 to 5; 0 when every asset loaded, else the exit status.
 int load_panel(Panel& panel)
@@ -32,33 +31,45 @@ int load_panel(Panel& panel)
     return 0;
 }
 
-// Closes the window on a close request; queues left-button presses.
-void drain_events(sf::RenderWindow& window, PressQueue& presses)
+// Queues the presses that came; a close request closes the window.
+void take_input(const LoopParts& p, int iteration, int width, PressQueue& presses)
 {
-    sf::Event event;
-    while (window.pollEvent(event)) {
-        if (event.type == sf::Event::Closed) {
-            window.close();
-        } else if (event.type == sf::Event::MouseButtonPressed
-                   && event.mouseButton.button == sf::Mouse::Left) {
-            presses.push_back({event.mouseButton.x, event.mouseButton.y});
-        }
-    }
+    const UserInput input = p.input.take(iteration, width);
+    presses.insert(presses.end(), input.presses.begin(), input.presses.end());
+    if (input.close) p.window.close();
 }
 
 // The window shows the frame only through the frame file on disk. A frame
 // that cannot be written ends the loop as one that cannot be read back:
 // showing the file of an earlier write would freeze the picture unsaid.
-bool show_through_file(const cv::Mat& frame, FrameFile& fichier, sf::Texture& txFlux,
-                       sf::Sprite& spFlux, sf::RenderWindow& window)
+bool show_through_file(const cv::Mat& frame, FrameFile& fichier, LoopWindow& window)
 {
-    if (!fichier.write(frame) || !fichier.read_into(txFlux)) {
+    if (!fichier.write(frame) || !window.draw_frame_file(fichier)) {
         puts("Erreur chargement image SFML");
         return false;
     }
-    spFlux.setTexture(txFlux);
-    window.draw(spFlux);
     return true;
+}
+
+// Carries out what the panel step chose: a toggle flips tracking, a reset
+// stops it and sends the mount to rest; either clicks and pauses.
+void run_action(PanelAction action, LoopState& s, const LoopParts& p)
+{
+    switch (action) {
+    case PanelAction::none:
+        return;
+    case PanelAction::toggle:
+        s.tracking = s.tracking == 0 ? 1 : 0;
+        break;
+    case PanelAction::reset:
+        s.tracking = 0;
+        s.angle[0] = REST_PAN;
+        s.angle[1] = REST_TILT;
+        p.motor.send(s.angle);
+        break;
+    }
+    p.window.click();
+    p.pacer.pause_ms(kActionPauseMs);
 }
 
 // Runs step, a call into the library; when the library throws (say on a
@@ -85,37 +96,10 @@ bool read_frame(FrameSource& capture, cv::Mat& frame)
 
 }  // namespace
 
-int run_tracker(const TrackerDevices& devices)
+void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
 {
-    LoopObserver no_observer;
-    LoopObserver& observer = devices.observer ? *devices.observer : no_observer;
-    const char* const motor_device = devices.motor_device.c_str();
-
-    int boucle = 1;
-    double angle[2] = {START_PAN, START_TILT};
-    sf::Texture txFlux;
-    sf::Sprite spFlux;
-    int tracking = 0;
-    Panel panel;
-    if (const int status = load_panel(panel)) return status;
-
-    std::unique_ptr<FrameSource> capture = devices.open_camera();
-    if (!capture) {
-        puts("ERROR: capture is NULL ");
-        return 1;
-    }
-    cv::Mat frame;
-    if (!read_frame(*capture, frame)) {
-        // The window and work images are sized from the first frame.
-        perror("ERROR: frame is null...");
-        return 1;
-    }
-    const int height = frame.rows;
-    const int width = frame.cols;
     const cv::Size size(width, height);
-
-    sf::RenderWindow window(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto");
-    FrameFile fichier(kFrameFile);
+    cv::Mat frame;
     cv::Mat hsv_frame(size, CV_8UC3);
     cv::Mat threshold(size, CV_8UC1);
     // The threshold set, from the band the tuning tool also starts from.
@@ -123,21 +107,19 @@ int run_tracker(const TrackerDevices& devices)
               iHighS = kBuiltInBand.HighS, iLowV = kBuiltInBand.LowV, iHighV = kBuiltInBand.HighV;
 
     PressQueue presses;
-    const CloseOnSignals signals;
+    p.observer.loop_starting();
+    int boucle = 1;
     int iteration = 0;
     do {
         ++iteration;
-        // Sampled before the events: a close request ends the loop one
-        // iteration after the one that handles it.
-        boucle = window.isOpen() ? 1 : 0;
-        drain_events(window, presses);
-        // SIGINT and SIGTERM close the window as its close button does.
-        if (signals.requested()) window.close();
-        observer.events_drained(iteration, window, presses);
+        // Sampled before the input: a close request ends the loop one
+        // iteration after the one that takes it.
+        boucle = p.window.is_open() ? 1 : 0;
+        take_input(p, iteration, width, presses);
 
         int posX, posY;
         // A frame the locator cannot process did not come either.
-        if (!read_frame(*capture, frame) || !library_step([&] {
+        if (!read_frame(p.capture, frame) || !library_step([&] {
                 traitement(frame, hsv_frame, threshold, iLowH, iHighH, iLowS, iHighS, iLowV,
                            iHighV);
                 Position_moy(threshold, &posX, &posY);
@@ -148,17 +130,46 @@ int run_tracker(const TrackerDevices& devices)
             break;
         }
 
-        window.clear(sf::Color::White);
-        if (!show_through_file(frame, fichier, txFlux, spFlux, window)) break;
-        panel_step(window, width, tracking, angle, panel, presses, motor_device);
-        window.display();
-        if (tracking) tracking_step(posX, posY, width, height, angle, motor_device);
+        p.window.clear();
+        if (!show_through_file(frame, p.fichier, p.window)) break;
+        run_action(panel_step(width, state.tracking, presses, p.window), state, p);
+        p.window.display();
+        if (state.tracking)
+            tracking_step(posX, posY, width, height, state.angle, p.motor, p.pacer);
 
-        observer.iteration_done({iteration, posX, posY, width, height, tracking, angle}, window);
+        p.observer.iteration_done(
+            {iteration, posX, posY, width, height, state.tracking, state.angle});
     } while (boucle);
+}
+
+int run_tracker(const TrackerDevices& devices)
+{
+    LoopState state;
+    Panel panel;
+    if (const int status = load_panel(panel)) return status;
+
+    std::unique_ptr<FrameSource> capture = devices.open_camera();
+    if (!capture) {
+        puts("ERROR: capture is NULL ");
+        return 1;
+    }
+    cv::Mat first;
+    if (!read_frame(*capture, first)) {
+        // The window and work images are sized from the first frame.
+        perror("ERROR: frame is null...");
+        return 1;
+    }
+
+    TrackerWindow window(first.cols, first.rows, panel);
+    FrameFile fichier(kFrameFile);
+    WindowInput input(window.events(), devices.extra_input);
+    DeviceMotorLink motor(devices.motor_device);
+    SleepingPacer pacer;
+    LoopObserver no_observer;
+    LoopObserver& observer = devices.observer ? *devices.observer : no_observer;
+    run_frame_loop({*capture, fichier, window, input, motor, pacer, observer}, first.cols,
+                   first.rows, state);
 
     capture.reset();
-    threshold.release();
-    hsv_frame.release();
     return 0;
 }

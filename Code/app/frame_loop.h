@@ -3,11 +3,14 @@
 
 #include <string>
 
-#include <SFML/Graphics/RenderWindow.hpp>
-
 #include "fonction.h"
+#include "frame_file.h"
 #include "frame_source.h"
-#include "panel.h"
+#include "loop_input.h"
+#include "loop_window.h"
+#include "motor_link.h"
+#include "pause.h"
+#include "servos.h"
 
 // What one finished iteration leaves behind.
 struct IterationReport {
@@ -18,21 +21,46 @@ struct IterationReport {
     const double* angle;
 };
 
-// Lets a caller such as the simulator watch the loop and act as a user would.
+// Watches the loop; changes nothing in it.
 class LoopObserver {
 public:
     virtual ~LoopObserver() = default;
-    // After the window's events are drained; may queue presses as clicks or
-    // close the window as a close request would.
-    virtual void events_drained(int /*iteration*/, sf::RenderWindow& /*window*/,
-                                PressQueue& /*presses*/) {}
-    // After an iteration ran to its end; may close the window.
-    virtual void iteration_done(const IterationReport& /*report*/, sf::RenderWindow& /*window*/) {}
+    // Once the loop is about to run its first iteration.
+    virtual void loop_starting() {}
+    // After an iteration ran to its end.
+    virtual void iteration_done(const IterationReport& /*report*/) {}
 };
+
+// What the panel's actions and the tracking step change.
+struct LoopState {
+    int tracking = 0;
+    double angle[2] = {START_PAN, START_TILT};
+};
+
+// The loop's collaborators.
+struct LoopParts {
+    FrameSource& capture;
+    FrameFile& fichier;
+    LoopWindow& window;
+    InputSource& input;
+    MotorLink& motor;
+    Pacer& pacer;
+    LoopObserver& observer;
+};
+
+// The frame loop on frames `width` x `height`. Each iteration, in order:
+// take the user's input, grab a frame, locate the target and mark it, show
+// the frame through the frame file, the panel step and its action, display,
+// and the tracking step while tracking is on. It ends after the iteration
+// that follows a close request, or at once when a frame does not come or
+// the frame file cannot be read back.
+void run_frame_loop(const LoopParts& parts, int width, int height, LoopState& state);
 
 struct TrackerDevices {
     CameraOpener open_camera;
     std::string motor_device = MOTOR_DEVICE;
+    // Input beside the window's and the signals', such as a script's.
+    InputSource* extra_input = nullptr;
     LoopObserver* observer = nullptr;
 };
 

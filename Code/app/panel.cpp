@@ -1,36 +1,8 @@
 #include "panel.h"
 
-#include "fonction.h"
-#include "pause.h"
-#include "servos.h"
+#include "loop_window.h"
 
 namespace {
-
-constexpr int kActionPauseMs = 100;
-
-void lay_out(Panel& p, int width, int tracking)
-{
-    const auto x = [width](int n) { return static_cast<float>(width + n); };
-    p.button_tracking.setTexture(p.txBut);
-    p.button_tracking.setScale(0.5f, 0.5f);
-    p.button_tracking.setPosition(x(20), 20);
-    p.button_reset.setTexture(p.txBut);
-    p.button_reset.setScale(0.5f, 0.5f);
-    p.button_reset.setPosition(x(20), 100);
-    // Tinted before the press is looked at: this frame shows the old state.
-    p.button_tracking.setColor(tracking ? sf::Color::Green : sf::Color::Red);
-
-    p.text_track.setFont(p.font);
-    p.text_reset.setFont(p.font);
-    p.text_track.setString("Tracking Moteurs");
-    p.text_reset.setString("Reset Moteurs");
-    p.text_track.setCharacterSize(24);
-    p.text_reset.setCharacterSize(24);
-    p.text_track.setFillColor(sf::Color::Black);
-    p.text_reset.setFillColor(sf::Color::Black);
-    p.text_track.setPosition(x(100), 35);
-    p.text_reset.setPosition(x(100), 115);
-}
 
 // The oldest queued press inside a box; presses outside both are dropped.
 PanelButton next_press(PressQueue& presses, int width)
@@ -41,6 +13,19 @@ PanelButton next_press(PressQueue& presses, int width)
         if (hit != PanelButton::None) return hit;
     }
     return PanelButton::None;
+}
+
+PanelAction action_of(PanelButton button)
+{
+    switch (button) {
+    case PanelButton::Tracking:
+        return PanelAction::toggle;
+    case PanelButton::Reset:
+        return PanelAction::reset;
+    case PanelButton::None:
+        break;
+    }
+    return PanelAction::none;
 }
 
 }  // namespace
@@ -58,31 +43,39 @@ PanelButton button_at(sf::Vector2i at, int width)
     return PanelButton::None;
 }
 
-void panel_step(sf::RenderWindow& window, int width, int& tracking, double* angle,
-                Panel& panel, PressQueue& presses, const char* motor_device)
+PanelAction panel_step(int width, int tracking, PressQueue& presses, LoopWindow& window)
 {
-    lay_out(panel, width, tracking);
+    // Tinted before the press is looked at: this frame shows the old state.
+    const PanelView view{width, tracking ? sf::Color::Green : sf::Color::Red};
+    const PanelAction action = action_of(next_press(presses, width));
+    window.draw_panel(view);
+    return action;
+}
 
-    switch (next_press(presses, width)) {
-    case PanelButton::Tracking:
-        tracking = tracking == 0 ? 1 : 0;
-        panel.aye.play();
-        pause_ms(kActionPauseMs);
-        break;
-    case PanelButton::Reset:
-        tracking = 0;
-        angle[0] = REST_PAN;
-        angle[1] = REST_TILT;
-        controle_moteur(angle, motor_device);
-        panel.aye.play();
-        pause_ms(kActionPauseMs);
-        break;
-    case PanelButton::None:
-        break;
-    }
+void draw_panel(Panel& p, const PanelView& view, sf::RenderTarget& target)
+{
+    const auto x = [&view](int n) { return static_cast<float>(view.width + n); };
+    p.button_tracking.setTexture(p.txBut);
+    p.button_tracking.setScale(0.5f, 0.5f);
+    p.button_tracking.setPosition(x(20), 20);
+    p.button_reset.setTexture(p.txBut);
+    p.button_reset.setScale(0.5f, 0.5f);
+    p.button_reset.setPosition(x(20), 100);
+    p.button_tracking.setColor(view.tracking_tint);
 
-    window.draw(panel.button_tracking);
-    window.draw(panel.button_reset);
-    window.draw(panel.text_track);
-    window.draw(panel.text_reset);
+    p.text_track.setFont(p.font);
+    p.text_reset.setFont(p.font);
+    p.text_track.setString("Tracking Moteurs");
+    p.text_reset.setString("Reset Moteurs");
+    p.text_track.setCharacterSize(24);
+    p.text_reset.setCharacterSize(24);
+    p.text_track.setFillColor(sf::Color::Black);
+    p.text_reset.setFillColor(sf::Color::Black);
+    p.text_track.setPosition(x(100), 35);
+    p.text_reset.setPosition(x(100), 115);
+
+    target.draw(p.button_tracking);
+    target.draw(p.button_reset);
+    target.draw(p.text_track);
+    target.draw(p.text_reset);
 }

@@ -3,8 +3,9 @@
 
 #include <deque>
 
-#include <SFML/Audio/Music.hpp>
 #include <SFML/Graphics.hpp>
+
+#include "click_sound.h"
 
 // Width of the panel's strip, right of the camera view.
 constexpr int kPanelWidth = 300;
@@ -17,11 +18,11 @@ struct Panel {
     sf::Font font;
     sf::Text text_track;
     sf::Text text_reset;
-    sf::Music aye;
+    ClickSound aye;
 };
 
-// Left-button presses in window pixels, oldest first, queued by the loop's
-// event drain; the panel acts once per press that starts in a button box.
+// Left-button presses in window pixels, oldest first, queued by the loop as
+// its input gives them; the panel acts once per press that starts in a box.
 using PressQueue = std::deque<sf::Vector2i>;
 
 enum class PanelButton { None, Tracking, Reset };
@@ -45,7 +46,23 @@ ButtonBox button_box(PanelButton button, int width);
 // `width` pixels wide.
 PanelButton button_at(sf::Vector2i at, int width);
 
-// One panel step of the frame loop: lays out and tints the panel, runs at
-// most one action for the oldest queued press in a box, then draws.
-void panel_step(sf::RenderWindow& window, int width, int& tracking, double* angle,
-                Panel& panel, PressQueue& presses, const char* motor_device);
+// What a press asks of the loop.
+enum class PanelAction { none, toggle, reset };
+
+// The panel as one frame shows it: beside a camera view `width` pixels
+// wide, its tracking button tinted.
+struct PanelView {
+    int width;
+    sf::Color tracking_tint;
+};
+
+class LoopWindow;
+
+// One panel step of the frame loop: lays the panel out for `tracking` as it
+// stands, takes the oldest queued press in a box (dropping those before it
+// that are in none), and draws the panel. Returns that press's action,
+// which the loop carries out.
+PanelAction panel_step(int width, int tracking, PressQueue& presses, LoopWindow& window);
+
+// Arranges the panel's sprites and labels as `view` says and draws them.
+void draw_panel(Panel& panel, const PanelView& view, sf::RenderTarget& target);

@@ -3,7 +3,6 @@
 #include <climits>
 
 #include "fonction.h"
-#include "pause.h"
 
 namespace {
 constexpr int kStepPauseMs = 200;
@@ -17,11 +16,11 @@ int offset(int pos, int size)
 }
 }  // namespace
 
-void tracking_step(int posX, int posY, int width, int height, double* angle,
-                   const char* motor_device)
+void tracking_step(int posX, int posY, int width, int height, double* angle, MotorLink& motor,
+                   Pacer& pacer)
 {
     const int rayon = rayon_centre(height);
     maj_angle(offset(posX, width), offset(posY, height), rayon, angle);
-    controle_moteur(angle, motor_device);
-    pause_ms(kStepPauseMs);
+    motor.send(angle);
+    pacer.pause_ms(kStepPauseMs);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "motor_link.h"
+#include "pause.h"
+
 // The tracking step, run at the end of an iteration while tracking is on:
 // nudges angle toward the target, sends it to the board, pauses 200 ms.
-void tracking_step(int posX, int posY, int width, int height, double* angle,
-                   const char* motor_device);
+void tracking_step(int posX, int posY, int width, int height, double* angle, MotorLink& motor,
+                   Pacer& pacer);

@@ -22,22 +22,12 @@
 #include "board_version.h"
 #include "fonction.h"
 #include "process.h"
+#include "pty.h"
 #include "pulse_for.h"
 #include "run_dir.h"
 #include "servos.h"
 
 namespace {
-
-// The next line that a program reading the device gets, as soon as it is
-// there; empty when none comes within 10 s.
-std::string next_line(int fd)
-{
-    std::string line;
-    char c = 0;
-    pollfd in{fd, POLLIN, 0};
-    while (c != '\n' && poll(&in, 1, 10'000) > 0 && read(fd, &c, 1) == 1) line += c;
-    return c == '\n' ? line : std::string();
-}
 
 struct Pulses {
     double pan = 0, tilt = 0, pan_period = 0, tilt_period = 0;
@@ -143,7 +133,7 @@ TEST(BoardSim, AnswersAQueryOnItsTerminal)
     const int fd = open(sim.device.c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "?\n", 2), 2);
-    const std::string answer = next_line(fd);
+    const std::string answer = support::next_line(fd);
     EXPECT_EQ(answer, "orvisto-board " BOARD_FIRMWARE_VERSION "\n");
 
     const double angle[2] = {70, 110};

@@ -85,6 +85,7 @@ bool Process::running()
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
         status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return false;
     }
     return true;
@@ -104,8 +105,10 @@ ProcessResult Process::wait(double timeout_s)
         waitpid(pid_, &status, 0);
         reaped_ = true;
         status_ = -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     result.status = status_;
+    result.signal = signal_;
     result.out = out();
     result.err = err();
     return result;

@@ -17,6 +17,7 @@ struct ProcessOptions {
 
 struct ProcessResult {
     int status = -1;      // exit status, or -1 when killed by a signal
+    int signal = 0;       // the signal that killed it, else 0
     bool timed_out = false;
     std::string out, err;
 };
@@ -48,6 +49,7 @@ public:
 private:
     pid_t pid_ = -1;
     int status_ = -1;
+    int signal_ = 0;
     bool reaped_ = false;
     std::string dir_;
 };

@@ -12,6 +12,16 @@
 
 namespace support {
 
+std::string next_line(int fd, double timeout_s)
+{
+    std::string line;
+    char c = 0;
+    pollfd in{fd, POLLIN, 0};
+    while (c != '\n' && poll(&in, 1, static_cast<int>(timeout_s * 1000)) > 0 && read(fd, &c, 1) == 1)
+        line += c;
+    return c == '\n' ? line : std::string();
+}
+
 PtyBoard::PtyBoard()
 {
     // Close-on-exec: a program under test must not hold the board open, or
@@ -47,6 +57,10 @@ void PtyBoard::unplug()
     slave_ = master_ = -1;
 }
 
+void PtyBoard::hold_output() { tcflow(slave_, TCOOFF); }
+
+void PtyBoard::release_output() { tcflow(slave_, TCOON); }
+
 std::string PtyBoard::read_for(double wait_s)
 {
     std::string got;
@@ -61,6 +75,19 @@ std::string PtyBoard::read_for(double wait_s)
         char buffer[256];
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+std::string PtyBoard::read_now()
+{
+    std::string got;
+    pollfd p{master_, POLLIN, 0};
+    while (master_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
+        char buffer[256];
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
     }
     return got;
 }

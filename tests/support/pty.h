@@ -6,6 +6,10 @@
 
 namespace support {
 
+// The next line that a program reading a terminal's device end gets, as soon
+// as it is there; empty when none comes within timeout_s.
+std::string next_line(int fd, double timeout_s = 10);
+
 class PtyBoard {
 public:
     PtyBoard();
@@ -19,8 +23,15 @@ public:
     const std::string& path() const { return path_; }
     // Everything that arrived within wait_s (bytes exactly as sent).
     std::string read_for(double wait_s);
+    // Everything that has arrived so far, without waiting for more.
+    std::string read_now();
     // Reads until at least `lines` line feeds arrived, or timeout_s passed.
     std::string read_lines(int lines, double timeout_s = 20);
+    // Stops the terminal's output as a serial line's flow control does: from
+    // then on the program's writes block.
+    void hold_output();
+    // Lets the held output go on: the blocked write completes.
+    void release_output();
     // Removes the link and closes both ends: the device disappears.
     void unplug();
 

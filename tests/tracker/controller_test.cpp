@@ -1,11 +1,11 @@
 // The pan-tilt controller and the tracking step, down to the bytes the
-// board receives.
+// board would receive.
 #include <climits>
 
 #include <gtest/gtest.h>
 
 #include "fonction.h"
-#include "pty.h"
+#include "loop_fakes.h"
 #include "tracking_step.h"
 
 namespace {
@@ -38,12 +38,17 @@ class TrackingStepTest : public testing::TestWithParam<Step> {};
 TEST_P(TrackingStepTest, CorrectsClampsAndSends)
 {
     const Step& s = GetParam();
-    support::PtyBoard board;
+    Log log;
+    RecordingMotorLink board(log);
+    RecordingPacer pacer(log);
     double angle[2] = {s.pan, s.tilt};
-    tracking_step(s.posX, s.posY, 640, 480, angle, board.path().c_str());
+    tracking_step(s.posX, s.posY, 640, 480, angle, board, pacer);
     EXPECT_NEAR(angle[0], s.new_pan, 1e-9);
     EXPECT_NEAR(angle[1], s.new_tilt, 1e-9);
-    EXPECT_EQ(board.read_lines(2, 5), s.sent);
+    EXPECT_EQ(board.bytes, s.sent);
+    // One message, then the step's pause.
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1], "pause 200");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -63,12 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Controller, ZeroRadiusLeavesTheAnglesAndStillSends)
 {
     // Frames of 6 rows or fewer give a radius of 0.
-    support::PtyBoard board;
+    Log log;
+    RecordingMotorLink board(log);
+    RecordingPacer pacer(log);
     double angle[2] = {88.8, 55.5};
-    tracking_step(0, 0, 8, 6, angle, board.path().c_str());
+    tracking_step(0, 0, 8, 6, angle, board, pacer);
     EXPECT_EQ(angle[0], 88.8);
     EXPECT_EQ(angle[1], 55.5);
-    EXPECT_EQ(board.read_lines(2, 5), "88\n55\n");
+    EXPECT_EQ(log, (Log{"send 88 55", "pause 200"}));
 }
 
 }  // namespace

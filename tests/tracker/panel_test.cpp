@@ -1,6 +1,11 @@
 // The control panel, clicked with real pointer events under Xvfb, with a
 // pseudo-terminal as the motor board and the sound captured to a wave file.
 #include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +67,16 @@ protected:
     void click(cv::Point at, int button = 1) { run.display.click(run.window, at.x, at.y, button); }
     void click(PanelButton box, int button = 1) { click(middle_of(box, width_), button); }
 
+    // What the board gets over the next `count` iterations: each writes its
+    // trace row once its message is out. Clicks made before it are drained
+    // within the first two of them.
+    std::string sent_over_iterations(int count)
+    {
+        std::string sent = board.read_now();
+        EXPECT_TRUE(run.wait_for_iterations(run.iterations() + count));
+        return sent + board.read_now();
+    }
+
     SimRun run;
     support::PtyBoard board;
     int width_ = 640;
@@ -73,7 +88,7 @@ TEST_F(PanelTest, StartsRedAndUntintedAndSendsNothing)
     const cv::Mat shot = run.first_display();
     EXPECT_EQ(tint_at(shot, tracking_button()), Tint::red);
     EXPECT_EQ(tint_at(shot, reset_button()), Tint::none);
-    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_EQ(sent_over_iterations(5), "");
     EXPECT_TRUE(run.silent());
 }
 
@@ -89,8 +104,40 @@ TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 
     click(PanelButton::Tracking);
     EXPECT_TRUE(tracking_shows(Tint::red));
-    board.read_for(0.5);  // what the last tracking iterations sent
-    EXPECT_EQ(board.read_for(1.0), "");
+    // Red shows from the iteration after the one that switched tracking
+    // off: every pair before that is there by now.
+    board.read_now();
+    EXPECT_EQ(sent_over_iterations(5), "");
+}
+
+// The frame of the iteration that handles a press shows the state before
+// it; the next frame shows the new one. --track presses the tracking button
+// in the first iteration, which then ends by sending a pair (on a recording,
+// which does not pace the loop). With the board's output held that write
+// cannot end, so the window keeps showing exactly that iteration's frame.
+TEST_F(PanelTest, PressShowsInTheTintFromTheNextFrameOn)
+{
+    board.hold_output();
+    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
+    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
+                         write_sequence(run.dir, picture, 500)}),
+              0u);
+    const cv::Mat pressed = run.first_display();
+    ASSERT_FALSE(pressed.empty());
+    EXPECT_EQ(tint_at(pressed, tracking_button()), Tint::red) << "the press's own frame";
+
+    // On to the next iteration's pair: its frame was displayed before it.
+    board.release_output();
+    ASSERT_EQ(board.read_lines(2), "100\n100\n");
+    board.hold_output();  // within the step's 200 ms pause
+    EXPECT_TRUE(tracking_shows(Tint::green)) << "the frame after the press";
+    // Still in the second iteration, blocked in its write.
+    EXPECT_EQ(run.iterations(), 1) << "held one iteration too late";
+    EXPECT_EQ(board.read_now(), "") << "held one iteration too late";
+
+    board.release_output();
+    run.display.request_close(run.window);
+    EXPECT_EQ(run.sim->wait(30).status, 0);
 }
 
 TEST_F(PanelTest, HeldPressTogglesOnce)
@@ -114,11 +161,11 @@ TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
     board.read_lines(4);
     click(PanelButton::Reset);
     EXPECT_TRUE(tracking_shows(Tint::red));
-    const std::string sent = board.read_for(1.5);
+    const std::string sent = sent_over_iterations(5);
     // Tracking pairs may come before it, nothing after it.
     ASSERT_GE(sent.size(), 7u);
     EXPECT_EQ(sent.substr(sent.size() - 7), "60\n100\n") << sent;
-    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_EQ(sent.find("60\n100\n"), sent.size() - 7) << "sent once: " << sent;
 }
 
 TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
@@ -126,7 +173,7 @@ TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
     start();
     click(PanelButton::Reset);
     EXPECT_EQ(board.read_lines(2), "60\n100\n");
-    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_EQ(sent_over_iterations(5), "");
     EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
     EXPECT_EQ(tracking_tint(), Tint::red);
 }
@@ -146,7 +193,7 @@ TEST_F(PanelTest, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
     click({width_ - 40, 50});
     click(PanelButton::Tracking, 3);  // right
     click(PanelButton::Reset, 2);     // middle
-    EXPECT_EQ(board.read_for(1.5), "");
+    EXPECT_EQ(sent_over_iterations(5), "");
     EXPECT_EQ(tracking_tint(), Tint::red);
     EXPECT_TRUE(run.silent());
 }
@@ -157,7 +204,7 @@ TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
     EXPECT_EQ(run.display.window_size(run.window), cv::Size(1100, 480));
     EXPECT_EQ(tracking_tint(), Tint::red);
     click(middle_of(PanelButton::Tracking, 640));  // camera picture now
-    EXPECT_EQ(board.read_for(1.0), "");
+    EXPECT_EQ(sent_over_iterations(5), "");
     click(PanelButton::Tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     EXPECT_GE(lines_in(board.read_lines(2)), 2);
@@ -175,5 +222,78 @@ TEST_F(PanelTest, UnpluggedBoardEndsTheRunWithTheLinksMessages)
     EXPECT_NE(r.out.find("Erreur ouverture fichier\n"), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("fopen failed for " + device + ": "), std::string::npos) << r.err;
 }
+
+// Lines of standard error from the audio library, or about sound at all.
+std::vector<std::string> sound_lines(const std::string& err)
+{
+    std::vector<std::string> found;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        for (const char* word : {"alsa", "al lib", "openal", "audio", "sound"}) {
+            if (lower.find(word) != std::string::npos) {
+                found.push_back(line);
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+struct SoundDevice {
+    const char* name;
+    const char* alsoft_conf;  // OpenAL Soft's configuration; none: the machine's own
+    const char* drivers;      // ALSOFT_DRIVERS; none: unset
+    int fewest, most;         // lines about sound
+};
+void PrintTo(const SoundDevice& d, std::ostream* os) { *os << d.name; }
+
+class ClickSoundTest : public testing::TestWithParam<SoundDevice> {};
+
+// A run whose first iteration presses the tracking button and plays the
+// click: without a sound device it says so in one line, and the audio
+// library says nothing; with one, nothing is said at all.
+TEST_P(ClickSoundTest, SaysAtMostThatThereIsNoSound)
+{
+    const SoundDevice& device = GetParam();
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    support::ProcessOptions o = display.options(dir.path());
+    o.unset.emplace_back("ALSOFT_LOGLEVEL");
+    if (device.alsoft_conf) {
+        std::ofstream(dir.file("alsoft.conf")) << device.alsoft_conf;
+        o.env.emplace_back("ALSOFT_CONF", dir.file("alsoft.conf"));
+    } else {
+        o.unset.emplace_back("ALSOFT_CONF");
+    }
+    if (device.drivers) {
+        o.env.emplace_back("ALSOFT_DRIVERS", device.drivers);
+    } else {
+        o.unset.emplace_back("ALSOFT_DRIVERS");
+    }
+    const support::ProcessResult r = support::run(
+        {support::build_path("orvisto-sim"), "--track", "--target", "still", "--frames", "5"}, o,
+        60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> said = sound_lines(r.err);
+    EXPECT_GE(static_cast<int>(said.size()), device.fewest) << r.err;
+    EXPECT_LE(static_cast<int>(said.size()), device.most) << r.err;
+    for (const std::string& line : said)
+        EXPECT_EQ(line, "orvisto-sim: no sound device: the clicks stay silent") << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, ClickSoundTest,
+    testing::Values(
+        // ALSA alone, and a card that is not there: no device on any machine.
+        SoundDevice{"none", "[general]\ndrivers = alsa\n[alsa]\ndevice = hw:CARD=NoSuchCard\n",
+                    nullptr, 1, 1},
+        // Whatever this machine has, most often no sound card at all.
+        SoundDevice{"this_machine", nullptr, nullptr, 0, 1},
+        // OpenAL Soft's null driver: a device that plays into nothing.
+        SoundDevice{"null_driver", nullptr, "null", 0, 0}),
+    [](const testing::TestParamInfo<SoundDevice>& info) { return std::string(info.param.name); });
 
 }  // namespace

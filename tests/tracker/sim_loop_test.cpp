@@ -93,10 +93,10 @@ TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
 
     std::string after;
     EXPECT_TRUE(support::eventually([&] {
-        after += board.read_for(0.05);
+        after += board.read_now();
         return !run.sim->running();
     }, 30));
-    after += board.read_for(0.2);
+    after += board.read_now();
     EXPECT_EQ(run.sim->wait(5).status, 0);
     EXPECT_EQ(cv::imread(run.frame_file()).size(), cv::Size(640, 480));
     // The rest of the iteration that handled it, and one more; nothing at

@@ -5,6 +5,8 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "sim_trace.h"
+
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count)
 {
     std::filesystem::create_directory(dir.file("frames"));
@@ -17,6 +19,12 @@ std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int
         std::filesystem::create_hard_link(first, dir.file(name));
     }
     return dir.file("frames/%03d.png");
+}
+
+int SimRun::iterations() const
+{
+    const std::size_t lines = lines_in(dir.file("sim-trace.csv"));
+    return lines == 0 ? 0 : static_cast<int>(lines) - 1;  // the header
 }
 
 namespace {
@@ -44,6 +52,6 @@ bool SimRun::start_tracking_and_hold(support::PtyBoard& board, std::string& sent
         return false;
     sent = board.read_lines(6);
     if (!stop_in_a_pause(*sim)) return false;
-    sent += board.read_for(0.3);
+    sent += board.read_now();
     return true;
 }

@@ -39,6 +39,15 @@ public:
     // did not get there.
     bool start_tracking_and_hold(support::PtyBoard& board, std::string& sent);
 
+    // How many iterations have run to their end, by the rows of the trace,
+    // which each iteration writes once the board has its message.
+    int iterations() const;
+    // Waits until `count` iterations have run to their end.
+    bool wait_for_iterations(int count) const
+    {
+        return support::eventually([&] { return iterations() >= count; }, 30);
+    }
+
     // A screenshot once the first iteration has been displayed (the panel's
     // grey reset button drawn); empty if none came.
     cv::Mat first_display()

@@ -1,0 +1,14 @@
+#include "loop_window.h"
+
+TrackerWindow::TrackerWindow(int width, int height, Panel& panel)
+    : panel_(panel), window_(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto")
+{
+}
+
+bool TrackerWindow::draw_frame_file(FrameFile& file)
+{
+    if (!file.read_into(txFlux)) return false;
+    spFlux.setTexture(txFlux);
+    window_.draw(spFlux);
+    return true;
+}

@@ -1,0 +1,25 @@
+// The loop's way to the motor board.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "fonction.h"
+
+class MotorLink {
+public:
+    virtual ~MotorLink() = default;
+    // Sends angle[0] (pan) and angle[1] (tilt) as one message.
+    virtual void send(const double* angle) = 0;
+};
+
+// The board behind a device path, through controle_moteur: a device that
+// cannot be opened ends the process there, with status 1.
+class DeviceMotorLink final : public MotorLink {
+public:
+    explicit DeviceMotorLink(std::string device) : device_(std::move(device)) {}
+    void send(const double* angle) override { controle_moteur(angle, device_.c_str()); }
+
+private:
+    std::string device_;
+};
