@@ -1,16 +1,17 @@
 # The set-up commands `make demo` and `make test`, and `make bench`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+NO_BOARD_BUILD ?= build-no-board
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo package test test-asan bench
+.PHONY: all deps build demo package test test-asan test-no-board bench
 
 all: build
 
 # Debian packages by purpose: building and running need the build set
 # (scripts/packages-build.txt); the tests and the bench add the test set.
 PACKAGE_SETS = build
-test test-asan bench: PACKAGE_SETS = build test
+test test-asan test-no-board bench: PACKAGE_SETS = build test
 # A new build folder leaves the tests out until `make test` asks for them;
 # one that has a configuration keeps its choice.
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
@@ -32,15 +33,31 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # Every test, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer. GUI tests start their own Xvfb servers.
+# UndefinedBehaviorSanitizer, then the build without the board. GUI tests
+# start their own Xvfb servers.
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-no-board
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
 	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# The build without the board's firmware and simulated microcontroller
+# (ORVISTO_BOARD=OFF), from a fresh folder, with its unit tests. Configure
+# is told that there is no AVR compiler and no simavr, so that it must get
+# by without them even where they are installed.
+test-no-board: deps
+	rm -rf $(NO_BOARD_BUILD)
+	cmake -S . -B $(NO_BOARD_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON \
+	  -DORVISTO_BOARD=OFF -DAVR_GCC=/nonexistent/avr-gcc -DSIMAVR_INCLUDE_DIR=/nonexistent \
+	  -DSIMAVR_LIBRARY=/nonexistent/libsimavr.so
+	cmake --build $(NO_BOARD_BUILD) -j$(JOBS)
+	test ! -e $(NO_BOARD_BUILD)/board/orvisto-board.elf
+	test ! -e $(NO_BOARD_BUILD)/orvisto-board-sim
+	cd $(NO_BOARD_BUILD) && ctest --output-on-failure -j$(JOBS) -L unit
 
 # How fast the vision step runs against the same pipeline in Python (cv2),
 # and the whole loop on file sources. Prints tables and writes them as CSV

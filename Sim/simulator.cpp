@@ -13,7 +13,7 @@
 #include "frame_loop.h"
 #include "mcu_mount_board.h"
 #include "mount.h"
-#include "options.h"
+#include "sim_options.h"
 #include "scene.h"
 #include "sim_observer.h"
 #include "trace.h"

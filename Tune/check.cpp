@@ -7,8 +7,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "band.h"
-#include "locate.h"
+#include "band_edit.h"
+#include "located_view.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "check.h"
 #include "display_check.h"
 #include "lock.h"
-#include "options.h"
+#include "tune_options.h"
 #include "tuner.h"
 
 int main(int argc, char** argv)

@@ -10,7 +10,7 @@
 #include "close_signals.h"
 #include "faces_view.h"
 #include "fonction.h"
-#include "locate.h"
+#include "located_view.h"
 #include "teach.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "band.h"
+#include "band_edit.h"
 #include "frame_source.h"
 
 struct TunerSetup {

@@ -20,7 +20,7 @@
 
 #include "fonction.h"
 #include "vision/band.h"
-#include "vision/smooth_rows.h"
+#include "vision/locator_path.h"
 #include "scene.h"
 #include "target.h"
 
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
     std::ofstream csv(o.csv);
     csv << "content,width,height,threads,stage,ours_ms,peer_ms,ours_over_peer,speedup\n";
     std::printf("vision step: %s, up to %d threads\n",
-                smooth_rows_enabled() ? "one AVX2 pass a band" : "the library's calls band by band",
+                row_pass_in_use() ? "one AVX2 pass a band" : "the library's calls band by band",
                 all_threads);
     std::printf("%-6s %-9s %-7s %-18s %9s %9s %10s %8s\n", "frames", "size", "threads", "stage",
                 "ours ms", "peer ms", "ours/peer", "speedup");

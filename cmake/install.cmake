@@ -11,36 +11,45 @@
 #                               the firmware and the rule the simulated
 #                               boards apply
 #   lib/udev/rules.d/           the board's udev rule
-# The test infrastructure (orvisto-webcam and its library) stays out.
+# The test infrastructure (orvisto-webcam and its library) stays out, and a
+# build without the board (ORVISTO_BOARD=OFF) has no firmware, no
+# orvisto-board-sim and no flash-board to install.
 set(ORVISTO_PROGRAMS_DIR libexec/orvisto)
 set(ORVISTO_SHARED_DIR share/orvisto)
 set(ORVISTO_UDEV_RULES_DIR lib/udev/rules.d)
 set(board_rule ${PROJECT_SOURCE_DIR}/Board/99-orvisto-board.rules)
 
-set(programs Orvisto orvisto-sim orvisto-tune orvisto-board-sim main)
+set(programs Orvisto orvisto-sim orvisto-tune main)
+if(TARGET orvisto-board-sim)
+  list(APPEND programs orvisto-board-sim)
+endif()
 if(TARGET orvisto-doctor)
   list(APPEND programs orvisto-doctor)
 endif()
 install(TARGETS ${programs} RUNTIME DESTINATION ${ORVISTO_PROGRAMS_DIR})
-install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/flash-board DESTINATION ${ORVISTO_PROGRAMS_DIR})
+if(ORVISTO_BOARD)
+  install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/flash-board DESTINATION ${ORVISTO_PROGRAMS_DIR})
+endif()
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/orvisto DESTINATION bin)
 
 install(FILES "${ORVISTO_ASSETS}/button.png" "${ORVISTO_ASSETS}/arial.ttf" "${ORVISTO_ASSETS}/Aye Sir.ogg"
   DESTINATION "${ORVISTO_SHARED_DIR}/Stock SFML")
 install(FILES ${CMAKE_BINARY_DIR}/haarcascade_frontalface_alt.xml DESTINATION ${ORVISTO_SHARED_DIR})
-install(FILES ${CMAKE_BINARY_DIR}/board/orvisto-board.elf ${CMAKE_BINARY_DIR}/board/orvisto-board.hex
-  ${board_rule} DESTINATION ${ORVISTO_SHARED_DIR}/board)
 install(FILES ${board_rule} DESTINATION ${ORVISTO_UDEV_RULES_DIR})
 
-# Relative, so that the installation can move (DESTDIR, the package's staging).
-file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_SHARED_DIR}/board)
-install(CODE "
-  set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/board\")
-  message(STATUS \"Installing: \${link} -> ${board_link_target}\")
-  file(REMOVE_RECURSE \"\${link}\")
-  file(CREATE_LINK \"${board_link_target}\" \"\${link}\" SYMBOLIC)
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
-")
+if(ORVISTO_BOARD)
+  install(FILES ${CMAKE_BINARY_DIR}/board/orvisto-board.elf ${CMAKE_BINARY_DIR}/board/orvisto-board.hex
+    ${board_rule} DESTINATION ${ORVISTO_SHARED_DIR}/board)
+  # Relative, so that the installation can move (DESTDIR, the package's staging).
+  file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_SHARED_DIR}/board)
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/board\")
+    message(STATUS \"Installing: \${link} -> ${board_link_target}\")
+    file(REMOVE_RECURSE \"\${link}\")
+    file(CREATE_LINK \"${board_link_target}\" \"\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+  ")
+endif()
 
 # The Debian package, for Debian 12: the runtime libraries the programs
 # link (the package tests check the list against dpkg-shlibdeps).
@@ -64,7 +73,10 @@ set(orvisto_depends
   "libopencv-imgcodecs406 (>= 4.6.0+dfsg)" "libopencv-videoio406 (>= 4.6.0+dfsg)"
   "libopencv-highgui406 (>= 4.6.0+dfsg)" "libopencv-objdetect406 (>= 4.6.0+dfsg)"
   libsfml-graphics2.5 libsfml-window2.5 libsfml-system2.5 libsfml-audio2.5
-  "libopenal1 (>= 1.14)" "libturbojpeg0 (>= 1:2.0.2)" "libsimavr2 (>= 1.6)" libx11-6)
+  "libopenal1 (>= 1.14)" "libturbojpeg0 (>= 1:2.0.2)" libx11-6)
+if(ORVISTO_BOARD)
+  list(APPEND orvisto_depends "libsimavr2 (>= 1.6)")
+endif()
 if(ORVISTO_SANITIZE)
   # The sanitizers' runtimes; and GCC links sanitized programs without
   # --as-needed, so that they also load the modules objdetect builds on.

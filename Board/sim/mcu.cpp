@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <stdexcept>
 
 #include "simavr.h"
@@ -38,13 +37,6 @@ void release(elf_firmware_t& firmware)
 }
 
 }  // namespace
-
-std::string firmware_beside_program()
-{
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "board" / "orvisto-board.elf").string();
-}
 
 Mcu::Mcu(const std::string& elf_path, double boot_wait_us)
     : boot_wait_cycles_(static_cast<std::uint64_t>(boot_wait_us * kCyclesPerUs))

@@ -7,11 +7,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
-
-#include "servos.h"
 
 namespace {
 
@@ -31,21 +28,6 @@ constexpr double kSameWidthUs = 0.25;
 bool moved(double a, double b) { return std::fabs(a - b) > kSameWidthUs; }
 
 }  // namespace
-
-double angle_for_pulse(double pulse_us)
-{
-    return (pulse_us - SERVO_PULSE_AT_0_US) * 180.0 / (SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US);
-}
-
-bool parse_boot_wait_ms(const std::string& text, double& ms)
-{
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < 0 || value > kMaxBootWaitMs) return false;
-    ms = static_cast<double>(value);
-    return true;
-}
 
 McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings, ChangeHandler on_change)
     : mcu_(elf_path, settings.boot_wait_ms * 1000), on_change_(std::move(on_change))

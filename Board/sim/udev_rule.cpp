@@ -25,9 +25,9 @@ std::string replaced(std::string text, const std::string& what, const std::strin
     return text;
 }
 
-// Blank-separated words; single quotes keep blanks inside a word, as udev
-// reads a command.
-std::vector<std::string> words(const std::string& command)
+}  // namespace
+
+std::vector<std::string> udev_words(const std::string& command)
 {
     std::vector<std::string> out;
     std::string word;
@@ -48,8 +48,6 @@ std::vector<std::string> words(const std::string& command)
     if (in_word) out.push_back(word);
     return out;
 }
-
-}  // namespace
 
 std::string rule_beside_program()
 {
@@ -74,7 +72,7 @@ std::string plug_in_command(const std::string& rule_path)
 void run_plug_in(const std::string& command, const std::string& device)
 {
     const std::vector<std::string> argv_words =
-        words(replaced(replaced(command, "$devnode", device), "%N", device));
+        udev_words(replaced(replaced(command, "$devnode", device), "%N", device));
     if (argv_words.empty()) throw std::runtime_error("the udev rule's command is empty");
     std::vector<char*> argv;
     for (const std::string& word : argv_words) argv.push_back(const_cast<char*>(word.c_str()));

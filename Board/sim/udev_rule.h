@@ -4,6 +4,11 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+// A RUN command's words as udev splits them: at blanks, single quotes
+// keeping blanks inside a word.
+std::vector<std::string> udev_words(const std::string& command);
 
 // board/99-orvisto-board.rules in the folder that holds the running
 // program, where the build copies the rule.

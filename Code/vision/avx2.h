@@ -1,13 +1,11 @@
-// Code written for AVX2 is marked ORVISTO_AVX2, compiled for it alone, and
-// runs only where cpu_has_avx2() says so: the rest of the program keeps to
-// the plain x86-64 instruction set.
+// Code written for AVX2 is marked ORVISTO_AVX2 and compiled for it alone:
+// the rest of the program keeps to the plain x86-64 instruction set. It runs
+// only where locator_path.h chooses the row pass.
 #pragma once
 
 #include <immintrin.h>
 
 #define ORVISTO_AVX2 __attribute__((target("avx2")))
-
-bool cpu_has_avx2();
 
 // Unaligned loads and stores of 256 and 128 bits.
 ORVISTO_AVX2 inline __m256i load256(const void* p)

@@ -126,11 +126,4 @@ ORVISTO_AVX2 void row_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
 
 }  // namespace
 
-void bgr_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
-{
-    if (cpu_has_avx2()) {
-        row_to_hsv(bgr, hsv, width);
-        return;
-    }
-    for (int x = 0; x < width; ++x) pixel_to_hsv(bgr + 3 * x, hsv + 3 * x);
-}
+void bgr_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width) { row_to_hsv(bgr, hsv, width); }

@@ -8,8 +8,9 @@
 // bottom are replicated as if they were the picture's edge; that touches
 // only the neighbour rows, which are dropped, except where the buffer's edge
 // is the picture's, and there replicating is what the whole call does too.
-// Where the processor has AVX2, each band goes through locate_rows instead
-// (smooth_rows.h): one pass of our own, with the same pixels.
+// Where the row pass is in use (locator_path.h), each band goes through
+// locate_rows instead (smooth_rows.h): one pass of our own, with the same
+// pixels.
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -20,6 +21,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "fonction.h"
+#include "locator_path.h"
 #include "smooth_rows.h"
 
 namespace {
@@ -142,7 +144,7 @@ void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire,
     const ByteBounds bounds = byte_bounds(low, high);
     const cv::Scalar valinf(LowH, LowS, LowV, 0);
     const cv::Scalar valsup(HighH, HighS, HighV, 0);
-    const bool by_rows = smooth_rows_enabled();
+    const bool by_rows = row_pass_in_use();
     const auto run_band = [&](cv::Range rows) {
         if (by_rows)
             locate_rows(frame, HSV, Binaire, bounds, rows);

@@ -232,14 +232,6 @@ ByteBounds byte_bounds(const int low[3], const int high[3])
     return b;
 }
 
-namespace {
-bool use_rows = cpu_has_avx2();
-}  // namespace
-
-bool smooth_rows_enabled() { return use_rows; }
-
-void enable_smooth_rows(bool on) { use_rows = on && cpu_has_avx2(); }
-
 void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const ByteBounds& bounds,
                  cv::Range rows)
 {

@@ -1,5 +1,5 @@
-// The locator's convert, smooth and threshold, row by row with AVX2, on
-// machines that have it.
+// The locator's convert, smooth and threshold, row by row with AVX2: the
+// row pass, which runs only where locator_path.h chooses it.
 //
 // locate_rows gives bit for bit what cv::cvtColor(BGR2HSV), a 15 x 15
 // cv::GaussianBlur (sigma 0, edge replicated) and cv::inRange of the whole
@@ -25,12 +25,6 @@ struct ByteBounds {
 // The bounds cv::inRange uses for these: clamped to 0..255, and a channel
 // whose range is empty or wholly outside matches nothing.
 ByteBounds byte_bounds(const int low[3], const int high[3]);
-
-// Whether traitement uses locate_rows: by default where the processor has
-// AVX2. Turning it off, as the tests do to check the other path, leaves
-// traitement to the library's calls band by band.
-bool smooth_rows_enabled();
-void enable_smooth_rows(bool on);
 
 // frame: 8-bit BGR; HSV and Binaire: the frame's size, CV_8UC3 and CV_8UC1.
 void locate_rows(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, const ByteBounds& bounds,

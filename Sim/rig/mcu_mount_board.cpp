@@ -1,35 +1,50 @@
 #include "mcu_mount_board.h"
 
-#include <cmath>
+#include <mutex>
+
+struct McuMountBoard::Wiring {
+    Wiring(const std::string& elf_path, const McuBoardSettings& settings, PrintHandler print)
+        : on_change(std::move(print)),
+          board(elf_path, settings, [this](const ServoPulses& pulses) { changed(pulses); })
+    {
+    }
+
+    // On the board's thread.
+    void changed(const ServoPulses& pulses)
+    {
+        const ServoAngles angles = angles_for(pulses);
+        CommandListener copy;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            copy = listener;
+        }
+        if (copy) copy(angles);
+        if (on_change) on_change(angles);
+    }
+
+    PrintHandler on_change;
+    std::mutex mutex;
+    CommandListener listener;
+    McuBoard board;  // last: its thread stops before the rest goes
+};
 
 McuMountBoard::McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings,
                              PrintHandler on_change)
-    : on_change_(std::move(on_change)),
-      board_(elf_path, settings, [this](const ServoPulses& pulses) { changed(pulses); })
+    : wiring_(std::make_unique<Wiring>(elf_path, settings, std::move(on_change)))
 {
 }
 
-ServoAngles McuMountBoard::angles_for(const ServoPulses& pulses)
-{
-    return {static_cast<int>(std::lround(angle_for_pulse(pulses.pan_us))),
-            static_cast<int>(std::lround(angle_for_pulse(pulses.tilt_us)))};
-}
+McuMountBoard::~McuMountBoard() = default;
+
+std::string McuMountBoard::device_path() const { return wiring_->board.path(); }
+
+ServoAngles McuMountBoard::commanded() const { return angles_for(wiring_->board.pulses()); }
+
+ServoPulses McuMountBoard::pulses() const { return wiring_->board.pulses(); }
+
 
 void McuMountBoard::on_command(CommandListener listener)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listener_ = std::move(listener);
-}
-
-// On the board's thread.
-void McuMountBoard::changed(const ServoPulses& pulses)
-{
-    const ServoAngles angles = angles_for(pulses);
-    CommandListener listener;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        listener = listener_;
-    }
-    if (listener) listener(angles);
-    if (on_change_) on_change_(angles);
+    std::lock_guard<std::mutex> lock(wiring_->mutex);
+    wiring_->listener = std::move(listener);
 }

@@ -3,7 +3,9 @@
 // encode.
 #pragma once
 
-#include <mutex>
+#include <cmath>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "mcu_board.h"
@@ -16,24 +18,28 @@ public:
     using PrintHandler = std::function<void(ServoAngles)>;
 
     // Throws std::runtime_error when the firmware cannot be loaded or the
-    // board cannot be plugged in.
+    // board cannot be plugged in, and always in a build without the
+    // simulated microcontroller.
     explicit McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings = {},
                            PrintHandler on_change = nullptr);
+    ~McuMountBoard() override;
 
-    std::string device_path() const override { return board_.path(); }
-    ServoAngles commanded() const override { return angles_for(board_.pulses()); }
+    std::string device_path() const override;
+    ServoAngles commanded() const override;
     void on_command(CommandListener listener) override;
 
-    ServoPulses pulses() const { return board_.pulses(); }
+    ServoPulses pulses() const;
 
     // The whole degrees closest to what the pulses encode.
-    static ServoAngles angles_for(const ServoPulses& pulses);
+    static ServoAngles angles_for(const ServoPulses& pulses)
+    {
+        return {static_cast<int>(std::lround(angle_for_pulse(pulses.pan_us))),
+                static_cast<int>(std::lround(angle_for_pulse(pulses.tilt_us)))};
+    }
 
 private:
-    void changed(const ServoPulses& pulses);
-
-    PrintHandler on_change_;
-    std::mutex mutex_;
-    CommandListener listener_;
-    McuBoard board_;  // last: its thread stops before the rest goes
+    // The microcontroller and the listeners: what a build without simavr
+    // leaves out.
+    struct Wiring;
+    std::unique_ptr<Wiring> wiring_;
 };

@@ -88,28 +88,6 @@ void assign(const Key& key, const UdevDevice& device, UdevOutcome& out, std::str
 
 }  // namespace
 
-std::vector<std::string> udev_words(const std::string& command)
-{
-    std::vector<std::string> words;
-    std::string word;
-    bool quoted = false, in_word = false;
-    for (const char c : command) {
-        if (c == '\'') {
-            quoted = !quoted;
-            in_word = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (in_word) words.push_back(word);
-            word.clear();
-            in_word = false;
-        } else {
-            word += c;
-            in_word = true;
-        }
-    }
-    if (in_word) words.push_back(word);
-    return words;
-}
-
 UdevOutcome apply_udev_rules(const std::string& rules, const UdevDevice& device)
 {
     UdevOutcome out;

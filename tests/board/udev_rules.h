@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "udev_rule.h"  // udev_words: split as the simulated boards split it
+
 struct UdevDevice {
     std::string action = "add";
     std::string subsystem = "tty";
@@ -24,7 +26,3 @@ struct UdevOutcome {
 };
 
 UdevOutcome apply_udev_rules(const std::string& rules, const UdevDevice& device);
-
-// A command's words as udev splits them: at blanks, single quotes keeping
-// blanks inside a word.
-std::vector<std::string> udev_words(const std::string& command);

@@ -141,22 +141,27 @@ TEST(BoardParser, AnswersAQueryAndTakesNoTurn)
     EXPECT_EQ(answers.size(), 1u);
 }
 
+// The virtual board on its terminal, recording what it reads; its thread
+// reports, so the records are read under the lock.
+class RecordingVirtualBoard : public ::testing::Test {
+protected:
+    std::mutex mutex;
+    Received got;
+    VirtualBoard board{[this](ServoAngles a) {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           got.pairs.emplace_back(a.pan, a.tilt);
+                       },
+                       [this](const std::string& e) {
+                           std::lock_guard<std::mutex> lock(mutex);
+                           got.errors.push_back(e);
+                       }};
+};
+
 // The real thing on its terminal, written to as the tracker writes: one
 // open, the two lines and one close per message. The terminal keeps the
 // system's default settings, so every "\n" arrives as "\r\n".
-TEST(VirtualBoard, ReceivesWhatIsWrittenToItsDevice)
+TEST_F(RecordingVirtualBoard, ReceivesWhatIsWrittenToItsDevice)
 {
-    std::mutex mutex;
-    Received got;
-    VirtualBoard board(
-        [&](ServoAngles a) {
-            std::lock_guard<std::mutex> lock(mutex);
-            got.pairs.emplace_back(a.pan, a.tilt);
-        },
-        [&](const std::string& e) {
-            std::lock_guard<std::mutex> lock(mutex);
-            got.errors.push_back(e);
-        });
     ASSERT_EQ(board.path().rfind("/dev/pts/", 0), 0u) << board.path();
     EXPECT_EQ(board.angles().pan, 100);
     EXPECT_EQ(board.angles().tilt, 100);
@@ -183,19 +188,8 @@ TEST(VirtualBoard, ReceivesWhatIsWrittenToItsDevice)
 // A program that asks on the board's device reads the answer there, as
 // from a real port with the system's default settings; the tracker's next
 // message, right after, sets pan then tilt.
-TEST(VirtualBoard, AnswersAQueryOnItsDevice)
+TEST_F(RecordingVirtualBoard, AnswersAQueryOnItsDevice)
 {
-    std::mutex mutex;
-    Received got;
-    VirtualBoard board(
-        [&](ServoAngles a) {
-            std::lock_guard<std::mutex> lock(mutex);
-            got.pairs.emplace_back(a.pan, a.tilt);
-        },
-        [&](const std::string& e) {
-            std::lock_guard<std::mutex> lock(mutex);
-            got.errors.push_back(e);
-        });
     const int fd = open(board.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(write(fd, "?\n", 2), 2);

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "locate.h"
+#include "default_band_locator.h"
 #include "manual_clock.h"
 #include "mount.h"
 #include "pan_tilt_camera.h"

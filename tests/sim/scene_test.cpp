@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "locate.h"
+#include "default_band_locator.h"
 #include "pan_tilt_camera.h"
 #include "scene.h"
 #include "target.h"

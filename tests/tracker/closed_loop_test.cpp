@@ -33,6 +33,9 @@ class ClosedLoop : public testing::TestWithParam<Board> {};
 
 TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
 {
+#ifndef ORVISTO_HAVE_BOARD
+    if (GetParam().pulses) GTEST_SKIP() << "built without the board (ORVISTO_BOARD=OFF): no --mcu";
+#endif
     SimRun run;
     std::vector<std::string> args{"--target", "still"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
@@ -56,12 +59,8 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     EXPECT_EQ(pairs_printed(run.sim->out()), after_reset) << "the reset stopped tracking";
 
     std::vector<TraceLine> rows = read_trace(csv);
-    // The virtual board powers on where the tracker's angles start. The
-    // firmware powers on at rest, 60/100, until the first message; the frame
-    // of that message's iteration was taken before it too.
-    std::size_t at_rest = 0;
-    while (at_rest < rows.size() && rows[at_rest].pan == 60) ++at_rest;
-    rows.erase(rows.begin(), rows.begin() + static_cast<long>(at_rest > 0 ? at_rest + 1 : 0));
+    // Both boards power on where the tracker's angles start, so the first
+    // row already shows the mount where the tracker believes it is.
     ASSERT_GT(rows.size(), 80u);
     const double rayon = 72;
     const auto distance = [](const TraceLine& r) { return std::hypot(r.dx, r.dy); };

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "band.h"
-#include "locate.h"
+#include "band_edit.h"
+#include "located_view.h"
 #include "teach.h"
 
 // Failures show the band as it is printed.

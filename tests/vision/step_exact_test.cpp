@@ -15,7 +15,7 @@
 
 #include "fonction.h"
 #include "vision/hsv_rows.h"
-#include "vision/smooth_rows.h"
+#include "vision/locator_path.h"
 #include "scene.h"
 #include "target.h"
 
@@ -123,7 +123,7 @@ struct Case {
     cv::Size size;
     Content content;
     int threads;     // 0: all of the machine's
-    bool by_rows;    // the row pass where the processor has it, or the library's calls
+    bool by_rows;    // the row pass (skipped without AVX2), or the library's calls
 };
 
 std::string name_of(const Case& c)
@@ -140,19 +140,21 @@ protected:
     void TearDown() override
     {
         cv::setNumThreads(-1);
-        enable_smooth_rows(true);
+        force_library_path(false);
     }
 };
 
 TEST_P(StepExact, MatchesTheLibraryCalls)
 {
     const Case& c = GetParam();
+    if (c.by_rows && !row_pass_available()) GTEST_SKIP() << "no AVX2 on this processor: no row pass";
     const cv::Mat frame = frame_of(c.content, c.size);
     ASSERT_EQ(frame.size(), c.size);
     const StepResult want = reference_step(frame);
 
     cv::setNumThreads(c.threads == 0 ? cv::getNumberOfCPUs() : c.threads);
-    enable_smooth_rows(c.by_rows);
+    force_library_path(!c.by_rows);
+    ASSERT_EQ(row_pass_in_use(), c.by_rows);
     // Twice, so buffers kept from the call before change nothing.
     for (int pass = 0; pass < 2; ++pass) {
         const StepResult got = tracker_step(frame);
@@ -184,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 // width up to a few vector runs and on one of all 2^24 colours.
 TEST(HsvRows, ConvertEveryColourAsTheLibraryDoes)
 {
+    if (!row_pass_available()) GTEST_SKIP() << "no AVX2 on this processor: no row pass";
     cv::Mat all(4096, 4096, CV_8UC3);
     for (int y = 0; y < all.rows; ++y)
         for (int x = 0; x < all.cols; ++x) {
@@ -218,8 +221,9 @@ TEST(StepExactBands, SelectWhatTheLibrarySelects)
         {{0, 255, 0}, {179, 255, 255}},    {{90, 0, 255}, {179, 40, 255}},
     };
     const cv::Mat frame = photo(cv::Size(641, 481));
-    for (const bool by_rows : {true, false}) {
-        enable_smooth_rows(by_rows);
+    for (const bool by_rows : {false, true}) {
+        if (by_rows && !row_pass_available()) GTEST_SKIP() << "no AVX2 on this processor: no row pass";
+        force_library_path(!by_rows);
         for (const BandCase& b : bands) {
             cv::Mat hsv, want, got;
             cv::cvtColor(frame, hsv, cv::COLOR_BGR2HSV);
@@ -232,7 +236,7 @@ TEST(StepExactBands, SelectWhatTheLibrarySelects)
                 << b.low[1] << ".." << b.high[1] << " " << b.low[2] << ".." << b.high[2];
         }
     }
-    enable_smooth_rows(true);
+    force_library_path(false);
 }
 
 // The sums behind the centroid stay exact where a float sum would not:

@@ -1,4 +1,4 @@
-#include "locate.h"
+#include "located_view.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "options.h"
+#include "sim_options.h"
 
 #include <cerrno>
 #include <climits>
@@ -123,6 +123,11 @@ Parsed parse_options(int argc, char** argv, SimOptions& options)
             usage(std::cerr, argv[0]);
             return Parsed::error;
         }
+    }
+    if (options.mcu && !ORVISTO_HAS_MCU) {
+        std::cerr << kSimName << ": --mcu needs the simulated microcontroller, which this build "
+                     "leaves out (ORVISTO_BOARD=OFF); without --mcu the virtual board runs\n";
+        return Parsed::error;
     }
     if (options.mcu && options.board) {
         std::cerr << kSimName << ": --mcu and --board name two different boards\n";

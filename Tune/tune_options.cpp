@@ -1,4 +1,4 @@
-#include "options.h"
+#include "tune_options.h"
 
 #include <cstdio>
 #include <string>

@@ -1,4 +1,4 @@
-#include "band.h"
+#include "band_edit.h"
 
 #include <algorithm>
 

@@ -1,0 +1,32 @@
+// The simulated board's files, its settings and its pulse convention, apart
+// from the microcontroller itself: programs built without simavr still
+// parse the options and name the firmware.
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+
+#include "mcu.h"
+#include "mcu_board.h"
+#include "servos.h"
+
+std::string firmware_beside_program()
+{
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    return (program.parent_path() / "board" / "orvisto-board.elf").string();
+}
+
+double angle_for_pulse(double pulse_us)
+{
+    return (pulse_us - SERVO_PULSE_AT_0_US) * 180.0 / (SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US);
+}
+
+bool parse_boot_wait_ms(const std::string& text, double& ms)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < 0 || value > kMaxBootWaitMs) return false;
+    ms = static_cast<double>(value);
+    return true;
+}
