@@ -1,7 +1,7 @@
-#include "board_parser.h"
+#include "Board/board_parser.h"
 
-#include "board_version.h"
-#include "servos.h"
+#include "Board/board_version.h"
+#include "Board/servos.h"
 
 const char board_answer[] = BOARD_ANSWER;
 

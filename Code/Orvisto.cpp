@@ -1,7 +1,7 @@
 // Orvisto: follows a yellow target with a pan-tilt camera mount.
 // Camera index 1, motor board on /dev/ttyACM0, assets in "./Stock SFML".
-#include "app/display_check.h"
-#include "app/frame_loop.h"
+#include "Code/app/display_check.h"
+#include "Code/app/frame_loop.h"
 
 int main(int, char**)
 {

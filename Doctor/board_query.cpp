@@ -1,4 +1,4 @@
-#include "board_query.h"
+#include "Doctor/board_query.h"
 
 #include <poll.h>
 #include <termios.h>

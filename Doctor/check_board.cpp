@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board_query.h"
-#include "checks.h"
-#include "port_access.h"
+#include "Doctor/board_query.h"
+#include "Doctor/checks.h"
+#include "Doctor/port_access.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "camera_controls.h"
-#include "cameras.h"
-#include "checks.h"
+#include "Code/app/camera_controls.h"
+#include "Code/app/cameras.h"
+#include "Doctor/checks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "checks.h"
+#include "Doctor/checks.h"
 
 void check_display(Findings& findings)
 {

@@ -5,7 +5,7 @@
 #include <climits>
 #include <string>
 
-#include "checks.h"
+#include "Doctor/checks.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // off the port; without it the board resets at every message.
 #include <unistd.h>
 
-#include "checks.h"
+#include "Doctor/checks.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "findings.h"
+#include "Doctor/findings.h"
 
 void check_display(Findings& findings);
 // "Stock SFML" and its assets in the working directory.

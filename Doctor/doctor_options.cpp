@@ -1,22 +1,28 @@
-#include "doctor_options.h"
+#include "Doctor/doctor_options.h"
 
-#include <cstring>
-#include <functional>
+#include "Code/app/option_table.h"
 
 namespace {
 
-struct Option {
-    const char* name;
-    const char* value;  // null for a flag
-    const char* help;
-    std::function<void(DoctorOptions&, const char*)> set;
-};
+using Table = option_table::Table<DoctorOptions>;
 
-const Option kOptions[] = {
-    {"--board", "PATH", "check this port instead of /dev/ttyACM0",
-     [](DoctorOptions& o, const char* v) { o.board = v; }},
-    {"--help", nullptr, "this text", [](DoctorOptions& o, const char*) { o.help = true; }},
-};
+const Table& options_table()
+{
+    static const Table table = {
+        {"--board", "PATH", "check this port instead of /dev/ttyACM0",
+         [](DoctorOptions& o, const char* v, std::string&) {
+             o.board = v;
+             return true;
+         }},
+        {"--help", nullptr, "this text",
+         [](DoctorOptions& o, const char*, std::string&) {
+             o.help = true;
+             return true;
+         },
+         true},
+    };
+    return table;
+}
 
 }  // namespace
 
@@ -26,26 +32,15 @@ void print_doctor_usage(std::FILE* to, const char* program)
                  "usage: %s [--board PATH]\n"
                  "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
                  "folder, the cameras, the board's port and the udev rule; one line each,\n"
-                 "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n",
-                 program);
-    for (const Option& o : kOptions) {
-        const std::string left = std::string(o.name) + (o.value ? std::string(" ") + o.value : "");
-        std::fprintf(to, "  %-14s %s\n", left.c_str(), o.help);
-    }
+                 "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n"
+                 "%s",
+                 program, option_table::usage_lines(options_table(), 12).c_str());
 }
 
 bool parse_doctor_options(int argc, char** argv, DoctorOptions& options)
 {
-    const char* program = argc > 0 ? argv[0] : "orvisto-doctor";
-    for (int i = 1; i < argc; ++i) {
-        const Option* found = nullptr;
-        for (const Option& o : kOptions)
-            if (std::strcmp(argv[i], o.name) == 0) found = &o;
-        if (found == nullptr || (found->value && i + 1 >= argc)) {
-            print_doctor_usage(stderr, program);
-            return false;
-        }
-        found->set(options, found->value ? argv[++i] : nullptr);
-    }
-    return true;
+    const option_table::Parse parsed = option_table::parse(options_table(), argc, argv, options);
+    if (parsed.outcome == option_table::Outcome::ok) return true;
+    print_doctor_usage(stderr, argc > 0 ? argv[0] : "orvisto-doctor");
+    return false;
 }

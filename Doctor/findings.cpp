@@ -1,4 +1,4 @@
-#include "findings.h"
+#include "Doctor/findings.h"
 
 namespace {
 

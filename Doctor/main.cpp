@@ -1,7 +1,7 @@
 // orvisto-doctor: says what stops the tracker on this machine, and what to
 // do about it. Run from the run folder; it moves no servo.
-#include "checks.h"
-#include "doctor_options.h"
+#include "Doctor/checks.h"
+#include "Doctor/doctor_options.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "port_access.h"
+#include "Doctor/port_access.h"
 
 #include <dirent.h>
 #include <grp.h>

@@ -1,4 +1,4 @@
-#include "sim_observer.h"
+#include "Sim/sim_observer.h"
 
 UserInput SimInput::take(int iteration, int width)
 {

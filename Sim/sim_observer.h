@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "frame_loop.h"
+#include "Code/app/frame_loop.h"
 
 // A click in the middle of the tracking button's box in the first
 // iteration (with track), and a close request at frame `frames`, taken

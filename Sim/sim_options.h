@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "mcu_board.h"
-#include "mount.h"
-#include "target.h"
+#include "Board/sim/mcu_board.h"
+#include "Sim/rig/mount.h"
+#include "Sim/rig/target.h"
 
 struct SimOptions {
     std::optional<std::string> camera;  // video file or image sequence instead of the rig

@@ -1,4 +1,4 @@
-#include "simulator.h"
+#include "Sim/simulator.h"
 
 #include <cerrno>
 #include <chrono>
@@ -9,15 +9,15 @@
 #include <limits>
 #include <memory>
 
-#include "display_check.h"
-#include "frame_loop.h"
-#include "mcu_mount_board.h"
-#include "mount.h"
-#include "sim_options.h"
-#include "scene.h"
-#include "sim_observer.h"
-#include "trace.h"
-#include "virtual_board.h"
+#include "Code/app/display_check.h"
+#include "Code/app/frame_loop.h"
+#include "Sim/rig/mcu_mount_board.h"
+#include "Sim/rig/mount.h"
+#include "Sim/sim_options.h"
+#include "Sim/rig/scene.h"
+#include "Sim/sim_observer.h"
+#include "Sim/rig/trace.h"
+#include "Sim/rig/virtual_board.h"
 
 namespace {
 

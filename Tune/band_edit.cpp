@@ -1,4 +1,4 @@
-#include "band_edit.h"
+#include "Tune/band_edit.h"
 
 #include <algorithm>
 

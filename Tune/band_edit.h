@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "vision/band.h"
+#include "Code/vision/band.h"
 
 // "LowH HighH LowS HighS LowV HighV".
 std::string to_text(const Band& band);

@@ -1,4 +1,4 @@
-#include "check.h"
+#include "Tune/check.h"
 
 #include <cmath>
 #include <cstdio>
@@ -7,8 +7,8 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "band_edit.h"
-#include "located_view.h"
+#include "Tune/band_edit.h"
+#include "Tune/located_view.h"
 
 namespace {
 

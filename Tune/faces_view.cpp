@@ -1,4 +1,4 @@
-#include "faces_view.h"
+#include "Tune/faces_view.h"
 
 #include <string>
 

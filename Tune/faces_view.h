@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 class FacesView {
 public:

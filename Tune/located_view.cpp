@@ -1,10 +1,10 @@
-#include "located_view.h"
+#include "Tune/located_view.h"
 
 #include <cstdio>
 
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 Located locate(const cv::Mat& frame, const Band& b, cv::Mat& hsv, cv::Mat& mask)
 {

@@ -6,7 +6,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "band_edit.h"
+#include "Tune/band_edit.h"
 
 struct Located {
     int posX = INT_MIN, posY = INT_MIN;  // the no-target marker when the mask is empty

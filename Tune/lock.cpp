@@ -1,10 +1,10 @@
-#include "lock.h"
+#include "Tune/lock.h"
 
 #include <cstdio>
 #include <memory>
 
-#include "camera_controls.h"
-#include "cameras.h"
+#include "Code/app/camera_controls.h"
+#include "Code/app/cameras.h"
 
 namespace {
 

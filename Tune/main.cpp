@@ -1,11 +1,11 @@
 // orvisto-tune: shows what the tracker's locator sees in a camera's or a
 // recording's frames, lets the band be tuned with sliders or taught with a
 // click, and prints the band at the end. --check answers headless.
-#include "check.h"
-#include "display_check.h"
-#include "lock.h"
-#include "tune_options.h"
-#include "tuner.h"
+#include "Tune/check.h"
+#include "Code/app/display_check.h"
+#include "Tune/lock.h"
+#include "Tune/tune_options.h"
+#include "Tune/tuner.h"
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
-#include "source.h"
+#include "Tune/source.h"
 
 #include <cstdlib>
 
 #include <opencv2/core/utils/logger.hpp>
 
-#include "mount.h"
-#include "scene.h"
+#include "Sim/rig/mount.h"
+#include "Sim/rig/scene.h"
 
 std::string describe(const Source& source)
 {

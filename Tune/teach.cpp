@@ -1,4 +1,4 @@
-#include "teach.h"
+#include "Tune/teach.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "band_edit.h"
+#include "Tune/band_edit.h"
 
 // Side of the square a click samples: small enough to sit inside a target
 // a few tens of pixels across, big enough to take in its texture.

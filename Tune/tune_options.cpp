@@ -1,7 +1,9 @@
-#include "tune_options.h"
+#include "Tune/tune_options.h"
 
 #include <cstdio>
 #include <string>
+
+#include "Code/app/option_table.h"
 
 namespace {
 
@@ -22,6 +24,61 @@ Source source_named(const std::string& text)
     return s;
 }
 
+// The options so far; one source only, be it a camera, a recording or --sim.
+struct TuneLine {
+    TuneOptions& options;
+    bool source_given = false;
+};
+
+bool take_source(TuneLine& line, const char* text, TuneOptions::Mode mode)
+{
+    if (line.source_given) return false;
+    line.options.source = source_named(text);
+    if (mode == TuneOptions::Mode::check) line.options.mode = mode;
+    line.source_given = true;
+    return true;
+}
+
+const option_table::Table<TuneLine> kOptions = {
+    {"--camera", "SOURCE",
+     "a camera number (default 1, the tracker's camera; 0 is the\n"
+     "first that captures video), a camera's device (/dev/video2,\n"
+     "/dev/v4l/by-id/...), a video file or an image sequence\n"
+     "(\"f/%04d.png\")",
+     [](TuneLine& l, const char* v, std::string&) { return take_source(l, v, TuneOptions::Mode::tune); }},
+    {"--sim", nullptr, "the simulated mount's camera, at rest",
+     [](TuneLine& l, const char*, std::string&) {
+         if (l.source_given) return false;
+         l.options.source.kind = Source::Kind::sim;
+         l.source_given = true;
+         return true;
+     }},
+    {"--faces", nullptr, "also run the face detector, in the window \"result\"",
+     [](TuneLine& l, const char*, std::string&) { return l.options.faces = true; }},
+    {"--check", "SOURCE",
+     "no windows: in how many frames of a video file or image\n"
+     "sequence the tracker's band finds a target, and where",
+     [](TuneLine& l, const char* v, std::string&) { return take_source(l, v, TuneOptions::Mode::check); }},
+    {"--lock", nullptr,
+     "no windows: let the camera's auto exposure and white balance\n"
+     "settle, then fix them there (they stay until it is unplugged)",
+     [](TuneLine& l, const char*, std::string&) {
+         l.options.mode = TuneOptions::Mode::lock;
+         return true;
+     }},
+    {"--unlock", nullptr, "no windows: turn them back to automatic",
+     [](TuneLine& l, const char*, std::string&) {
+         l.options.mode = TuneOptions::Mode::unlock;
+         return true;
+     }},
+    {"--help", nullptr, "this text",
+     [](TuneLine& l, const char*, std::string&) {
+         l.options.mode = TuneOptions::Mode::help;
+         return true;
+     },
+     true},
+};
+
 }  // namespace
 
 void print_usage(std::FILE* to, const char* program)
@@ -30,49 +87,21 @@ void print_usage(std::FILE* to, const char* program)
                  "usage: %s [--camera SOURCE | --sim] [--faces]\n"
                  "       %s --check SOURCE\n"
                  "       %s [--camera SOURCE] --lock | --unlock\n"
-                 "  --camera SOURCE  a camera number (default 1, the tracker's camera; 0 is the\n"
-                 "                   first that captures video), a camera's device (/dev/video2,\n"
-                 "                   /dev/v4l/by-id/...), a video file or an image sequence\n"
-                 "                   (\"f/%%04d.png\")\n"
-                 "  --sim            the simulated mount's camera, at rest\n"
-                 "  --faces          also run the face detector, in the window \"result\"\n"
-                 "  --check SOURCE   no windows: in how many frames of a video file or image\n"
-                 "                   sequence the tracker's band finds a target, and where\n"
-                 "  --lock           no windows: let the camera's auto exposure and white balance\n"
-                 "                   settle, then fix them there (they stay until it is unplugged)\n"
-                 "  --unlock         no windows: turn them back to automatic\n"
-                 "  --help           this text\n"
+                 "%s"
                  "Left click on the target in \"Camera\" teaches its colour, right click widens\n"
                  "the band to a further spot; a key or closing a window ends, printing the band.\n",
-                 program, program, program);
+                 program, program, program, option_table::usage_lines(kOptions, 15).c_str());
 }
 
 bool parse_options(int argc, char** argv, TuneOptions& options)
 {
     const char* program = argc > 0 ? argv[0] : "orvisto-tune";
-    bool source_given = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--help") {
-            options.mode = TuneOptions::Mode::help;
-            return true;
-        } else if (arg == "--faces") {
-            options.faces = true;
-        } else if ((arg == "--camera" || arg == "--check") && has_value && !source_given) {
-            options.source = source_named(argv[++i]);
-            if (arg == "--check") options.mode = TuneOptions::Mode::check;
-            source_given = true;
-        } else if (arg == "--lock" || arg == "--unlock") {
-            options.mode = arg == "--lock" ? TuneOptions::Mode::lock : TuneOptions::Mode::unlock;
-        } else if (arg == "--sim" && !source_given) {
-            options.source.kind = Source::Kind::sim;
-            source_given = true;
-        } else {
-            print_usage(stderr, program);
-            return false;
-        }
+    TuneLine line{options};
+    if (option_table::parse(kOptions, argc, argv, line).outcome != option_table::Outcome::ok) {
+        print_usage(stderr, program);
+        return false;
     }
+    if (options.mode == TuneOptions::Mode::help) return true;
     // The check reads recordings only, and opens no window to detect faces
     // in; the lock works on a camera's own controls.
     const TuneOptions::Mode mode = options.mode;

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "source.h"
+#include "Tune/source.h"
 
 struct TuneOptions {
     enum class Mode { tune, check, lock, unlock, help };

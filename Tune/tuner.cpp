@@ -1,4 +1,4 @@
-#include "tuner.h"
+#include "Tune/tuner.h"
 
 #include <cstdio>
 #include <optional>
@@ -6,12 +6,12 @@
 
 #include <opencv2/highgui.hpp>
 
-#include "camera_controls.h"
-#include "close_signals.h"
-#include "faces_view.h"
-#include "fonction.h"
-#include "located_view.h"
-#include "teach.h"
+#include "Code/app/camera_controls.h"
+#include "Code/app/close_signals.h"
+#include "Tune/faces_view.h"
+#include "Code/fonction.h"
+#include "Tune/located_view.h"
+#include "Tune/teach.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "band_edit.h"
-#include "frame_source.h"
+#include "Tune/band_edit.h"
+#include "Code/app/frame_source.h"
 
 struct TunerSetup {
     CameraOpener open;

@@ -1,4 +1,4 @@
-#include "load_image.h"
+#include "Viewer/load_image.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
-#include "display_check.h"
-#include "load_image.h"
+#include "Code/app/display_check.h"
+#include "Viewer/load_image.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "camera.h"
+#include "Webcam/camera.h"
 
 #include <fcntl.h>
 
@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "libc.h"
+#include "Webcam/libc.h"
 
 namespace webcam {
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "controls.h"
-#include "event_log.h"
-#include "formats.h"
-#include "layout.h"
-#include "picture.h"
-#include "queue.h"
-#include "shared_state.h"
+#include "Webcam/controls.h"
+#include "Webcam/event_log.h"
+#include "Webcam/formats.h"
+#include "Webcam/layout.h"
+#include "Webcam/picture.h"
+#include "Webcam/queue.h"
+#include "Webcam/shared_state.h"
 
 namespace webcam {
 

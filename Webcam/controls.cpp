@@ -1,4 +1,4 @@
-#include "controls.h"
+#include "Webcam/controls.h"
 
 #include <cerrno>
 #include <cmath>

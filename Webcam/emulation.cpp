@@ -1,6 +1,6 @@
 // The emulated machine: its layout and cameras, read from the environment the
 // launcher sets, and the files the process has open on them.
-#include "emulation.h"
+#include "Webcam/emulation.h"
 
 #include <fcntl.h>
 #include <sys/eventfd.h>
@@ -15,8 +15,8 @@
 #include <memory>
 #include <mutex>
 
-#include "camera.h"
-#include "libc.h"
+#include "Webcam/camera.h"
+#include "Webcam/libc.h"
 
 namespace webcam {
 namespace {

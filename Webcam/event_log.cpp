@@ -1,8 +1,8 @@
-#include "event_log.h"
+#include "Webcam/event_log.h"
 
 #include <fcntl.h>
 
-#include "libc.h"
+#include "Webcam/libc.h"
 
 namespace webcam {
 

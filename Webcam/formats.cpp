@@ -1,4 +1,4 @@
-#include "formats.h"
+#include "Webcam/formats.h"
 
 #include <cerrno>
 #include <cstring>

@@ -12,8 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "emulation.h"
-#include "libc.h"
+#include "Webcam/emulation.h"
+#include "Webcam/libc.h"
 
 #define EXPORT __attribute__((visibility("default")))
 

@@ -19,24 +19,55 @@
 #include <string>
 #include <vector>
 
-#include "layout.h"
-#include "picture.h"
-#include "shared_state.h"
+#include "Code/app/option_table.h"
+#include "Webcam/layout.h"
+#include "Webcam/picture.h"
+#include "Webcam/shared_state.h"
 
 namespace {
 
 const char kLibrary[] = "liborvisto-webcam.so";
 
+// The machine, what its cameras show and where their log goes.
+struct Line {
+    std::string layout = "laptop", picture, log;
+    bool help = false;
+};
+
+// The name is checked once the line is read: --help after a wrong one
+// still shows the usage.
+const option_table::Table<Line> kOptions = {
+    {"--layout", "NAME",
+     "the machine: desktop (one USB webcam), laptop (built-in\n"
+     "camera and a USB webcam, the default) or legacy (both,\n"
+     "before Linux 4.16: no metadata nodes)",
+     [](Line& l, const char* v, std::string&) {
+         l.layout = v;
+         return true;
+     }},
+    {"--picture", "SOURCE",
+     "what every camera shows: an image, an image sequence\n"
+     "(\"f/%04d.png\") or a video file; by default each camera\n"
+     "looks at the simulated scene",
+     [](Line& l, const char* v, std::string&) {
+         l.picture = v;
+         return true;
+     }},
+    {"--log", "FILE", "one line per open, stream start and control set, appended\nto FILE",
+     [](Line& l, const char* v, std::string&) {
+         l.log = v;
+         return true;
+     }},
+    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; },
+     true},
+};
+
 void usage(std::FILE* to, const char* program)
 {
     std::fprintf(to,
                  "usage: %s [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]\n"
-                 "  --layout   the machine: desktop (one USB webcam), laptop (built-in camera and a USB\n"
-                 "             webcam, the default) or legacy (both, before Linux 4.16: no metadata nodes)\n"
-                 "  --picture  what every camera shows: an image, an image sequence (\"f/%%04d.png\") or a\n"
-                 "             video file; by default each camera looks at the simulated scene\n"
-                 "  --log      one line per open, stream start and control set, appended to FILE\n",
-                 program);
+                 "%s",
+                 program, option_table::usage_lines(kOptions, 16).c_str());
 }
 
 std::string folder_of_this_program()
@@ -91,25 +122,19 @@ std::string preload_list(const std::string& library)
 int main(int argc, char** argv)
 {
     const char* program = argv[0];
-    std::string layout = "laptop", picture, log;
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--") break;
-        if (arg == "--help") {
-            usage(stdout, program);
-            return 0;
-        }
-        if (i + 1 >= argc || (arg != "--layout" && arg != "--picture" && arg != "--log")) {
-            usage(stderr, program);
-            return 2;
-        }
-        (arg == "--layout" ? layout : arg == "--picture" ? picture : log) = argv[++i];
+    Line line;
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (line.help) {
+        usage(stdout, program);
+        return 0;
     }
-    if (i + 1 >= argc || !webcam::layout_named(layout)) {
+    const int i = read.next;
+    if (read.outcome != option_table::Outcome::ok || i + 1 >= argc || !webcam::layout_named(line.layout)) {
         usage(stderr, program);
         return 2;
     }
+    const std::string& layout = line.layout;
+    std::string picture = line.picture, log = line.log;
     char** command = argv + i + 1;
 
     // The command may change its working directory: every path is made whole.

@@ -1,4 +1,4 @@
-#include "layout.h"
+#include "Webcam/layout.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "picture.h"
+#include "Webcam/picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,9 +10,9 @@
 #include <opencv2/videoio.hpp>
 #include <turbojpeg.h>
 
-#include "scene.h"
-#include "scene_view.h"
-#include "target.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/scene_view.h"
+#include "Sim/rig/target.h"
 
 namespace webcam {
 

@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "controls.h"
+#include "Webcam/controls.h"
 
 namespace webcam {
 

@@ -1,4 +1,4 @@
-#include "queue.h"
+#include "Webcam/queue.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "libc.h"
+#include "Webcam/libc.h"
 
 namespace webcam {
 

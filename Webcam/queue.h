@@ -15,8 +15,8 @@
 
 #include <linux/videodev2.h>
 
-#include "controls.h"
-#include "formats.h"
+#include "Webcam/controls.h"
+#include "Webcam/formats.h"
 
 namespace webcam {
 

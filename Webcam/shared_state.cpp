@@ -1,4 +1,4 @@
-#include "shared_state.h"
+#include "Webcam/shared_state.h"
 
 #include <unistd.h>
 

@@ -4,7 +4,7 @@
 // its processes inherit.
 #pragma once
 
-#include "controls.h"
+#include "Webcam/controls.h"
 
 namespace webcam {
 

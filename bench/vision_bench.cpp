@@ -18,11 +18,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
-#include "vision/band.h"
-#include "vision/locator_path.h"
-#include "scene.h"
-#include "target.h"
+#include "Code/fonction.h"
+#include "Code/vision/band.h"
+#include "Code/vision/locator_path.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/target.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "clock.h"
+#include "Board/firmware/clock.h"
 
 #include <avr/io.h>
 #include <util/atomic.h>
 
-#include "servo_timer.h"
+#include "Board/firmware/servo_timer.h"
 
 uint32_t clock_ms(void)
 {

@@ -7,11 +7,11 @@
 #include <avr/sleep.h>
 #include <avr/wdt.h>
 
-#include "board_parser.h"
-#include "clock.h"
-#include "serial.h"
-#include "servo_timer.h"
-#include "servos.h"
+#include "Board/board_parser.h"
+#include "Board/firmware/clock.h"
+#include "Board/firmware/serial.h"
+#include "Board/firmware/servo_timer.h"
+#include "Board/servos.h"
 
 /* Sleeps until the next interrupt, unless a byte is already waiting. */
 static void idle(void)

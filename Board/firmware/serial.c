@@ -1,4 +1,4 @@
-#include "serial.h"
+#include "Board/firmware/serial.h"
 
 #include <avr/interrupt.h>
 #include <avr/io.h>

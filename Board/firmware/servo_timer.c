@@ -3,14 +3,14 @@
    it. The compare interrupt only programs the next edge, so interrupt
    latency (the serial receive, say) never moves an edge; it just has to come
    before that edge, which is at least half a millisecond away. */
-#include "servo_timer.h"
+#include "Board/firmware/servo_timer.h"
 
 #include <avr/interrupt.h>
 #include <avr/io.h>
 #include <util/atomic.h>
 
-#include "board_parser.h"
-#include "servos.h"
+#include "Board/board_parser.h"
+#include "Board/servos.h"
 
 #define TICKS_PER_US (TIMER1_TICKS_PER_MS / 1000)
 #define FRAME_TICKS ((uint16_t)(SERVO_FRAME_US * TICKS_PER_US))

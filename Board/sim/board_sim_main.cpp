@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cmath>
 #include <exception>
 #include <string>
 
-#include "mcu_board.h"
+#include "Board/sim/mcu_board.h"
+#include "Code/app/option_table.h"
 
 namespace {
 
@@ -22,6 +24,43 @@ struct Options {
 };
 
 enum class Parsed { run, help, error };
+
+// The options so far, and whether --help came.
+struct Line {
+    Options& options;
+    bool help = false;
+};
+
+const option_table::Table<Line> kOptions = {
+    {"--link", "PATH", "also make PATH a symbolic link to that terminal",
+     [](Line& l, const char* v, std::string&) {
+         l.options.link = v;
+         return true;
+     }},
+    {"--firmware", "ELF", "default: board/orvisto-board.elf beside this program",
+     [](Line& l, const char* v, std::string&) {
+         l.options.firmware = v;
+         return true;
+     }},
+    {"--boot-wait", "MS",
+     "the bootloader's wait after a reset, 0 to " + std::to_string(kMaxBootWaitMs) + " ms\n"
+         + "(default: " + std::to_string(std::lround(Mcu::kBootWaitUs / 1000)) + ")",
+     [](Line& l, const char* v, std::string& message) {
+         if (parse_boot_wait_ms(v, l.options.board.boot_wait_ms)) return true;
+         message = "--boot-wait needs a whole number of milliseconds from 0 to "
+                   + std::to_string(kMaxBootWaitMs);
+         return false;
+     }},
+    {"--without-udev-rule", nullptr,
+     "the port stays as the kernel makes it, HUPCL on, as\n"
+     "on a machine without the rule",
+     [](Line& l, const char*, std::string&) {
+         l.options.board.udev_rule.clear();
+         return true;
+     }},
+    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; },
+     true},
+};
 
 void usage(std::FILE* to, const char* program)
 {
@@ -35,43 +74,27 @@ void usage(std::FILE* to, const char* program)
                  "  takes the bytes that come before the firmware starts. When it starts, the\n"
                  "  port gets what the udev rule board/99-orvisto-board.rules runs, as a real\n"
                  "  port does when the board is plugged in.\n"
-                 "  --link PATH          also make PATH a symbolic link to that terminal\n"
-                 "  --firmware ELF       default: board/orvisto-board.elf beside this program\n"
-                 "  --boot-wait MS       the bootloader's wait after a reset, 0 to %ld ms\n"
-                 "                       (default: %.0f)\n"
-                 "  --without-udev-rule  the port stays as the kernel makes it, HUPCL on, as\n"
-                 "                       on a machine without the rule\n"
-                 "  --help               this text\n",
-                 program, kMaxBootWaitMs, Mcu::kBootWaitUs / 1000);
+                 "%s",
+                 program, option_table::usage_lines(kOptions, 19).c_str());
 }
 
 // help: the usage went to standard output; error: to standard error.
 Parsed parse(int argc, char** argv, Options& options)
 {
     options.firmware = firmware_beside_program();
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--help") {
-            usage(stdout, argv[0]);
-            return Parsed::help;
-        } else if (arg == "--link" && i + 1 < argc) {
-            options.link = argv[++i];
-        } else if (arg == "--firmware" && i + 1 < argc) {
-            options.firmware = argv[++i];
-        } else if (arg == "--boot-wait" && i + 1 < argc) {
-            if (!parse_boot_wait_ms(argv[++i], options.board.boot_wait_ms)) {
-                std::fprintf(stderr,
-                             "orvisto-board-sim: --boot-wait needs a whole number of milliseconds"
-                             " from 0 to %ld\n",
-                             kMaxBootWaitMs);
-                return Parsed::error;
-            }
-        } else if (arg == "--without-udev-rule") {
-            options.board.udev_rule.clear();
-        } else {
-            usage(stderr, argv[0]);
-            return Parsed::error;
-        }
+    Line line{options};
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
+    if (read.outcome == option_table::Outcome::refused) {
+        std::fprintf(stderr, "orvisto-board-sim: %s\n", read.message.c_str());
+        return Parsed::error;
+    }
+    if (read.outcome == option_table::Outcome::bad_line) {
+        usage(stderr, argv[0]);
+        return Parsed::error;
+    }
+    if (line.help) {
+        usage(stdout, argv[0]);
+        return Parsed::help;
     }
     return Parsed::run;
 }

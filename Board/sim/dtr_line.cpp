@@ -1,4 +1,4 @@
-#include "dtr_line.h"
+#include "Board/sim/dtr_line.h"
 
 #include <poll.h>
 #include <sys/inotify.h>

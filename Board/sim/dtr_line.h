@@ -11,7 +11,7 @@
 // settings.
 #pragma once
 
-#include "serial_pty.h"
+#include "Board/sim/serial_pty.h"
 
 class DtrLine {
 public:

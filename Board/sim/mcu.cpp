@@ -1,4 +1,4 @@
-#include "mcu.h"
+#include "Board/sim/mcu.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "simavr.h"
+#include "Board/sim/simavr.h"
 
 namespace {
 

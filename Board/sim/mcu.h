@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "pulse_meter.h"
+#include "Board/sim/pulse_meter.h"
 
 struct avr_t;
 struct avr_irq_t;

@@ -1,4 +1,4 @@
-#include "mcu_board.h"
+#include "Board/sim/mcu_board.h"
 
 #include <fcntl.h>
 #include <poll.h>

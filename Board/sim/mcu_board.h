@@ -9,10 +9,10 @@
 #include <string>
 #include <thread>
 
-#include "dtr_line.h"
-#include "mcu.h"
-#include "serial_pty.h"
-#include "udev_rule.h"
+#include "Board/sim/dtr_line.h"
+#include "Board/sim/mcu.h"
+#include "Board/sim/serial_pty.h"
+#include "Board/sim/udev_rule.h"
 
 // The last complete pulse of each servo and the time between the starts of
 // its last two pulses, in microseconds of the microcontroller's time; 0

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "mcu.h"
-#include "mcu_board.h"
-#include "servos.h"
+#include "Board/sim/mcu.h"
+#include "Board/sim/mcu_board.h"
+#include "Board/servos.h"
 
 std::string firmware_beside_program()
 {

@@ -1,4 +1,4 @@
-#include "pulse_meter.h"
+#include "Board/sim/pulse_meter.h"
 
 void PulseMeter::level(bool high, std::uint64_t cycle)
 {

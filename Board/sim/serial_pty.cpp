@@ -1,4 +1,4 @@
-#include "serial_pty.h"
+#include "Board/sim/serial_pty.h"
 
 #include <fcntl.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "udev_rule.h"
+#include "Board/sim/udev_rule.h"
 
 #include <signal.h>
 #include <spawn.h>

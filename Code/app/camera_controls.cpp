@@ -1,4 +1,4 @@
-#include "camera_controls.h"
+#include "Code/app/camera_controls.h"
 
 #include <fcntl.h>
 #include <sys/ioctl.h>

@@ -1,4 +1,4 @@
-#include "cameras.h"
+#include "Code/app/cameras.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "click_sound.h"
+#include "Code/app/click_sound.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "close_signals.h"
+#include "Code/app/close_signals.h"
 
 #include <time.h>
 

@@ -1,4 +1,4 @@
-#include "display_check.h"
+#include "Code/app/display_check.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "frame_file.h"
+#include "Code/app/frame_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

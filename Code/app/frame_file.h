@@ -9,7 +9,7 @@
 #include <opencv2/core.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "striped_jpeg.h"
+#include "Code/app/striped_jpeg.h"
 
 class FrameFile {
 public:

@@ -1,11 +1,11 @@
-#include "frame_loop.h"
+#include "Code/app/frame_loop.h"
 
 #include <cstdio>
 #include <exception>
 #include <string>
 
-#include "tracking_step.h"
-#include "vision/band.h"
+#include "Code/app/tracking_step.h"
+#include "Code/vision/band.h"
 
 namespace {
 

@@ -3,14 +3,14 @@
 
 #include <string>
 
-#include "fonction.h"
-#include "frame_file.h"
-#include "frame_source.h"
-#include "loop_input.h"
-#include "loop_window.h"
-#include "motor_link.h"
-#include "pause.h"
-#include "servos.h"
+#include "Code/fonction.h"
+#include "Code/app/frame_file.h"
+#include "Code/app/frame_source.h"
+#include "Code/app/loop_input.h"
+#include "Code/app/loop_window.h"
+#include "Code/app/motor_link.h"
+#include "Code/app/pause.h"
+#include "Board/servos.h"
 
 // What one finished iteration leaves behind.
 struct IterationReport {

@@ -1,11 +1,11 @@
-#include "frame_source.h"
+#include "Code/app/frame_source.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "cameras.h"
-#include "read_ahead.h"
+#include "Code/app/cameras.h"
+#include "Code/app/read_ahead.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "jpeg_scan.h"
+#include "Code/app/jpeg_scan.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "loop_input.h"
+#include "Code/app/loop_input.h"
 
 #include <SFML/Window/Event.hpp>
 

@@ -1,4 +1,4 @@
-#include "loop_window.h"
+#include "Code/app/loop_window.h"
 
 TrackerWindow::TrackerWindow(int width, int height, Panel& panel)
     : panel_(panel), window_(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto")

@@ -6,8 +6,8 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "frame_file.h"
-#include "panel.h"
+#include "Code/app/frame_file.h"
+#include "Code/app/panel.h"
 
 class LoopWindow {
 public:

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 class MotorLink {
 public:

@@ -1,6 +1,6 @@
-#include "panel.h"
+#include "Code/app/panel.h"
 
-#include "loop_window.h"
+#include "Code/app/loop_window.h"
 
 namespace {
 

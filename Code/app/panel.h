@@ -5,7 +5,7 @@
 
 #include <SFML/Graphics.hpp>
 
-#include "click_sound.h"
+#include "Code/app/click_sound.h"
 
 // Width of the panel's strip, right of the camera view.
 constexpr int kPanelWidth = 300;

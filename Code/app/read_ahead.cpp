@@ -1,4 +1,4 @@
-#include "read_ahead.h"
+#include "Code/app/read_ahead.h"
 
 #include <condition_variable>
 #include <exception>

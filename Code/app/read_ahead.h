@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "frame_source.h"
+#include "Code/app/frame_source.h"
 
 // Every read hands over the next frame as source would, failures and the
 // library's exceptions included, in the same order. source is used only by

@@ -1,4 +1,4 @@
-#include "striped_jpeg.h"
+#include "Code/app/striped_jpeg.h"
 
 #include <algorithm>
 #include <atomic>

@@ -15,7 +15,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "jpeg_scan.h"
+#include "Code/app/jpeg_scan.h"
 
 class StripedJpeg {
 public:

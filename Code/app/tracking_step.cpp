@@ -1,8 +1,8 @@
-#include "tracking_step.h"
+#include "Code/app/tracking_step.h"
 
 #include <climits>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 namespace {
 constexpr int kStepPauseMs = 200;

@@ -1,6 +1,6 @@
 // Pan-tilt controller: proportional correction within the servo range.
-#include "fonction.h"
-#include "servos.h"
+#include "Code/fonction.h"
+#include "Board/servos.h"
 
 namespace {
 constexpr int MAX_PWM = SERVO_MAX_ANGLE;

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 namespace {
 

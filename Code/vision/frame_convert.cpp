@@ -1,5 +1,5 @@
 // A camera frame straight into the display library's image, without a file.
-#include "fonction.h"
+#include "Code/fonction.h"
 
 #include <vector>
 

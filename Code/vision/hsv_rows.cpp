@@ -3,14 +3,14 @@
 // 4096ths. Its vector code looks the tables up one lane at a time; here
 // eight pixels work their entries out with one division each, which we
 // measured quicker than gathering them from the tables.
-#include "hsv_rows.h"
+#include "Code/vision/hsv_rows.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "avx2.h"
+#include "Code/vision/avx2.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
-#include "locator_path.h"
-#include "smooth_rows.h"
+#include "Code/fonction.h"
+#include "Code/vision/locator_path.h"
+#include "Code/vision/smooth_rows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "locator_path.h"
+#include "Code/vision/locator_path.h"
 
 #include <atomic>
 

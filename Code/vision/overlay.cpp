@@ -1,7 +1,7 @@
 // Tracking overlay: the centre ring and the target cross, drawn in place.
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 namespace {
 const cv::Scalar kGreen(0, 255, 0, 0);

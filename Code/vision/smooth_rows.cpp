@@ -3,15 +3,15 @@
 // Each source row is converted and summed across into a ring of the last
 // 15 such rows; each output row then sums its 15 ring rows down, is stored,
 // and is thresholded while it is still in a register.
-#include "smooth_rows.h"
+#include "Code/vision/smooth_rows.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "avx2.h"
-#include "hsv_rows.h"
+#include "Code/vision/avx2.h"
+#include "Code/vision/hsv_rows.h"
 
 namespace {
 

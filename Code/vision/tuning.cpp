@@ -1,10 +1,10 @@
 // Tuning and diagnostic views: the threshold sliders and the windows that
 // show what the colour target locator sees.
-#include "fonction.h"
+#include "Code/fonction.h"
 
 #include <opencv2/highgui.hpp>
 
-#include "vision/band.h"
+#include "Code/vision/band.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "camera_queue.h"
+#include "Sim/rig/camera_queue.h"
 
 #include <algorithm>
 

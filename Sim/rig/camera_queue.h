@@ -7,7 +7,7 @@
 #include <deque>
 #include <functional>
 
-#include "sim_clock.h"
+#include "Sim/rig/sim_clock.h"
 
 // What the camera saw at one capture: when, and where the servos stood.
 struct Capture {

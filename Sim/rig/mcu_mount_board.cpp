@@ -1,4 +1,4 @@
-#include "mcu_mount_board.h"
+#include "Sim/rig/mcu_mount_board.h"
 
 #include <mutex>
 

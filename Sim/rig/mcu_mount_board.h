@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "mcu_board.h"
-#include "mount_board.h"
+#include "Board/sim/mcu_board.h"
+#include "Sim/rig/mount_board.h"
 
 class McuMountBoard : public MountBoard {
 public:

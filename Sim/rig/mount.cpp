@@ -1,4 +1,4 @@
-#include "mount.h"
+#include "Sim/rig/mount.h"
 
 #include <utility>
 

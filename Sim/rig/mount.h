@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "camera_queue.h"
-#include "frame_source.h"
-#include "mount_board.h"
-#include "scene_view.h"
-#include "servo.h"
-#include "sim_clock.h"
+#include "Sim/rig/camera_queue.h"
+#include "Code/app/frame_source.h"
+#include "Sim/rig/mount_board.h"
+#include "Sim/rig/scene_view.h"
+#include "Sim/rig/servo.h"
+#include "Sim/rig/sim_clock.h"
 
 class Mount {
 public:

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "servos.h"
+#include "Board/servos.h"
 
 struct ServoAngles {
     int pan = START_PAN;

@@ -1,11 +1,11 @@
-#include "pan_tilt_camera.h"
+#include "Sim/rig/pan_tilt_camera.h"
 
 #include <cmath>
 #include <limits>
 
 #include <opencv2/imgproc.hpp>
 
-#include "servos.h"
+#include "Board/servos.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "scene.h"
+#include "Sim/rig/scene.h"
 
 #include <iterator>
 #include <string>

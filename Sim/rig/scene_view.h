@@ -4,8 +4,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "pan_tilt_camera.h"
-#include "target.h"
+#include "Sim/rig/pan_tilt_camera.h"
+#include "Sim/rig/target.h"
 
 class SceneView {
 public:

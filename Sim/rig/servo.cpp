@@ -1,4 +1,4 @@
-#include "servo.h"
+#include "Sim/rig/servo.h"
 
 #include <algorithm>
 #include <cmath>

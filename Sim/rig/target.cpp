@@ -1,4 +1,4 @@
-#include "target.h"
+#include "Sim/rig/target.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "trace.h"
+#include "Sim/rig/trace.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
-#include "servos.h"
+#include "Code/fonction.h"
+#include "Board/servos.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "virtual_board.h"
+#include "Sim/rig/virtual_board.h"
 
 #include <fcntl.h>
 #include <poll.h>

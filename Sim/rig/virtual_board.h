@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "board_parser.h"
-#include "mount_board.h"
-#include "serial_pty.h"
+#include "Board/board_parser.h"
+#include "Sim/rig/mount_board.h"
+#include "Board/sim/serial_pty.h"
 
 // The board firmware's own line parser (board_parser.c) on the host: lines
 // alternate pan, tilt; a line holding a whole number sets its servo, clamped

@@ -19,13 +19,13 @@
 
 #include <gtest/gtest.h>
 
-#include "board_version.h"
-#include "fonction.h"
-#include "process.h"
-#include "pty.h"
-#include "pulse_for.h"
-#include "run_dir.h"
-#include "servos.h"
+#include "Board/board_version.h"
+#include "Code/fonction.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/board/pulse_for.h"
+#include "tests/support/run_dir.h"
+#include "Board/servos.h"
 
 namespace {
 

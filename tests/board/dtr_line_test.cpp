@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dtr_line.h"
-#include "serial_pty.h"
+#include "Board/sim/dtr_line.h"
+#include "Board/sim/serial_pty.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "board_version.h"
-#include "mcu.h"
-#include "pulse_for.h"
+#include "Board/board_version.h"
+#include "Board/sim/mcu.h"
+#include "tests/board/pulse_for.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
-#include "run_dir.h"
-#include "udev_rules.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+#include "tests/board/udev_rules.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "mcu.h"
-#include "pulse_for.h"
-#include "servos.h"
+#include "Board/sim/mcu.h"
+#include "tests/board/pulse_for.h"
+#include "Board/servos.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "board_parser.h"
-#include "board_version.h"
-#include "servos.h"
+#include "Board/board_parser.h"
+#include "Board/board_version.h"
+#include "Board/servos.h"
 
 namespace {
 

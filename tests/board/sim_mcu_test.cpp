@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "display.h"
-#include "process.h"
-#include "pulse_for.h"
-#include "run_dir.h"
-#include "servos.h"
-#include "sim_trace.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/board/pulse_for.h"
+#include "tests/support/run_dir.h"
+#include "Board/servos.h"
+#include "tests/tracker/sim_trace.h"
 
 namespace {
 

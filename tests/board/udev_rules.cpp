@@ -1,4 +1,4 @@
-#include "udev_rules.h"
+#include "tests/board/udev_rules.h"
 
 #include <fnmatch.h>
 
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "udev_rule.h"  // udev_words: split as the simulated boards split it
+#include "Board/sim/udev_rule.h"  // udev_words: split as the simulated boards split it
 
 struct UdevDevice {
     std::string action = "add";

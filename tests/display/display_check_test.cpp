@@ -9,8 +9,8 @@
 // After gtest: Xlib defines macros such as None.
 #include <X11/Xlib.h>
 
-#include "display_check.h"
-#include "process.h"
+#include "Code/app/display_check.h"
+#include "tests/support/process.h"
 
 namespace {
 

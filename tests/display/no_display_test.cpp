@@ -9,9 +9,9 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "display.h"
-#include "process.h"
-#include "run_dir.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 
 #include <gtest/gtest.h>
 
-#include "display.h"
-#include "process.h"
-#include "pty.h"
-#include "run_dir.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 
@@ -170,6 +170,24 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
     EXPECT_NE(line.find("nobody is not in it"), std::string::npos) << r.out;
+}
+
+TEST(DoctorCommandLine, HelpNamesTheOptionsAndAMistakeGetsTheUsage)
+{
+    const support::ProcessResult help = support::run({build_path("orvisto-doctor"), "--help"}, {}, 10);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("  --board PATH  check this port instead of /dev/ttyACM0\n"),
+              std::string::npos) << help.out;
+    for (const std::vector<std::string>& line :
+         {std::vector<std::string>{"--bored", "x"}, std::vector<std::string>{"--board"}}) {
+        std::vector<std::string> argv{build_path("orvisto-doctor")};
+        argv.insert(argv.end(), line.begin(), line.end());
+        const support::ProcessResult r = support::run(argv, {}, 10);
+        EXPECT_EQ(r.status, 2) << line.front();
+        EXPECT_EQ(r.out, "") << "no check ran";
+        EXPECT_EQ(r.err.rfind("usage: ", 0), 0u) << r.err;
+    }
 }
 
 }  // namespace

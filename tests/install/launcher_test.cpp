@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "display.h"
-#include "sim_trace.h"
-#include "user_world.h"
+#include "tests/support/display.h"
+#include "tests/tracker/sim_trace.h"
+#include "tests/install/user_world.h"
 
 namespace {
 

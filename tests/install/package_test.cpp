@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "user_world.h"
+#include "tests/install/user_world.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "user_world.h"
+#include "tests/install/user_world.h"
 
 #include <filesystem>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "sim_trace.h"
+#include "tests/tracker/sim_trace.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "process.h"
-#include "run_dir.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
 
 namespace install {
 

@@ -12,11 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include "board_version.h"
-#include "fonction.h"
-#include "process.h"
-#include "pty.h"
-#include "virtual_board.h"
+#include "Board/board_version.h"
+#include "Code/fonction.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "Sim/rig/virtual_board.h"
 
 namespace {
 

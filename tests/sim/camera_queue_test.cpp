@@ -1,8 +1,8 @@
 // The simulated camera driver's queue of buffers, on a clock moved by hand.
 #include <gtest/gtest.h>
 
-#include "camera_queue.h"
-#include "manual_clock.h"
+#include "Sim/rig/camera_queue.h"
+#include "tests/sim/manual_clock.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 inline cv::Point locate(const cv::Mat& frame)
 {

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "sim_clock.h"
+#include "Sim/rig/sim_clock.h"
 
 class ManualClock : public SimClock {
 public:

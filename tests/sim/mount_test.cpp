@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "default_band_locator.h"
-#include "manual_clock.h"
-#include "mount.h"
-#include "pan_tilt_camera.h"
-#include "process.h"
-#include "scene.h"
-#include "servo.h"
-#include "target.h"
-#include "virtual_board.h"
+#include "tests/sim/default_band_locator.h"
+#include "tests/sim/manual_clock.h"
+#include "Sim/rig/mount.h"
+#include "Sim/rig/pan_tilt_camera.h"
+#include "tests/support/process.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/servo.h"
+#include "Sim/rig/target.h"
+#include "Sim/rig/virtual_board.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include <gtest/gtest.h>
 
-#include "frame_source.h"
-#include "manual_clock.h"
-#include "mount.h"
-#include "scene.h"
-#include "target.h"
+#include "Code/app/frame_source.h"
+#include "tests/sim/manual_clock.h"
+#include "Sim/rig/mount.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/target.h"
 
 namespace {
 

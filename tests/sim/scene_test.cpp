@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "default_band_locator.h"
-#include "pan_tilt_camera.h"
-#include "scene.h"
-#include "target.h"
+#include "tests/sim/default_band_locator.h"
+#include "Sim/rig/pan_tilt_camera.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/target.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "process.h"
-#include "run_dir.h"
-#include "small_disk.h"
-#include "trace.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+#include "tests/support/small_disk.h"
+#include "Sim/rig/trace.h"
 
 namespace {
 

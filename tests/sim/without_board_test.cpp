@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace {
 

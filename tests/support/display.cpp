@@ -1,4 +1,4 @@
-#include "display.h"
+#include "tests/support/display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 struct _XDisplay;
 

@@ -1,4 +1,4 @@
-#include "qt_slider.h"
+#include "tests/support/qt_slider.h"
 
 namespace support {
 

@@ -1,4 +1,4 @@
-#include "run_dir.h"
+#include "tests/support/run_dir.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "process.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 

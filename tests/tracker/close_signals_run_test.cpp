@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
 
-#include "pty.h"
-#include "sim_run.h"
+#include "tests/support/pty.h"
+#include "tests/tracker/sim_run.h"
 
 namespace {
 

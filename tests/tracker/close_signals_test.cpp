@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "close_signals.h"
+#include "Code/app/close_signals.h"
 
 namespace {
 

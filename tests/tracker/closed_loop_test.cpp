@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include "pan_tilt_camera.h"
-#include "panel.h"
-#include "scene.h"
-#include "sim_run.h"
-#include "sim_trace.h"
-#include "target.h"
+#include "Sim/rig/pan_tilt_camera.h"
+#include "Code/app/panel.h"
+#include "Sim/rig/scene.h"
+#include "tests/tracker/sim_run.h"
+#include "tests/tracker/sim_trace.h"
+#include "Sim/rig/target.h"
 
 namespace {
 

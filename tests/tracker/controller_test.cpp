@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "fonction.h"
-#include "loop_fakes.h"
-#include "tracking_step.h"
+#include "Code/fonction.h"
+#include "tests/tracker/loop_fakes.h"
+#include "Code/app/tracking_step.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "panel.h"
-#include "sim_run.h"
-#include "sim_trace.h"
+#include "Code/app/panel.h"
+#include "tests/tracker/sim_run.h"
+#include "tests/tracker/sim_trace.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frame_file.h"
-#include "scene.h"
+#include "Code/app/frame_file.h"
+#include "Sim/rig/scene.h"
 
 namespace {
 

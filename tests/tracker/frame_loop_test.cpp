@@ -10,9 +10,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "frame_loop.h"
-#include "loop_fakes.h"
-#include "run_dir.h"
+#include "Code/app/frame_loop.h"
+#include "tests/tracker/loop_fakes.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame_source.h"
-#include "read_ahead.h"
+#include "Code/app/frame_source.h"
+#include "Code/app/read_ahead.h"
 
 namespace {
 

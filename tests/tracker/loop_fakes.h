@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "frame_loop.h"
+#include "Code/app/frame_loop.h"
 
 using Log = std::vector<std::string>;
 

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "display.h"
-#include "process.h"
-#include "run_dir.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

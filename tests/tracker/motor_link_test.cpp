@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
-#include "fonction.h"
-#include "process.h"
-#include "pty.h"
-#include "run_dir.h"
+#include "Code/fonction.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "loop_fakes.h"
-#include "panel.h"
+#include "tests/tracker/loop_fakes.h"
+#include "Code/app/panel.h"
 
 namespace {
 

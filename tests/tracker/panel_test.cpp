@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include "panel.h"
-#include "pty.h"
-#include "sim_run.h"
+#include "Code/app/panel.h"
+#include "tests/support/pty.h"
+#include "tests/tracker/sim_run.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "pty.h"
-#include "sim_run.h"
+#include "tests/support/pty.h"
+#include "tests/tracker/sim_run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim_run.h"
+#include "tests/tracker/sim_run.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "sim_run.h"
+#include "tests/tracker/sim_run.h"
 
 #include <cstdio>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "sim_trace.h"
+#include "tests/tracker/sim_trace.h"
 
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count)
 {

@@ -8,11 +8,11 @@
 
 #include <opencv2/core.hpp>
 
-#include "display.h"
-#include "panel.h"
-#include "process.h"
-#include "pty.h"
-#include "run_dir.h"
+#include "tests/support/display.h"
+#include "Code/app/panel.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/support/run_dir.h"
 
 class SimRun {
 public:

@@ -1,4 +1,4 @@
-#include "sim_trace.h"
+#include "tests/tracker/sim_trace.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "sim_run.h"
-#include "sim_trace.h"
-#include "small_disk.h"
+#include "tests/tracker/sim_run.h"
+#include "tests/tracker/sim_trace.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 

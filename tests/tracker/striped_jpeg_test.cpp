@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
-#include "jpeg_scan.h"
-#include "striped_jpeg.h"
+#include "Code/app/jpeg_scan.h"
+#include "Code/app/striped_jpeg.h"
 
 namespace {
 

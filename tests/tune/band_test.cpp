@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "band_edit.h"
-#include "located_view.h"
-#include "teach.h"
+#include "Tune/band_edit.h"
+#include "Tune/located_view.h"
+#include "Tune/teach.h"
 
 // Failures show the band as it is printed.
 void PrintTo(const Band& b, std::ostream* os) { *os << to_text(b); }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "check.h"
+#include "Tune/check.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tune_options.h"
+#include "Tune/tune_options.h"
 
 namespace {
 

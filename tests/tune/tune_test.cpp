@@ -19,12 +19,12 @@
 #include <opencv2/objdetect.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "display.h"
-#include "fonction.h"
-#include "process.h"
-#include "qt_slider.h"
-#include "run_dir.h"
-#include "vision/band.h"
+#include "tests/support/display.h"
+#include "Code/fonction.h"
+#include "tests/support/process.h"
+#include "tests/support/qt_slider.h"
+#include "tests/support/run_dir.h"
+#include "Code/vision/band.h"
 
 namespace {
 

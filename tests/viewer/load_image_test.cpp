@@ -6,8 +6,8 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 
-#include "load_image.h"
-#include "run_dir.h"
+#include "Viewer/load_image.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

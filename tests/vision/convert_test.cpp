@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

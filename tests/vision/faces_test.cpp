@@ -8,8 +8,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
-#include "highgui_display.h"
+#include "Code/fonction.h"
+#include "tests/vision/highgui_display.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/core/utils/logger.hpp>
 
-#include "fonction.h"
-#include "run_dir.h"
+#include "Code/fonction.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "highgui_display.h"
+#include "tests/vision/highgui_display.h"
 
 #include <cstdlib>
 #include <memory>

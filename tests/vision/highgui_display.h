@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "display.h"
+#include "tests/support/display.h"
 
 namespace vision_test {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
+#include "Code/fonction.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "fonction.h"
-#include "vision/hsv_rows.h"
-#include "vision/locator_path.h"
-#include "scene.h"
-#include "target.h"
+#include "Code/fonction.h"
+#include "Code/vision/hsv_rows.h"
+#include "Code/vision/locator_path.h"
+#include "Sim/rig/scene.h"
+#include "Sim/rig/target.h"
 
 namespace {
 

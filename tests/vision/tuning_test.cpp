@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 #include <opencv2/highgui.hpp>
 
-#include "fonction.h"
-#include "highgui_display.h"
-#include "qt_slider.h"
+#include "Code/fonction.h"
+#include "tests/vision/highgui_display.h"
+#include "tests/support/qt_slider.h"
 
 namespace {
 

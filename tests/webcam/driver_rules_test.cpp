@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "process.h"
-#include "run_dir.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
 
 namespace {
 

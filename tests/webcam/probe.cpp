@@ -20,7 +20,7 @@
 
 #include <linux/videodev2.h>
 
-#include "cameras.h"
+#include "Code/app/cameras.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "frame_source.h"
+#include "Code/app/frame_source.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "display.h"
-#include "process.h"
-#include "run_dir.h"
-#include "test_picture.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+#include "tests/webcam/test_picture.h"
 
 namespace {
 
