@@ -71,7 +71,14 @@ ProcessOptions XvfbDisplay::options(const std::string& cwd) const
 {
     ProcessOptions o;
     o.cwd = cwd;
-    o.env = {{"DISPLAY", name_}, {"QT_QPA_PLATFORM", "xcb"}, {"XDG_RUNTIME_DIR", runtime_dir_}};
+    // No session bus on a private display: Qt's accessibility probe then
+    // fails at once, where an unset address makes libdbus autolaunch a bus
+    // through dbus-launch, which can hold a window's creation for minutes
+    // on a loaded machine.
+    o.env = {{"DISPLAY", name_},
+             {"QT_QPA_PLATFORM", "xcb"},
+             {"XDG_RUNTIME_DIR", runtime_dir_},
+             {"DBUS_SESSION_BUS_ADDRESS", "unix:path=" + runtime_dir_ + "/no-session-bus"}};
     return o;
 }
 
