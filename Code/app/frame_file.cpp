@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 
@@ -86,10 +85,6 @@ FrameFile::FrameFile(std::string path)
     temp_prefix_ = "." + p.filename().string() + ".";
     folder_fd_ = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     temp_names_.seed(std::random_device{}() ^ static_cast<unsigned>(getpid()));
-    // A file-size limit (ulimit -f) then fails the write with EFBIG, which
-    // ends the loop as a full disk does, instead of killing the run unsaid
-    // and leaving its temp file behind.
-    std::signal(SIGXFSZ, SIG_IGN);
     remove_dead_runs_temps();
 }
 

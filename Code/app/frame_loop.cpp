@@ -1,5 +1,6 @@
 #include "Code/app/frame_loop.h"
 
+#include <csignal>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -144,6 +145,11 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
 
 int run_tracker(const TrackerDevices& devices)
 {
+    // For the whole run, before the first file is written (the window's GL
+    // driver writes a cache too): a file-size limit (ulimit -f) then fails a
+    // write with EFBIG, which ends the loop as a full disk does, instead of
+    // killing the run unsaid and leaving a temp file behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     LoopState state;
     Panel panel;
     if (const int status = load_panel(panel)) return status;
