@@ -2,16 +2,22 @@
 // reads it, and with our firmware answering.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 #include "Doctor/board_query.h"
 #include "Doctor/checks.h"
+#include "Doctor/installation.h"
 #include "Doctor/port_access.h"
+#include "Doctor/shown_bytes.h"
 
 namespace {
 
@@ -19,6 +25,8 @@ namespace {
 constexpr double kAnswerTimeout_s = 3.5;
 // An answer later than this came from a board that reset at the open.
 constexpr double kWithoutReset_s = 0.5;
+// Where the tracker writes.
+const char kTrackerPort[] = "/dev/ttyACM0";
 
 std::string join(const std::vector<std::string>& items)
 {
@@ -108,20 +116,82 @@ bool check_line_settings(Findings& findings, const std::string& port, int fd, bo
     return true;
 }
 
+// The device of this process's controlling terminal, from /proc/self/stat
+// (0 when it has none).
+dev_t controlling_terminal()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name, in parentheses, may hold spaces: count from its end.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string state, ppid, pgrp, session;
+    unsigned long tty_nr = 0;
+    fields >> state >> ppid >> pgrp >> session >> tty_nr;
+    return makedev((tty_nr >> 8) & 0xfff, (tty_nr & 0xff) | ((tty_nr >> 12) & 0xfff00));
+}
+
+// The user's own terminal: /dev/tty, the controlling terminal, or the
+// terminal of the doctor's standard streams. The query must never go there.
+bool is_own_terminal(dev_t device)
+{
+    if (device == makedev(5, 0) || device == controlling_terminal()) return true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st;
+        if (isatty(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return true;
+    }
+    return false;
+}
+
+void report_not_a_device(Findings& findings, const std::string& port, mode_t mode)
+{
+    std::string text = port + " is " + file_kind(mode) + ", not a serial port";
+    // An `echo > /dev/ttyACM0` while the board was out makes such a file,
+    // which then stands where the board's device would appear.
+    if (S_ISREG(mode) && port == kTrackerPort)
+        text += ": remove it (sudo rm " + port + ") and plug the board in again";
+    else
+        text += ": the board's port is a terminal device, such as /dev/ttyACM0 or /dev/ttyUSB0";
+    findings.problem(text);
+}
+
+void report_no_line(Findings& findings, const std::string& port, const BoardAnswer& answer,
+                    const std::string& flash)
+{
+    const std::string advice = ": the board does not run Orvisto's firmware (flash it: " + flash
+                               + "), or this port is not the board";
+    if (answer.received == 0) {
+        findings.problem("no answer on " + port + " to the query \"?\"" + advice);
+        return;
+    }
+    findings.problem(port + " sent " + std::to_string(answer.received) + " bytes but no whole "
+                     "line in answer to the query \"?\": "
+                     + shown_bytes(answer.first_bytes, answer.received)
+                     + "; a board at another speed sends such bytes too" + advice);
+}
+
 void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl)
 {
     const BoardAnswer answer = query_board(fd, kAnswerTimeout_s);
-    std::string version;
+    const std::string flash = flash_command(this_installation(), port);
     if (!answer.answered) {
-        findings.problem("no answer on " + port + " to the query \"?\": the board does not run "
-                         "Orvisto's firmware (flash it: scripts/flash-board " + port
-                         + "), or this port is not the board");
+        report_no_line(findings, port, answer, flash);
         return;
     }
-    if (!is_firmware_answer(answer.line, version)) {
-        findings.problem(port + " answers \"" + answer.line + "\", which is not Orvisto's "
-                         "firmware: flash it with scripts/flash-board " + port);
+    std::string version;
+    switch (read_firmware_answer(answer.line, version)) {
+    case FirmwareAnswer::not_ours:
+        findings.problem(port + " answers " + shown_bytes(answer.line, answer.line_bytes)
+                         + ", which is not Orvisto's firmware: flash it with " + flash);
         return;
+    case FirmwareAnswer::other_version:
+        findings.problem("the board runs orvisto-board version " + version + ", and this Orvisto "
+                         "is built for version " + expected_firmware_version()
+                         + ": flash the board with " + flash);
+        return;
+    case FirmwareAnswer::ours: break;
     }
     char when[32];
     std::snprintf(when, sizeof when, "%.1f", answer.seconds);
@@ -152,11 +222,14 @@ BoardPortState check_board(Findings& findings, const std::string& port)
     }
     state.exists = true;
     if (!S_ISCHR(st.st_mode)) {
-        findings.problem(port + " is " + file_kind(st.st_mode) + ", not a serial port: remove "
-                         "it (sudo rm " + port + ") and plug the board in again");
+        report_not_a_device(findings, port, st.st_mode);
         return state;
     }
-    report_holders(findings, port, st);
+    if (is_own_terminal(st.st_rdev)) {
+        findings.problem(port + " is the terminal this doctor runs in, not the board's port: "
+                         "name the board's port with --board");
+        return state;
+    }
     // Without blocking: a port waiting for carrier would hold the open.
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
@@ -166,7 +239,14 @@ BoardPortState check_board(Findings& findings, const std::string& port)
             findings.problem(port + " does not open: " + std::strerror(errno));
         return state;
     }
+    if (!isatty(fd)) {
+        findings.problem(port + " is a device but not a terminal: it is no serial port the board "
+                         "can be on");
+        close(fd);
+        return state;
+    }
     findings.ok(port + " is a serial port that you may open");
+    report_holders(findings, port, st);
     if (check_line_settings(findings, port, fd, state.hupcl))
         check_firmware(findings, port, fd, state.hupcl);
     close(fd);

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "Doctor/checks.h"
+#include "Doctor/run_folder_probe.h"
 
 namespace {
 
 const char* const kAssetFolder = "Stock SFML";
 const char* const kAssets[] = {"button.png", "arial.ttf", "Aye Sir.ogg"};
+const char* const kFrameFile = "temp.jpg";
 
 std::string working_directory()
 {
@@ -31,10 +33,12 @@ void check_run_folder(Findings& findings)
             return;
         }
     }
-    if (access(kAssetFolder, W_OK) != 0) {
-        findings.problem(std::string("\"") + kAssetFolder + "\" in " + here
-                         + " is not writable, and the tracker writes its frame file there");
+    const std::string fault = frame_file_fault(kAssetFolder, kFrameFile);
+    if (!fault.empty()) {
+        findings.problem(std::string("the tracker cannot write its frame file \"") + kAssetFolder
+                         + "/" + kFrameFile + "\" in " + here + ": " + fault);
         return;
     }
-    findings.ok(here + " holds \"Stock SFML\" and its three assets");
+    findings.ok(here + " holds \"Stock SFML\" and its three assets, and the frame file can be "
+                       "written there");
 }

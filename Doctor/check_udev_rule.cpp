@@ -3,29 +3,47 @@
 #include <unistd.h>
 
 #include "Doctor/checks.h"
+#include "Doctor/installation.h"
 
 namespace {
 
 const char* const kRuleName = "99-orvisto-board.rules";
-// Where an administrator puts it, where the package does, and where
-// `sudo cmake --install build` does.
-const char* const kRuleFolders[] = {"/etc/udev/rules.d", "/usr/lib/udev/rules.d",
-                                    "/lib/udev/rules.d", "/usr/local/lib/udev/rules.d"};
+
+// What to do, naming the rule file this copy has.
+std::string install_advice(const Installation& where)
+{
+    const std::string rule = rule_file(where);
+    std::string text = "the udev rule is not installed";
+    if (where.installed) {
+        const std::string folder = rule.substr(0, rule.rfind('/'));
+        if (access(rule.c_str(), R_OK) == 0 && !udev_reads(folder))
+            text += ": this installation put it in " + folder + ", which udev does not read";
+        else if (access(rule.c_str(), R_OK) != 0)
+            text += ": " + rule + " is missing too";
+    }
+    return text + "; install it with: sudo cp " + rule + " /etc/udev/rules.d/ && sudo udevadm "
+                  "control --reload, then plug the board in again";
+}
 
 }  // namespace
 
+std::string find_udev_rule(const std::string& root)
+{
+    for (const char* const* folder = udev_rule_folders(); *folder != nullptr; ++folder) {
+        const std::string path = std::string(*folder) + "/" + kRuleName;
+        if (access((root + path).c_str(), R_OK) == 0) return path;
+    }
+    return {};
+}
+
 void check_udev_rule(Findings& findings, const BoardPortState& board)
 {
-    for (const char* folder : kRuleFolders) {
-        const std::string path = std::string(folder) + "/" + kRuleName;
-        if (access(path.c_str(), R_OK) == 0) {
-            findings.ok("the udev rule is installed: " + path);
-            return;
-        }
+    const std::string found = find_udev_rule("");
+    if (!found.empty()) {
+        findings.ok("the udev rule is installed: " + found);
+        return;
     }
-    const std::string text = std::string("the udev rule is not installed: sudo cp Board/")
-                             + kRuleName + " /etc/udev/rules.d/ && sudo udevadm control "
-                                           "--reload, then plug the board in again";
+    const std::string text = install_advice(this_installation());
     // Settings made by hand hold until the board is plugged in again.
     if (board.hupcl)
         findings.problem(text);

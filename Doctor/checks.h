@@ -18,3 +18,6 @@ struct BoardPortState {
 };
 BoardPortState check_board(Findings& findings, const std::string& port);
 void check_udev_rule(Findings& findings, const BoardPortState& board);
+// The board's rule in a folder that udev reads, under `root` ("" for the
+// machine's own): its path without the root, or empty.
+std::string find_udev_rule(const std::string& root);

@@ -1,5 +1,7 @@
 #include "Doctor/findings.h"
 
+#include "Doctor/shown_bytes.h"
+
 namespace {
 
 const char* label(Severity severity)
@@ -17,7 +19,9 @@ const char* label(Severity severity)
 void Findings::add(Severity severity, const std::string& text)
 {
     all_.push_back({severity, text});
-    std::fprintf(out_, "%s: %s\n", label(severity), text.c_str());
+    // Whole, and one line: a name from elsewhere may hold a NUL or a line end.
+    const std::string line = std::string(label(severity)) + ": " + without_controls(text) + "\n";
+    std::fwrite(line.data(), 1, line.size(), out_);
     std::fflush(out_);
 }
 

@@ -18,6 +18,12 @@ set(ORVISTO_PROGRAMS_DIR libexec/orvisto)
 set(ORVISTO_SHARED_DIR share/orvisto)
 set(ORVISTO_UDEV_RULES_DIR lib/udev/rules.d)
 set(board_rule ${PROJECT_SOURCE_DIR}/Board/99-orvisto-board.rules)
+# The doctor of an installed copy finds its prefix from where it runs, and
+# names the installed rule file in its advice.
+if(TARGET orvisto_doctor)
+  target_compile_definitions(orvisto_doctor PRIVATE ORVISTO_PROGRAMS_DIR="${ORVISTO_PROGRAMS_DIR}"
+    ORVISTO_UDEV_RULES_DIR="${ORVISTO_UDEV_RULES_DIR}")
+endif()
 
 set(programs Orvisto orvisto-sim orvisto-tune main)
 if(TARGET orvisto-board-sim)
