@@ -8,12 +8,12 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/doctor/doctor_output.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
@@ -21,32 +21,9 @@
 
 namespace {
 
+using doctor::expect_well_formed;
+using doctor::line_with;
 using support::build_path;
-
-std::vector<std::string> lines_of(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The first line of that kind naming `about`, or empty.
-std::string line_with(const std::string& out, const std::string& kind, const std::string& about)
-{
-    for (const std::string& line : lines_of(out))
-        if (line.rfind(kind + ": ", 0) == 0 && line.find(about) != std::string::npos) return line;
-    return {};
-}
-
-// Every line is one of the three kinds.
-void expect_well_formed(const std::string& out)
-{
-    for (const std::string& line : lines_of(out))
-        EXPECT_TRUE(line.rfind("ok: ", 0) == 0 || line.rfind("problem: ", 0) == 0
-                    || line.rfind("note: ", 0) == 0)
-            << line;
-}
 
 // orvisto-board-sim on a port of its own, linked at `link`.
 class BoardSim {

@@ -57,6 +57,25 @@ void PtyBoard::unplug()
     slave_ = master_ = -1;
 }
 
+bool PtyBoard::send(const std::string& bytes, double timeout_s)
+{
+    // Without blocking, so that a program that stopped reading cannot hold
+    // the test: the terminal's buffer holds only a few kilobytes.
+    const int flags = fcntl(master_, F_GETFL);
+    fcntl(master_, F_SETFL, flags | O_NONBLOCK);
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    std::size_t sent = 0;
+    while (sent < bytes.size() && std::chrono::steady_clock::now() < deadline) {
+        pollfd p{master_, POLLOUT, 0};
+        if (poll(&p, 1, 20) <= 0) continue;
+        const ssize_t n = write(master_, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+    fcntl(master_, F_SETFL, flags);
+    return sent == bytes.size();
+}
+
 void PtyBoard::hold_output() { tcflow(slave_, TCOOFF); }
 
 void PtyBoard::release_output() { tcflow(slave_, TCOON); }

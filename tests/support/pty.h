@@ -27,6 +27,9 @@ public:
     std::string read_now();
     // Reads until at least `lines` line feeds arrived, or timeout_s passed.
     std::string read_lines(int lines, double timeout_s = 20);
+    // Writes bytes as the board sends them, to the program's side; false
+    // when they could not all go within timeout_s (nobody reads them).
+    bool send(const std::string& bytes, double timeout_s = 10);
     // Stops the terminal's output as a serial line's flow control does: from
     // then on the program's writes block.
     void hold_output();
