@@ -2,20 +2,19 @@
 // not, on a real pseudo-terminal: the bytes reach the user escaped and cut,
 // a stranger's version is named, and the port is left as it was found, also
 // when the doctor is stopped in the middle of its query.
+#include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <string>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "Board/board_version.h"
 #include "tests/doctor/doctor_output.h"
+#include "tests/doctor/hostile_board.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"
@@ -23,53 +22,6 @@
 namespace {
 
 using doctor::line_with;
-
-// A board on a terminal of its own: `before` waits on the port when the
-// doctor opens it; the first query "?" gets `answer`; or, flooding, it
-// sends bytes without a line end for as long as it lives.
-class HostileBoard {
-public:
-    HostileBoard(const std::string& before, const std::string& answer, bool flood)
-        : answer_(answer), flood_(flood)
-    {
-        doctor::set_like_a_fresh_port(pty_.path());
-        if (!before.empty()) {
-            EXPECT_TRUE(pty_.send(before));
-        }
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~HostileBoard()
-    {
-        stop_ = true;
-        thread_.join();
-    }
-    const std::string& path() const { return pty_.path(); }
-
-private:
-    void serve()
-    {
-        std::string got;
-        bool answered = false;
-        while (!stop_) {
-            if (flood_) {
-                pty_.send(std::string(4096, 'x'), 0.05);
-                pty_.read_now();
-                continue;
-            }
-            got += pty_.read_for(0.02);
-            if (!answered && got.find("?\n") != std::string::npos) {
-                pty_.send(answer_);
-                answered = true;
-            }
-        }
-    }
-
-    support::PtyBoard pty_;
-    std::string answer_;
-    bool flood_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 const std::string kOtherVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) + 1);
 
@@ -87,7 +39,7 @@ TEST_P(DoctorOnAHostileBoard, SaysWhatCameEscapedAndCut)
 {
     const AnswerCase& c = GetParam();
     const support::RunDir dir;
-    const HostileBoard board(c.before, c.answer, c.flood);
+    const doctor::HostileBoard board(c.before, c.answer, c.flood);
     const support::ProcessResult r = doctor::run_doctor(board.path(), dir.path());
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(line_with(r.out, c.kind, c.expected), "") << r.out << r.err;

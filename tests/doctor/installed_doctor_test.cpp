@@ -1,0 +1,53 @@
+// The doctor of an installed copy names the installed files and commands in
+// its advice, not those of the source tree, which its user does not have.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Board/board_version.h"
+#include "Doctor/checks.h"
+#include "tests/doctor/doctor_output.h"
+#include "tests/doctor/hostile_board.h"
+#include "tests/install/user_world.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using doctor::line_with;
+
+TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
+{
+    const support::RunDir prefix_folder(false), run_folder;
+    // Under a prefix whose lib/udev/rules.d udev does not read, as /opt/... is.
+    const std::string prefix = fs::canonical(prefix_folder.path()).string();
+    std::string log;
+    ASSERT_TRUE(install::install_build(prefix, log)) << log;
+    const std::string other = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) + 1);
+    const doctor::HostileBoard board("", "orvisto-board " + other + "\n");
+    support::ProcessOptions options;
+    options.cwd = run_folder.path();
+    options.unset = {"DISPLAY"};
+    const support::ProcessResult r = support::run(
+        {prefix + "/libexec/orvisto/orvisto-doctor", "--board", board.path()}, options, 60);
+    doctor::expect_well_formed(r.out);
+    EXPECT_NE(line_with(r.out, "problem", "flash the board with " + prefix + "/bin/orvisto "
+                                          "flash-board " + board.path()),
+              "")
+        << r.out << r.err;
+    EXPECT_EQ(r.out.find("scripts/"), std::string::npos) << r.out;
+    if (!find_udev_rule("").empty()) GTEST_SKIP() << "this machine has the board's rule installed";
+    const std::string rules = prefix + "/lib/udev/rules.d";
+    EXPECT_NE(line_with(r.out, "note", "the udev rule is not installed: this installation put it "
+                                       "in " + rules + ", which udev does not read; install it "
+                                       "with: sudo cp " + rules + "/99-orvisto-board.rules "
+                                       "/etc/udev/rules.d/"),
+              "")
+        << r.out;
+    EXPECT_EQ(r.out.find("Board/"), std::string::npos) << r.out;
+}
+
+}  // namespace
