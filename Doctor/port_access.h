@@ -7,7 +7,9 @@
 #include <vector>
 
 // Why the user was refused `port` (owned as `st` says), and what to do:
-// not in the port's group, or in it only since this session began.
+// not in the port's group, in it only since this session began, or in it
+// (the session's own group counts, as after `newgrp`) with a port whose mode
+// shuts the group out.
 std::string permission_advice(const std::string& port, const struct stat& st);
 
 struct PortHolder {
