@@ -53,8 +53,12 @@ public:
         ending.sa_handler = restore_and_die;
         sigemptyset(&ending.sa_mask);
         for (const int s : kEndingSignals) sigaddset(&ending.sa_mask, s);
-        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
-            sigaction(kEndingSignals[i], &ending, &previous_[i]);
+        // A signal that the doctor inherited ignored (a background job's
+        // SIGINT) stays ignored.
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            sigaction(kEndingSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &ending, nullptr);
+        }
         termios raw = before_;
         cfmakeraw(&raw);
         raw.c_cc[VMIN] = 0;

@@ -233,10 +233,12 @@ BoardPortState check_board(Findings& findings, const std::string& port)
     // Without blocking: a port waiting for carrier would hold the open.
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        if (errno == EACCES || errno == EPERM)
+        if (errno == EACCES || errno == EPERM) {
             findings.problem(permission_advice(port, st));
-        else
+            report_holders(findings, port, st);
+        } else {
             findings.problem(port + " does not open: " + std::strerror(errno));
+        }
         return state;
     }
     if (!isatty(fd)) {
