@@ -137,4 +137,24 @@ INSTANTIATE_TEST_SUITE_P(Signals, DoctorStopped, ::testing::Values(SIGINT, SIGTE
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
+// A doctor started with SIGINT ignored (a background job of a script) is
+// not ended by a Ctrl-C meant for the job in front: it finishes its query.
+TEST(DoctorStoppedWhileIgnoringSigint, FinishesItsQuery)
+{
+    const support::RunDir dir;
+    support::PtyBoard board;
+    doctor::set_like_a_fresh_port(board.path());
+    support::ProcessOptions options;
+    options.cwd = dir.path();
+    options.unset = {"DISPLAY"};
+    support::Process doctor({"sh", "-c", "trap '' INT; exec \"$0\" --board \"$1\"",
+                             support::build_path("orvisto-doctor"), board.path()},
+                            options);
+    ASSERT_NE(board.read_lines(1, 30).find("?\n"), std::string::npos) << doctor.out();
+    kill(doctor.pid(), SIGINT);
+    const support::ProcessResult r = doctor.wait(20);
+    EXPECT_EQ(r.signal, 0) << r.out << r.err;
+    EXPECT_NE(line_with(r.out, "problem", "no answer on " + board.path()), "") << r.out;
+}
+
 }  // namespace
