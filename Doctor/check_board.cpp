@@ -2,16 +2,12 @@
 // reads it, and with our firmware answering.
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "Doctor/board_query.h"
 #include "Doctor/checks.h"
@@ -114,35 +110,6 @@ bool check_line_settings(Findings& findings, const std::string& port, int fd, bo
                          "board in again if a serial tool turned HUPCL back on");
     if (speed == 9600 && !hupcl) findings.ok(port + " is at 9600 baud with HUPCL off");
     return true;
-}
-
-// The device of this process's controlling terminal, from /proc/self/stat
-// (0 when it has none).
-dev_t controlling_terminal()
-{
-    std::ifstream in("/proc/self/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // The command name, in parentheses, may hold spaces: count from its end.
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(end + 1));
-    std::string state, ppid, pgrp, session;
-    unsigned long tty_nr = 0;
-    fields >> state >> ppid >> pgrp >> session >> tty_nr;
-    return makedev((tty_nr >> 8) & 0xfff, (tty_nr & 0xff) | ((tty_nr >> 12) & 0xfff00));
-}
-
-// The user's own terminal: /dev/tty, the controlling terminal, or the
-// terminal of the doctor's standard streams. The query must never go there.
-bool is_own_terminal(dev_t device)
-{
-    if (device == makedev(5, 0) || device == controlling_terminal()) return true;
-    for (int fd = 0; fd <= 2; ++fd) {
-        struct stat st;
-        if (isatty(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
-            return true;
-    }
-    return false;
 }
 
 void report_not_a_device(Findings& findings, const std::string& port, mode_t mode)

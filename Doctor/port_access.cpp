@@ -5,11 +5,14 @@
 #include <limits.h>
 #include <pwd.h>
 #include <stdlib.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 
 namespace {
 
@@ -54,6 +57,22 @@ std::string command_name(const std::string& pid)
     std::string name;
     std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
     return name;
+}
+
+// The device of this process's controlling terminal, from /proc/self/stat
+// (0 when it has none).
+dev_t controlling_terminal()
+{
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command name, in parentheses, may hold spaces: count from its end.
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(end + 1));
+    std::string state, ppid, pgrp, session;
+    unsigned long tty_nr = 0;
+    fields >> state >> ppid >> pgrp >> session >> tty_nr;
+    return makedev((tty_nr >> 8) & 0xfff, (tty_nr & 0xff) | ((tty_nr >> 12) & 0xfff00));
 }
 
 }  // namespace
@@ -118,4 +137,15 @@ std::vector<std::string> serial_ports()
         ports.push_back(name + " -> " + target);
     }
     return ports;
+}
+
+bool is_own_terminal(dev_t device)
+{
+    if (device == makedev(5, 0) || device == controlling_terminal()) return true;
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st;
+        if (isatty(fd) && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == device)
+            return true;
+    }
+    return false;
 }

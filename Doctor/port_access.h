@@ -12,6 +12,11 @@
 // shuts the group out.
 std::string permission_advice(const std::string& port, const struct stat& st);
 
+// Whether `device` is the user's own terminal: /dev/tty, this process's
+// controlling terminal, or the terminal of its standard streams. The
+// board's query must never go there.
+bool is_own_terminal(dev_t device);
+
 struct PortHolder {
     int pid;
     std::string name;  // the process's command name
