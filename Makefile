@@ -1,17 +1,20 @@
-# The set-up commands `make demo` and `make test`, and `make bench`.
+# The set-up commands `make demo` and `make test`, and `make bench`; for
+# developers `make check`, `make format`, `make format-check` and `make tidy`.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+CLANG_BUILD ?= build-clang
 NO_BOARD_BUILD ?= build-no-board
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo package test test-asan test-no-board bench
+.PHONY: all deps build demo package test test-asan test-no-board test-clang bench \
+        check format format-check tidy
 
 all: build
 
 # Debian packages by purpose: building and running need the build set
 # (scripts/packages-build.txt); the tests and the bench add the test set.
 PACKAGE_SETS = build
-test test-asan test-no-board bench: PACKAGE_SETS = build test
+test test-asan test-no-board test-clang bench: PACKAGE_SETS = build test
 # A new build folder leaves the tests out until `make test` asks for them;
 # one that has a configuration keeps its choice.
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
@@ -39,6 +42,7 @@ test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
 	$(MAKE) test-no-board
+	$(MAKE) test-clang
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON
@@ -58,6 +62,33 @@ test-no-board: deps
 	test ! -e $(NO_BOARD_BUILD)/board/orvisto-board.elf
 	test ! -e $(NO_BOARD_BUILD)/orvisto-board-sim
 	cd $(NO_BOARD_BUILD) && ctest --output-on-failure -j$(JOBS) -L unit
+
+# The same build under clang, with the unit tests.
+test-clang: deps
+	CC=clang CXX=clang++ cmake -S . -B $(CLANG_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON
+	cmake --build $(CLANG_BUILD) -j$(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j$(JOBS) -L unit
+
+# The edit-compile-test loop: builds what changed in an existing build folder
+# and runs the unit tests, no GUI tests, no apt.
+check:
+	@test -f $(BUILD)/CMakeCache.txt || { echo "no build in $(BUILD): run make test once"; exit 1; }
+	cmake --build $(BUILD) -j$(JOBS)
+	cd $(BUILD) && ctest -j$(JOBS) -L unit --output-on-failure
+
+# Every tracked C and C++ source, to .clang-format's style.
+FORMAT_SOURCES = git ls-files -z -- '*.c' '*.h' '*.cpp' '*.hpp'
+format:
+	$(FORMAT_SOURCES) | xargs -0 clang-format -i
+format-check:
+	$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run --Werror
+
+# .clang-tidy's checks over the product code, from the build's
+# compile_commands.json.
+TIDY_FOLDERS = Code|Common|Sim|Board|Tune|Doctor|Viewer|Follow
+tidy:
+	@test -f $(BUILD)/compile_commands.json || { echo "no $(BUILD)/compile_commands.json: run make build"; exit 1; }
+	run-clang-tidy -quiet -p $(BUILD) -j$(JOBS) '^$(CURDIR)/($(TIDY_FOLDERS))/'
 
 # How fast the vision step runs against the same pipeline in Python (cv2),
 # and the whole loop on file sources. Prints tables and writes them as CSV

@@ -71,7 +71,7 @@ static void take(board_parser* p, uint8_t byte)
     if (p->state == LINE_SIGN) {
         p->negative = byte == '-';
     } else if (p->state == LINE_DIGITS) {
-        p->magnitude = (uint16_t)(p->magnitude * 10 + (byte - '0'));
+        p->magnitude = (uint16_t)(p->magnitude * 10 + (uint16_t)(byte - '0'));
         if (p->magnitude > MAGNITUDE_CAP) p->magnitude = MAGNITUDE_CAP;
     }
 }

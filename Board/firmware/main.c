@@ -36,7 +36,11 @@ int main(void)
     board_parser_init(&parser, START_PAN, START_TILT);
     servo_init(parser.angle[BOARD_PAN], parser.angle[BOARD_TILT]);
     serial_init();
+    /* avr-libc's macro masks the register in int: the value fits its byte. */
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wconversion"
     set_sleep_mode(SLEEP_MODE_IDLE);
+#pragma GCC diagnostic pop
     sei();
 
     for (;;) {

@@ -73,8 +73,9 @@ void get_color(const cv::Mat& image, const face* rec_face, int* BGR)
     const long long largeur = rec_face->largeur;
     const long long x0 = static_cast<long long>(rec_face->point.x) - largeur / 2;
     const long long y0 = static_cast<long long>(rec_face->point.y) - largeur / 2;
-    const long long left = std::max(x0, 0LL), right = std::min(x0 + largeur, (long long)image.cols);
-    const long long top = std::max(y0, 0LL), bottom = std::min(y0 + largeur, (long long)image.rows);
+    const long long cols = image.cols, rows = image.rows;
+    const long long left = std::max(x0, 0LL), right = std::min(x0 + largeur, cols);
+    const long long top = std::max(y0, 0LL), bottom = std::min(y0 + largeur, rows);
 
     cv::Scalar colors(0, 0, 0, 0);
     if (left < right && top < bottom) {

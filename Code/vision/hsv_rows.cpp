@@ -14,6 +14,10 @@
 
 namespace {
 
+// Offsets within one row (3 * x, x * kChannels and the like) are int products below
+// the row's width in bytes, well inside int: the row code means them as int.
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
+
 constexpr int kShift = 12;
 constexpr int kHalf = 1 << (kShift - 1);
 constexpr int kHueRange = 180;
@@ -123,6 +127,8 @@ ORVISTO_AVX2 void row_to_hsv(const uint8_t* bgr, uint8_t* hsv, int width)
     }
     for (; x < width; ++x) pixel_to_hsv(bgr + 3 * x, hsv + 3 * x);
 }
+
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
 
 }  // namespace
 

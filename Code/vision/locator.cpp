@@ -103,7 +103,8 @@ inline void add_block(unsigned bits, int first, int64_t& count, int64_t& x)
     const int n_hi = __builtin_popcount(hi);
     const int n = __builtin_popcount(lo) + n_hi;
     count += n;
-    x += static_cast<int64_t>(first) * n + kBitPositions.of[lo] + kBitPositions.of[hi] + 8 * n_hi;
+    x += static_cast<int64_t>(first) * n + kBitPositions.of[lo] + kBitPositions.of[hi]
+         + 8 * static_cast<int64_t>(n_hi);
 }
 
 PixelSums sum_rows(const cv::Mat& mask, cv::Range rows)

@@ -15,6 +15,10 @@
 
 namespace {
 
+// Offsets within one row (x * kChannels and the like) are int products below
+// the row's width in bytes, well inside int: the row code means them as int.
+// NOLINTBEGIN(bugprone-implicit-widening-of-multiplication-result)
+
 constexpr int kTaps = kSmoothingAperture;
 constexpr int kReach = kTaps / 2;
 constexpr int kChannels = 3;
@@ -194,8 +198,8 @@ RowBuffers& row_buffers()
 void prepare(RowBuffers& b, int width)
 {
     const int n = width * kChannels;
-    b.converted.resize(static_cast<size_t>((width + 2 * kReach) * kChannels + kSlack));
-    b.across_stride = static_cast<size_t>((n + 31) / 32 * 32);
+    b.converted.resize(static_cast<size_t>(width + 2 * kReach) * kChannels + kSlack);
+    b.across_stride = static_cast<size_t>((n + 31) / 32) * 32;
     b.across.resize(kTaps * b.across_stride);
     b.flags.resize(static_cast<size_t>(n) + 2);
 }
@@ -214,6 +218,8 @@ const uint8_t* converted_row(const cv::Mat& frame, RowBuffers& b, int y)
         }
     return row;
 }
+
+// NOLINTEND(bugprone-implicit-widening-of-multiplication-result)
 
 }  // namespace
 

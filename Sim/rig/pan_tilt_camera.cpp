@@ -17,7 +17,9 @@ double radians(double degrees) { return degrees * kPi / 180; }
 cv::Matx33d intrinsics(cv::Size size)
 {
     const double f = PanTiltCamera::focal_length();
-    return cv::Matx33d(f, 0, size.width / 2, 0, f, size.height / 2, 0, 0, 1);
+    // The principal point on the middle pixel, a whole one.
+    const cv::Point2d c = cv::Point(size.width / 2, size.height / 2);
+    return cv::Matx33d(f, 0, c.x, 0, f, c.y, 0, 0, 1);
 }
 
 // World to camera, x right, y down, z forward. The mount turns the camera

@@ -42,7 +42,8 @@ const FigureOfEight kFast{420, 140, 18.0, 0.45};
 const cv::Scalar Target::kColour(0, 220, 255);
 
 Target::Target(Motion motion, cv::Size scene_size)
-    : motion_(motion), centre_(scene_size.width / 2, scene_size.height / 2)
+    : motion_(motion),
+      centre_(cv::Point(scene_size.width / 2, scene_size.height / 2))  // a whole pixel
 {
 }
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -91,12 +92,12 @@ VirtualBoard::VirtualBoard(BoardParser::PairHandler on_pair, BoardParser::ErrorH
 {
     // The parser runs under the lock; the caller's handlers are queued and
     // called after it is released, so they may ask for angles() themselves.
-    parser_.on_pair([this, on_pair](ServoAngles a) {
+    parser_.on_pair([this, on_pair = std::move(on_pair)](ServoAngles a) {
         if (on_pair) pending_.push_back([=] { on_pair(a); });
         if (listener_) pending_.push_back([listener = listener_, a] { listener(a); });
     });
     if (on_error)
-        parser_.on_error([this, on_error](const std::string& message) {
+        parser_.on_error([this, on_error = std::move(on_error)](const std::string& message) {
             pending_.push_back([=] { on_error(message); });
         });
     // Answers that no longer fit, with nobody reading them, are lost, as on

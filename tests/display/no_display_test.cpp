@@ -52,7 +52,10 @@ class NoDisplayRun : public testing::TestWithParam<std::tuple<Program, NoDisplay
 
 TEST_P(NoDisplayRun, SaysSoInOneLineAndExitsOne)
 {
-    const auto& [program, no_display] = GetParam();
+    // Named references, not a structured binding: the lambda below captures
+    // `program`, which C++17 does not allow of a binding (clang refuses it).
+    const Program& program = std::get<0>(GetParam());
+    const NoDisplay& no_display = std::get<1>(GetParam());
     // A server that is there but not named: nothing may appear on it either.
     support::XvfbDisplay elsewhere;
     support::RunDir dir;
