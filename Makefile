@@ -4,18 +4,18 @@ ASAN_BUILD ?= build-asan
 NO_BOARD_BUILD ?= build-no-board
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo package test test-asan test-no-board bench
+.PHONY: all deps build demo package test test-plain test-asan test-no-board bench
 
 all: build
 
 # Debian packages by purpose: building and running need the build set
 # (scripts/packages-build.txt); the tests and the bench add the test set.
 PACKAGE_SETS = build
-test test-asan test-no-board bench: PACKAGE_SETS = build test
+test test-plain test-asan test-no-board bench: PACKAGE_SETS = build test
 # A new build folder leaves the tests out until `make test` asks for them;
 # one that has a configuration keeps its choice.
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
-test: TESTING = -DBUILD_TESTING=ON
+test-plain: TESTING = -DBUILD_TESTING=ON
 
 deps:
 	scripts/install-deps $(PACKAGE_SETS)
@@ -33,12 +33,15 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # Every test, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the build without the board. GUI tests
-# start their own Xvfb servers.
-test: build
+# UndefinedBehaviorSanitizer, then the build without the board: each stage
+# runs whatever the others gave, and the end says which failed (status 1
+# then). GUI tests start their own Xvfb servers.
+test: deps
+	scripts/run-stages plain '$(MAKE) test-plain' asan '$(MAKE) test-asan' \
+	  no-board '$(MAKE) test-no-board'
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) test-asan
-	$(MAKE) test-no-board
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON

@@ -101,16 +101,19 @@ TEST_F(InstallPackage, HoldsTheProgramsAssetsRuleAndFirmware)
         "usr/share/orvisto/Stock SFML/arial.ttf",
         "usr/share/orvisto/Stock SFML/Aye Sir.ogg",
         "usr/share/orvisto/haarcascade_frontalface_alt.xml",
-        "usr/share/orvisto/board/orvisto-board.hex",
-        "usr/share/orvisto/board/orvisto-board.elf",
-        "usr/share/orvisto/board/99-orvisto-board.rules",
+        "usr/lib/orvisto/board/orvisto-board.hex",
+        "usr/lib/orvisto/board/orvisto-board.elf",
+        "usr/lib/orvisto/board/99-orvisto-board.rules",
         "usr/lib/udev/rules.d/99-orvisto-board.rules",
+        "usr/share/doc/orvisto/copyright",
+        "usr/share/doc/orvisto/changelog.Debian.gz",
+        "usr/share/man/man1/orvisto.1.gz",
     };
     if (ORVISTO_HAS_DOCTOR) expected.push_back("usr/libexec/orvisto/orvisto-doctor");
     for (const std::string& path : expected) EXPECT_EQ(held.count(path), 1u) << path;
     // The programs find the firmware in board/ beside them.
     ASSERT_EQ(held.count("usr/libexec/orvisto/board"), 1u);
-    EXPECT_EQ(held.at("usr/libexec/orvisto/board"), "../../share/orvisto/board");
+    EXPECT_EQ(held.at("usr/libexec/orvisto/board"), "../../lib/orvisto/board");
     // The emulated webcams are for tests; nothing of a run is shipped.
     for (const auto& [path, target] : held) {
         EXPECT_EQ(path.find("webcam"), std::string::npos) << path;
