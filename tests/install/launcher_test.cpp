@@ -1,6 +1,9 @@
 // `cmake --install` of this build, and its `orvisto` launcher as a user
 // runs it: each program from a run folder of the user's own, and nothing
 // written anywhere else.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,7 +18,6 @@
 #include <opencv2/videoio.hpp>
 
 #include "tests/support/display.h"
-#include "tests/support/small_disk.h"
 #include "tests/tracker/sim_trace.h"
 #include "tests/install/user_world.h"
 
@@ -183,35 +185,60 @@ TEST_F(InstalledLauncher, TracksHeadlessUnlessToldNotTo)
     }
 }
 
+// A folder into which no file can be written, by root too: read-only, and
+// immutable where this user may set that.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& path) : path_(path)
+    {
+        chmod(path_.c_str(), 0555);
+        if (geteuid() == 0) works_ = set_immutable(true);
+    }
+    ~UnwritableFolder()
+    {
+        if (geteuid() == 0) set_immutable(false);
+        chmod(path_.c_str(), 0755);
+    }
+    bool works() const { return works_; }
+
+private:
+    bool set_immutable(bool on) const
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        const bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                          && (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, true)
+                          && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) close(fd);
+        return done;
+    }
+    std::string path_;
+    bool works_ = true;
+};
+
 // Named as this run's results: what it wrote, not what an earlier run
-// left. On a full disk the frame file cannot be written, and a run that
-// cannot start writes nothing.
+// left. Into a "Stock SFML" that cannot be written the frame file is not
+// written, and a run stopped by its usage writes nothing.
 TEST_F(InstalledLauncher, NamesOnlyTheFilesThisRunWrote)
 {
     const install::User user(true);
-    support::SmallDisk disk(4 << 20);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
-    support::ProcessOptions o = with_variable(user.options(), "XDG_DATA_HOME", disk.file("data").c_str());
-    const std::string run_folder = disk.file("data/orvisto");
     const std::vector<std::string> all{"Stock SFML/temp.jpg", "sim-trace.csv", "sim-trace.png"};
-
-    support::ProcessResult r = support::run({install::launcher(prefix()), "sim", "--frames", "1"}, o, 180);
+    support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(named_results(r.err, run_folder), all) << r.err;
+    EXPECT_EQ(named_results(r.err, user.run_folder()), all) << r.err;
 
     {
-        std::ofstream filler(disk.file("filler"), std::ios::binary);
-        const std::string block(4096, 'x');
-        while (filler.write(block.data(), block.size())) {}
+        const UnwritableFolder assets(user.run_folder() + "/Stock SFML");
+        if (!assets.works()) GTEST_SKIP() << "cannot make a folder immutable here";
+        r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
     }
-    r = support::run({install::launcher(prefix()), "sim", "--frames", "1"}, o, 180);
     EXPECT_NE(r.out.find("Erreur chargement image SFML"), std::string::npos) << r.out << r.err;
-    for (const std::string& file : named_results(r.err, run_folder)) EXPECT_NE(file, all[0]) << r.err;
-    fs::remove(disk.file("filler"));
+    EXPECT_EQ(named_results(r.err, user.run_folder()), std::vector<std::string>(all.begin() + 1, all.end()))
+        << r.err;
 
-    r = support::run({install::launcher(prefix()), "sim", "--camera", "nothing-here.avi"}, o, 180);
-    EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_EQ(named_results(r.err, run_folder), std::vector<std::string>{}) << r.err;
+    r = install::run_launcher(prefix(), user, {"sim", "--camera-queue", "0"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(named_results(r.err, user.run_folder()), std::vector<std::string>{}) << r.err;
 }
 
 struct DataHome {

@@ -233,4 +233,19 @@ TEST_F(InstallPackage, RunsUnpackedAsInstalled)
     install::expect_simulated_run(prefix, user, 3);
 }
 
+// lintian, where it is installed: no error, and no warning that the
+// package's overrides do not give a reason for.
+TEST_F(InstallPackage, PassesLintian)
+{
+    if (support::run({"sh", "-c", "command -v lintian"}, {}, 10).status != 0)
+        GTEST_SKIP() << "lintian is not installed (it is in scripts/packages-test.txt)";
+    const support::ProcessResult r = support::run({"lintian", "--fail-on", "error,warning", deb()}, {}, 280);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+}
+
 }  // namespace
