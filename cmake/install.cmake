@@ -121,10 +121,16 @@ if(ORVISTO_SANITIZE)
   list(APPEND orvisto_depends libasan8 libubsan1
     libopencv-calib3d406 libopencv-dnn406 libopencv-features2d406 libopencv-flann406)
 endif()
+# What the launcher's commands run besides the programs: a virtual display
+# for the simulator on a machine without one (xvfb-run needs xauth), and
+# the flashing tool. Real dependencies, so that the package installs whole
+# with --no-install-recommends, which leaves out the desktop that the
+# libraries' own recommendations would bring.
+list(APPEND orvisto_depends xvfb xauth)
+if(ORVISTO_BOARD)
+  list(APPEND orvisto_depends avrdude)
+endif()
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${orvisto_depends}")
-# A virtual display for the simulator on a machine without one, and the
-# flashing tool.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth, avrdude")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
