@@ -3,6 +3,7 @@
 // written anywhere else.
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,28 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeadlessRun>& info) { return std::string(info.param.name); });
 
 // The tracker itself, on the emulated webcams' camera 1, shows its frames
-// through the frame file in the run folder.
+// through the frame file in the run folder, and ends as the user ends it:
+// from its window, or by a SIGTERM to the launcher, which passes it on.
 TEST_F(InstalledLauncher, StartsTheTrackerInTheRunFolder)
 {
-    const install::User user(true);
-    support::XvfbDisplay display;
-    support::ProcessOptions o = user.options(display.name());
-    for (const auto& variable : display.options().env) o.env.push_back(variable);
-    const std::string frame_file = user.run_folder() + "/Stock SFML/temp.jpg";
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM to the launcher" : "window closed");
+        const install::User user(true);
+        support::XvfbDisplay display;
+        support::ProcessOptions o = user.options(display.name());
+        for (const auto& variable : display.options().env) o.env.push_back(variable);
+        const std::string frame_file = user.run_folder() + "/Stock SFML/temp.jpg";
 
-    const install::Snapshot before(prefix(), user);
-    support::Process tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
-                              install::launcher(prefix())},
-                             o);
-    const unsigned long window = display.wait_for_window("Orvisto", 60);
-    ASSERT_NE(window, 0u) << tracker.out() << tracker.err();
-    EXPECT_TRUE(support::eventually([&] { return !cv::imread(frame_file).empty(); }, 60));
-    display.request_close(window);
-    const support::ProcessResult r = tracker.wait(60);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(r.err.find("orvisto doctor"), std::string::npos) << r.err;
-    EXPECT_EQ(cv::imread(frame_file).cols, 640);
-    before.expect_only_the_run_folder_changed();
+        const install::Snapshot before(prefix(), user);
+        // orvisto-webcam becomes the launcher, on the same process.
+        support::Process tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
+                                  install::launcher(prefix())},
+                                 o);
+        const unsigned long window = display.wait_for_window("Orvisto", 60);
+        ASSERT_NE(window, 0u) << tracker.out() << tracker.err();
+        EXPECT_TRUE(support::eventually([&] { return !cv::imread(frame_file).empty(); }, 60));
+        if (by_signal) {
+            kill(tracker.pid(), SIGTERM);
+        } else {
+            display.request_close(window);
+        }
+        const support::ProcessResult r = tracker.wait(60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("orvisto doctor"), std::string::npos) << r.err;
+        EXPECT_TRUE(display.windows_named("Orvisto").empty()) << "the tracker goes on";
+        EXPECT_EQ(cv::imread(frame_file).cols, 640);
+        before.expect_only_the_run_folder_changed();
+    }
 }
 
 // A file the user put in place of a link stays theirs; a link that an
