@@ -14,7 +14,8 @@
 #   share/doc/orvisto/          copyright (each bundled file, its authors and
 #                               licence) and changelog.Debian.gz
 #   share/man/man1/orvisto.1.gz the launcher's manual page
-#   share/lintian/overrides/    why the firmware is an AVR binary
+#   share/lintian/overrides/    the reasons for the lintian tags that do not
+#                               apply (the firmware is an AVR binary)
 # The test infrastructure (orvisto-webcam and its library) stays out, and a
 # build without the board (ORVISTO_BOARD=OFF) has no firmware, no
 # orvisto-board-sim and no flash-board to install.
