@@ -6,7 +6,7 @@ CLANG_BUILD ?= build-clang
 NO_BOARD_BUILD ?= build-no-board
 JOBS       ?= $(shell nproc)
 
-.PHONY: all deps build demo package test test-asan test-no-board test-clang bench \
+.PHONY: all deps build demo package test test-plain test-asan test-no-board test-clang bench \
         check format format-check tidy
 
 all: build
@@ -14,11 +14,11 @@ all: build
 # Debian packages by purpose: building and running need the build set
 # (scripts/packages-build.txt); the tests and the bench add the test set.
 PACKAGE_SETS = build
-test test-asan test-no-board test-clang bench: PACKAGE_SETS = build test
+test test-plain test-asan test-no-board test-clang bench: PACKAGE_SETS = build test
 # A new build folder leaves the tests out until `make test` asks for them;
 # one that has a configuration keeps its choice.
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
-test: TESTING = -DBUILD_TESTING=ON
+test-plain: TESTING = -DBUILD_TESTING=ON
 
 deps:
 	scripts/install-deps $(PACKAGE_SETS)
@@ -36,13 +36,15 @@ package: build
 	cmake --build $(BUILD) --target package
 
 # Every test, then every test again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the build without the board. GUI tests
-# start their own Xvfb servers.
-test: build
+# UndefinedBehaviorSanitizer, then the build without the board: each stage
+# runs whatever the others gave, and the end says which failed (status 1
+# then). GUI tests start their own Xvfb servers.
+test: deps
+	scripts/run-stages plain '$(MAKE) test-plain' asan '$(MAKE) test-asan' \
+	  no-board '$(MAKE) test-no-board' clang '$(MAKE) test-clang'
+
+test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
-	$(MAKE) test-asan
-	$(MAKE) test-no-board
-	$(MAKE) test-clang
 
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON

@@ -4,18 +4,24 @@
 #   bin/orvisto                 the launcher: runs everything from a run
 #                               folder of the user's own (scripts/orvisto)
 #   libexec/orvisto/            the programs, the viewer `main` among them,
-#                               flash-board, and board/, a link to the
-#                               shared board/ (--mcu and orvisto-board-sim
+#                               flash-board, and board/, a link to
+#                               lib/orvisto/board (--mcu and orvisto-board-sim
 #                               load the firmware from board/ beside them)
-#   share/orvisto/              "Stock SFML", the face cascade, and board/:
-#                               the firmware and the rule the simulated
-#                               boards apply
+#   lib/orvisto/board/          the firmware, an AVR binary, and the rule the
+#                               simulated boards apply
+#   share/orvisto/              "Stock SFML" and the face cascade
 #   lib/udev/rules.d/           the board's udev rule
+#   share/doc/orvisto/          copyright (each bundled file, its authors and
+#                               licence) and changelog.Debian.gz
+#   share/man/man1/orvisto.1.gz the launcher's manual page
+#   share/lintian/overrides/    the reasons for the lintian tags that do not
+#                               apply (the firmware is an AVR binary)
 # The test infrastructure (orvisto-webcam and its library) stays out, and a
 # build without the board (ORVISTO_BOARD=OFF) has no firmware, no
 # orvisto-board-sim and no flash-board to install.
 set(ORVISTO_PROGRAMS_DIR libexec/orvisto)
 set(ORVISTO_SHARED_DIR share/orvisto)
+set(ORVISTO_FIRMWARE_DIR lib/orvisto/board)
 set(ORVISTO_UDEV_RULES_DIR lib/udev/rules.d)
 set(board_rule ${PROJECT_SOURCE_DIR}/Board/99-orvisto-board.rules)
 # The doctor of an installed copy finds its prefix from where it runs, and
@@ -45,9 +51,11 @@ install(FILES ${board_rule} DESTINATION ${ORVISTO_UDEV_RULES_DIR})
 
 if(ORVISTO_BOARD)
   install(FILES ${CMAKE_BINARY_DIR}/board/orvisto-board.elf ${CMAKE_BINARY_DIR}/board/orvisto-board.hex
-    ${board_rule} DESTINATION ${ORVISTO_SHARED_DIR}/board)
+    ${board_rule} DESTINATION ${ORVISTO_FIRMWARE_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides
+    DESTINATION share/lintian/overrides RENAME orvisto)
   # Relative, so that the installation can move (DESTDIR, the package's staging).
-  file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_SHARED_DIR}/board)
+  file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_FIRMWARE_DIR})
   install(CODE "
     set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/board\")
     message(STATUS \"Installing: \${link} -> ${board_link_target}\")
@@ -57,12 +65,43 @@ if(ORVISTO_BOARD)
   ")
 endif()
 
+# The package's papers. Whoever builds the package for others to install
+# names themselves as its Maintainer, as dch does, from DEBFULLNAME and
+# DEBEMAIL; the default is a placeholder address that lintian accepts.
+set(ORVISTO_VERSION 0.1.0)
+set(ORVISTO_DEBIAN_VERSION ${ORVISTO_VERSION}-1)
+if(DEFINED ENV{DEBEMAIL} AND NOT "$ENV{DEBEMAIL}" STREQUAL "")
+  set(maintainer_default "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+  string(STRIP "${maintainer_default}" maintainer_default)
+else()
+  set(maintainer_default "Orvisto developers <orvisto@example.org>")
+endif()
+set(ORVISTO_MAINTAINER "${maintainer_default}" CACHE STRING
+  "The Debian package's Maintainer and changelog signature, \"Name <address>\"")
+
+set(papers ${CMAKE_BINARY_DIR}/papers)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${papers}/changelog.Debian @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/orvisto.1 ${papers}/orvisto.1 @ONLY)
+# Compressed as Debian ships them: best compression, no time stamp.
+add_custom_command(
+  OUTPUT ${papers}/changelog.Debian.gz ${papers}/orvisto.1.gz
+  COMMAND gzip -9nkf changelog.Debian orvisto.1
+  DEPENDS ${papers}/changelog.Debian ${papers}/orvisto.1
+  WORKING_DIRECTORY ${papers}
+  COMMENT "Compressing the changelog and the manual page"
+  VERBATIM)
+add_custom_target(papers ALL DEPENDS ${papers}/changelog.Debian.gz ${papers}/orvisto.1.gz)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/copyright ${papers}/changelog.Debian.gz
+  DESTINATION share/doc/orvisto)
+install(FILES ${papers}/orvisto.1.gz DESTINATION share/man/man1)
+
 # The Debian package, for Debian 12: the runtime libraries the programs
 # link (the package tests check the list against dpkg-shlibdeps).
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvisto)
-set(CPACK_PACKAGE_VERSION 0.1.0)
-set(CPACK_PACKAGE_CONTACT "Orvisto developers <orvisto@localhost>")
+set(CPACK_PACKAGE_VERSION ${ORVISTO_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(CPACK_PACKAGE_CONTACT "${ORVISTO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "camera-driven pan-tilt colour tracker")
 set(CPACK_PACKAGE_DESCRIPTION "Orvisto follows a yellow target with a camera on a two-servo mount
 driven by an Arduino-class motor board. With it come a simulator of the
@@ -89,10 +128,16 @@ if(ORVISTO_SANITIZE)
   list(APPEND orvisto_depends libasan8 libubsan1
     libopencv-calib3d406 libopencv-dnn406 libopencv-features2d406 libopencv-flann406)
 endif()
+# What the launcher's commands run besides the programs: a virtual display
+# for the simulator on a machine without one (xvfb-run needs xauth), and
+# the flashing tool. Real dependencies, so that the package installs whole
+# with --no-install-recommends, which leaves out the desktop that the
+# libraries' own recommendations would bring.
+list(APPEND orvisto_depends xvfb xauth)
+if(ORVISTO_BOARD)
+  list(APPEND orvisto_depends avrdude)
+endif()
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${orvisto_depends}")
-# A virtual display for the simulator on a machine without one, and the
-# flashing tool.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xvfb, xauth, avrdude")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

@@ -1,6 +1,7 @@
 // The display check every windowed program runs first, on an X server that
 // resets whenever its last client leaves (Xvfb without -noreset, as
 // xvfb-run starts it) and refuses connections while it does.
+#include <signal.h>
 #include <stdlib.h>
 
 #include <string>
@@ -31,6 +32,8 @@ TEST(DisplayCheck, LeavesTheServerAClientForTheWindowLibrary)
         ASSERT_NE(window_library, nullptr) << "round " << round;
         XCloseDisplay(window_library);
     }
+    kill(server.pid(), SIGTERM);  // asked to end, it takes its socket with it
+    server.wait(10);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -135,6 +136,25 @@ TEST_F(Doctor, NamesWhatIsWrongWithThePort)
     }
 }
 
+// The programs as another user can reach them, whatever the folders that
+// hold the build (a home of mode 0700, say): copies in a world-readable
+// temporary folder.
+class ReachablePrograms {
+public:
+    ReachablePrograms()
+    {
+        chmod(dir_.path().c_str(), 0755);
+        for (const char* program : {"orvisto-webcam", "liborvisto-webcam.so", "orvisto-doctor"}) {
+            std::filesystem::copy_file(build_path(program), dir_.file(program));
+            chmod(dir_.file(program).c_str(), 0755);
+        }
+    }
+    std::string path(const std::string& program) const { return dir_.file(program); }
+
+private:
+    support::RunDir dir_{false};
+};
+
 TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
 {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run the doctor as another user";
@@ -142,8 +162,12 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
     chmod(port.path().c_str(), 0600);  // the terminal itself, through the link
     chmod(port.path().substr(0, port.path().rfind('/')).c_str(), 0755);
     chmod(dir_.path().c_str(), 0755);
-    const support::ProcessResult r =
-        run(port.path(), "laptop", {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+    const ReachablePrograms programs;
+    const support::ProcessResult r = support::run(
+        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", programs.path("orvisto-webcam"),
+         "--layout", "laptop", "--", programs.path("orvisto-doctor"), "--board", port.path()},
+        display_.options(dir_.path()), 60);
+    expect_well_formed(r.out);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
     EXPECT_NE(line.find("nobody is not in it"), std::string::npos) << r.out;

@@ -1,14 +1,22 @@
 // `cmake --install` of this build, and its `orvisto` launcher as a user
 // runs it: each program from a run folder of the user's own, and nothing
 // written anywhere else.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "tests/support/display.h"
 #include "tests/tracker/sim_trace.h"
@@ -32,6 +40,30 @@ private:
     support::RunDir prefix_{false};
 };
 
+// `o` with the variable `name` set to `value`, or unset when value is null.
+support::ProcessOptions with_variable(support::ProcessOptions o, const std::string& name, const char* value)
+{
+    for (auto it = o.env.begin(); it != o.env.end();) it = it->first == name ? o.env.erase(it) : it + 1;
+    for (auto it = o.unset.begin(); it != o.unset.end();) it = *it == name ? o.unset.erase(it) : it + 1;
+    if (value) {
+        o.env.emplace_back(name, value);
+    } else {
+        o.unset.push_back(name);
+    }
+    return o;
+}
+
+// The files the launcher names as a headless run's results, in its order.
+std::vector<std::string> named_results(const std::string& err, const std::string& run_folder)
+{
+    std::vector<std::string> named;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("orvisto: " + run_folder + "/", 0) == 0)
+            named.push_back(line.substr(std::string("orvisto: ").size() + run_folder.size() + 1));
+    return named;
+}
+
 struct HeadlessRun {
     const char* name;
     bool own_data_home;
@@ -54,6 +86,13 @@ TEST_P(InstalledLauncherHeadless, RunsTheSimulatorInTheUsersRunFolder)
         const support::ProcessResult r = install::run_launcher(prefix(), user, c.args);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         install::expect_simulated_run(prefix(), user, 3);
+        // The board's lines, one a command, go into the run's log, and the
+        // launcher says where it is.
+        EXPECT_EQ(r.out.find("board: "), std::string::npos) << r.out;
+        const std::string log = user.run_folder() + "/sim.log";
+        EXPECT_NE(r.err.find("orvisto: the board's lines are in " + log + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(support::read_file(log).rfind("board: pan ", 0), 0u) << support::read_file(log);
+        EXPECT_EQ(r.err.find("vertical sync"), std::string::npos) << r.err;
         if (c.firmware) {
             for (const TraceLine& row : read_trace(user.run_folder() + "/sim-trace.csv"))
                 EXPECT_FALSE(std::isnan(row.pan_us)) << "iteration " << row.iteration;
@@ -69,27 +108,38 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HeadlessRun>& info) { return std::string(info.param.name); });
 
 // The tracker itself, on the emulated webcams' camera 1, shows its frames
-// through the frame file in the run folder.
+// through the frame file in the run folder, and ends as the user ends it:
+// from its window, or by a SIGTERM to the launcher, which passes it on.
 TEST_F(InstalledLauncher, StartsTheTrackerInTheRunFolder)
 {
-    const install::User user(true);
-    support::XvfbDisplay display;
-    support::ProcessOptions o = user.options(display.name());
-    for (const auto& variable : display.options().env) o.env.push_back(variable);
-    const std::string frame_file = user.run_folder() + "/Stock SFML/temp.jpg";
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM to the launcher" : "window closed");
+        const install::User user(true);
+        support::XvfbDisplay display;
+        support::ProcessOptions o = user.options(display.name());
+        for (const auto& variable : display.options().env) o.env.push_back(variable);
+        const std::string frame_file = user.run_folder() + "/Stock SFML/temp.jpg";
 
-    const install::Snapshot before(prefix(), user);
-    support::Process tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
-                              install::launcher(prefix())},
-                             o);
-    const unsigned long window = display.wait_for_window("Orvisto", 60);
-    ASSERT_NE(window, 0u) << tracker.out() << tracker.err();
-    EXPECT_TRUE(support::eventually([&] { return !cv::imread(frame_file).empty(); }, 60));
-    display.request_close(window);
-    const support::ProcessResult r = tracker.wait(60);
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_EQ(cv::imread(frame_file).cols, 640);
-    before.expect_only_the_run_folder_changed();
+        const install::Snapshot before(prefix(), user);
+        // orvisto-webcam becomes the launcher, on the same process.
+        support::Process tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
+                                  install::launcher(prefix())},
+                                 o);
+        const unsigned long window = display.wait_for_window("Orvisto", 60);
+        ASSERT_NE(window, 0u) << tracker.out() << tracker.err();
+        EXPECT_TRUE(support::eventually([&] { return !cv::imread(frame_file).empty(); }, 60));
+        if (by_signal) {
+            kill(tracker.pid(), SIGTERM);
+        } else {
+            display.request_close(window);
+        }
+        const support::ProcessResult r = tracker.wait(60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.err.find("orvisto doctor"), std::string::npos) << r.err;
+        EXPECT_TRUE(display.windows_named("Orvisto").empty()) << "the tracker goes on";
+        EXPECT_EQ(cv::imread(frame_file).cols, 640);
+        before.expect_only_the_run_folder_changed();
+    }
 }
 
 // A file the user put in place of a link stays theirs; a link that an
@@ -125,6 +175,226 @@ TEST_F(InstalledLauncher, TakesRelativePathsFromTheUsersFolder)
     const std::vector<TraceLine> rows = read_trace(user.run_folder() + "/sim-trace.csv");
     ASSERT_EQ(rows.size(), 4u) << r.err;
     EXPECT_TRUE(rows[0].seen) << "the clip's yellow picture";
+}
+
+// Bare, the headless simulator tracks (the target's path moves the
+// mount); --no-track leaves the mount at rest, and the board silent.
+TEST_F(InstalledLauncher, TracksHeadlessUnlessToldNotTo)
+{
+    const install::User user(true);
+    for (const bool track : {true, false}) {
+        SCOPED_TRACE(track ? "bare" : "--no-track");
+        std::vector<std::string> args{"sim", "--frames", "12"};
+        if (!track) args.push_back("--no-track");
+        const support::ProcessResult r = install::run_launcher(prefix(), user, args);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        bool moved = false;
+        for (const TraceLine& row : read_trace(user.run_folder() + "/sim-trace.csv"))
+            moved = moved || row.pan != 100 || row.tilt != 100;
+        EXPECT_EQ(moved, track);
+        EXPECT_EQ(support::read_file(user.run_folder() + "/sim.log").empty(), !track);
+    }
+}
+
+// A folder into which no file can be written, by root too: read-only, and
+// immutable where this user may set that.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const std::string& path) : path_(path)
+    {
+        chmod(path_.c_str(), 0555);
+        if (geteuid() == 0) works_ = set_immutable(true);
+    }
+    ~UnwritableFolder()
+    {
+        if (geteuid() == 0) set_immutable(false);
+        chmod(path_.c_str(), 0755);
+    }
+    bool works() const { return works_; }
+
+private:
+    bool set_immutable(bool on) const
+    {
+        const int fd = open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        const bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                          && (flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL, true)
+                          && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        if (fd >= 0) close(fd);
+        return done;
+    }
+    std::string path_;
+    bool works_ = true;
+};
+
+// Named as this run's results: what it wrote, not what an earlier run
+// left. Into a "Stock SFML" that cannot be written the frame file is not
+// written, and a run stopped by its usage writes nothing.
+TEST_F(InstalledLauncher, NamesOnlyTheFilesThisRunWrote)
+{
+    const install::User user(true);
+    const std::vector<std::string> all{"Stock SFML/temp.jpg", "sim-trace.csv", "sim-trace.png"};
+    support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(named_results(r.err, user.run_folder()), all) << r.err;
+
+    {
+        const UnwritableFolder assets(user.run_folder() + "/Stock SFML");
+        if (!assets.works()) GTEST_SKIP() << "cannot make a folder immutable here";
+        r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
+    }
+    EXPECT_NE(r.out.find("Erreur chargement image SFML"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(named_results(r.err, user.run_folder()), std::vector<std::string>(all.begin() + 1, all.end()))
+        << r.err;
+
+    r = install::run_launcher(prefix(), user, {"sim", "--camera-queue", "0"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(named_results(r.err, user.run_folder()), std::vector<std::string>{}) << r.err;
+}
+
+struct DataHome {
+    const char* name;
+    const char* home;           // "" empty, nullptr unset, else a folder of the user's ("home")
+    const char* xdg_data_home;  // nullptr unset
+    bool has_run_folder;        // in ~/.local/share
+};
+
+void PrintTo(const DataHome& d, std::ostream* out) { *out << d.name; }
+
+class InstalledLauncherDataHome : public InstalledLauncher, public testing::WithParamInterface<DataHome> {};
+
+// The run folder by the XDG base directories' rule: XDG_DATA_HOME only when
+// absolute, else ~/.local/share; with neither, the commands that need it say
+// so and stop, and the others work as ever.
+TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
+{
+    const DataHome& d = GetParam();
+    const install::User user(false);
+    support::ProcessOptions o = user.options();
+    if (!d.home || !*d.home) o = with_variable(o, "HOME", d.home);
+    o = with_variable(o, "XDG_DATA_HOME", d.xdg_data_home);
+    const bool root_had_local = fs::exists("/.local");
+
+    const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"}, o);
+    if (d.has_run_folder) {
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        install::expect_simulated_run(prefix(), user, 1);
+    } else {
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("orvisto: no place for the run folder: HOME is not set or empty"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.err.find("virtual"), std::string::npos) << "nothing started: " << r.err;
+    }
+    EXPECT_EQ(fs::exists("/.local"), root_had_local) << "a run folder at the file system's root";
+    EXPECT_FALSE(fs::exists(user.work.file("relative"))) << "a run folder from where the user is";
+
+    for (const std::vector<std::string>& needs_none :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"sim", "--help"},
+          std::vector<std::string>{"board-sim", "--help"}}) {
+        const support::ProcessResult help = install::run_launcher(prefix(), user, needs_none, o, 60);
+        EXPECT_EQ(help.status, 0) << needs_none.front() << help.err;
+        EXPECT_EQ(help.out.rfind("usage: orvisto", 0), 0u) << help.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Users, InstalledLauncherDataHome,
+    testing::Values(DataHome{"home_empty", "", nullptr, false}, DataHome{"home_unset", nullptr, nullptr, false},
+                    DataHome{"relative_data_home", "home", "relative/data", true},
+                    DataHome{"relative_data_home_without_home", nullptr, "relative/data", false}),
+    [](const testing::TestParamInfo<DataHome>& info) { return std::string(info.param.name); });
+
+// "Stock SFML" in the run folder receives the frame file: anything but a
+// folder of the user's own is refused, before anything is written through
+// it.
+TEST_F(InstalledLauncher, RefusesAStockSfmlThatIsNotTheUsersOwnFolder)
+{
+    struct Case {
+        const char* name;
+        void (*plant)(const std::string& assets, const std::string& elsewhere);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"link", [](const std::string& a, const std::string& e) { fs::create_directory_symlink(e, a); },
+         "is a link to "},
+        {"file", [](const std::string& a, const std::string&) { std::ofstream(a) << "x"; },
+         "is not a folder of your own"},
+        {"someone_elses",
+         [](const std::string& a, const std::string&) {
+             fs::create_directory(a);
+             if (chown(a.c_str(), 65534, 65534) != 0) fs::remove(a);
+         },
+         "is not a folder of your own"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const install::User user(true);
+        const std::string assets = user.run_folder() + "/Stock SFML";
+        fs::create_directories(user.run_folder());
+        c.plant(assets, user.tmp.path());
+        if (!fs::exists(fs::symlink_status(assets))) {
+            std::cout << c.name << ": needs root to give a folder to another user\n";
+            continue;
+        }
+        const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find("\"" + assets + "\" " + c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_empty(user.tmp.path())) << "written through the link";
+    }
+}
+
+// The tracker that cannot start says why in its own words; the launcher
+// then names the doctor, once.
+TEST_F(InstalledLauncher, NamesTheDoctorWhenTheTrackerCannotStart)
+{
+    const install::User user(true);
+    support::XvfbDisplay display;
+    support::ProcessOptions o = user.options(display.name());
+    for (const auto& variable : display.options().env) o.env.push_back(variable);
+    const support::ProcessResult r = install::run_launcher(
+        prefix(), user, {}, o, 60);  // no camera here: the emulated webcams are not started
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find("ERROR: capture is NULL "), std::string::npos) << r.out;
+    const std::string advice =
+        "orvisto: `orvisto doctor` checks what the tracker needs on this machine and says what is missing\n";
+    EXPECT_EQ(r.err.size() >= advice.size() ? r.err.substr(r.err.size() - advice.size()) : r.err, advice) << r.err;
+}
+
+// Asked for its help without a display, the simulator prints it, with
+// what the launcher adds headless, and starts nothing.
+TEST_F(InstalledLauncher, SimHelpWithoutADisplayIsTheHelpAlone)
+{
+    const install::User user(true);
+    const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--help"}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind("usage: orvisto sim [--camera SOURCE]", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("adds --track\n(unless --no-track is given)"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(user.run_folder()));
+}
+
+// Camera numbers reach orvisto-tune as numbers, and footage is found from
+// where the user is.
+TEST_F(InstalledLauncher, GivesTuneCameraNumbersAndTheUsersClips)
+{
+    const install::User user(true);
+    {
+        cv::VideoWriter clip(user.work.file("clip.avi"), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30,
+                             cv::Size(640, 480));
+        ASSERT_TRUE(clip.isOpened());
+        for (int i = 0; i < 5; ++i) clip << cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 200, 230));
+    }
+    support::ProcessResult r = install::run_launcher(prefix(), user, {"tune", "--check", "clip.avi"}, 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("5 of 5"), std::string::npos) << r.out;
+
+    const std::vector<std::string> lock{support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
+                                        install::launcher(prefix()), "tune", "--camera", "1", "--lock"};
+    const install::Snapshot before(prefix(), user);
+    r = support::run(lock, user.options(), 60);
+    before.expect_only_the_run_folder_changed();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("/dev/video2: ", 0), 0u) << "camera 1 of the laptop\n" << r.out << r.err;
 }
 
 struct Command {

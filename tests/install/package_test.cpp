@@ -101,16 +101,19 @@ TEST_F(InstallPackage, HoldsTheProgramsAssetsRuleAndFirmware)
         "usr/share/orvisto/Stock SFML/arial.ttf",
         "usr/share/orvisto/Stock SFML/Aye Sir.ogg",
         "usr/share/orvisto/haarcascade_frontalface_alt.xml",
-        "usr/share/orvisto/board/orvisto-board.hex",
-        "usr/share/orvisto/board/orvisto-board.elf",
-        "usr/share/orvisto/board/99-orvisto-board.rules",
+        "usr/lib/orvisto/board/orvisto-board.hex",
+        "usr/lib/orvisto/board/orvisto-board.elf",
+        "usr/lib/orvisto/board/99-orvisto-board.rules",
         "usr/lib/udev/rules.d/99-orvisto-board.rules",
+        "usr/share/doc/orvisto/copyright",
+        "usr/share/doc/orvisto/changelog.Debian.gz",
+        "usr/share/man/man1/orvisto.1.gz",
     };
     if (ORVISTO_HAS_DOCTOR) expected.push_back("usr/libexec/orvisto/orvisto-doctor");
     for (const std::string& path : expected) EXPECT_EQ(held.count(path), 1u) << path;
     // The programs find the firmware in board/ beside them.
     ASSERT_EQ(held.count("usr/libexec/orvisto/board"), 1u);
-    EXPECT_EQ(held.at("usr/libexec/orvisto/board"), "../../share/orvisto/board");
+    EXPECT_EQ(held.at("usr/libexec/orvisto/board"), "../../lib/orvisto/board");
     // The emulated webcams are for tests; nothing of a run is shipped.
     for (const auto& [path, target] : held) {
         EXPECT_EQ(path.find("webcam"), std::string::npos) << path;
@@ -228,6 +231,21 @@ TEST_F(InstallPackage, RunsUnpackedAsInstalled)
     const support::ProcessResult r = install::run_launcher(prefix, user, {"sim", "--mcu", "--frames", "3"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     install::expect_simulated_run(prefix, user, 3);
+}
+
+// lintian, where it is installed: no error, and no warning that the
+// package's overrides do not give a reason for.
+TEST_F(InstallPackage, PassesLintian)
+{
+    if (support::run({"sh", "-c", "command -v lintian"}, {}, 10).status != 0)
+        GTEST_SKIP() << "lintian is not installed (it is in scripts/packages-test.txt)";
+    const support::ProcessResult r = support::run({"lintian", "--fail-on", "error,warning", deb()}, {}, 280);
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
+        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+    }
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 }  // namespace

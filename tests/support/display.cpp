@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -62,6 +63,10 @@ XvfbDisplay::XvfbDisplay()
 XvfbDisplay::~XvfbDisplay()
 {
     if (x_) XCloseDisplay(x_);
+    // Asked to end, the server removes its socket in /tmp/.X11-unix and its
+    // lock; killed, it would leave both behind.
+    kill(server_->pid(), SIGTERM);
+    server_->wait(10);
     server_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(runtime_dir_, ignored);
