@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +294,40 @@ TEST(BoardSim, AMissingFirmwareIsSaid)
         support::run({support::build_path("orvisto-board-sim"), "--firmware", "/nonexistent.elf"}, {}, 10);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("/nonexistent.elf"), std::string::npos) << r.err;
+}
+
+// Whatever is not an AVR program is refused before the simulator loads it:
+// its loader crashes on other ELF files and on random bytes, and waits for
+// a writer on a FIFO.
+TEST(BoardSim, WhatIsNotAnAvrFirmwareIsRefused)
+{
+    support::RunDir dir(false);
+    const std::string elf = support::read_file(support::build_path("board/orvisto-board.elf"));
+    const auto file = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+        return dir.file(name);
+    };
+    std::string random(4096, '\0');
+    std::srand(24);
+    for (char& c : random) c = static_cast<char>(std::rand());
+    std::string other_machine = elf;
+    other_machine[18] = 62;  // EM_X86_64
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::string cases[] = {
+        dir.file("fifo"), dir.file("folder"), file("empty", ""), file("random", random), "/bin/true",
+        file("other_machine.elf", other_machine),
+        file("header_only.elf", elf.substr(0, 64)),
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        const support::ProcessResult r =
+            support::run({support::build_path("orvisto-board-sim"), "--firmware", path}, {}, 10);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << strsignal(r.signal);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "orvisto-board-sim: " + path + " is not an AVR firmware\n");
+    }
 }
 
 // A copy of the program and its firmware, without the rule beside them.
