@@ -92,6 +92,10 @@ void run_plug_in(const std::string& command, const std::string& device)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the udev rule's command failed on " + device + ": " + command);
+    // A command that exits with a failure status did not do its work either:
+    // a stty that refused the port leaves HUPCL on, and every open resets.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                              : std::string("was killed by ") + strsignal(WTERMSIG(status));
+    throw std::runtime_error("the udev rule's command " + how + " on " + device + ": " + command);
 }

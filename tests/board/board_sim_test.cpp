@@ -330,24 +330,61 @@ TEST(BoardSim, WhatIsNotAnAvrFirmwareIsRefused)
     }
 }
 
-// A copy of the program and its firmware, without the rule beside them.
+// A copy of the program and its firmware, beside it a rule of the test's.
+struct BoardSimCopy {
+    support::RunDir dir{false};
+    std::string program = dir.file("orvisto-board-sim");
+    std::string rule = dir.file("board/99-orvisto-board.rules");
+
+    BoardSimCopy()
+    {
+        std::filesystem::copy_file(support::build_path("orvisto-board-sim"), program);
+        std::filesystem::create_directory(dir.file("board"));
+        std::filesystem::copy_file(support::build_path("board/orvisto-board.elf"),
+                                   dir.file("board/orvisto-board.elf"));
+    }
+};
+
 TEST(BoardSim, AMissingUdevRuleIsSaid)
 {
-    support::RunDir dir(false);
-    const std::string program = dir.file("orvisto-board-sim");
-    std::filesystem::copy_file(support::build_path("orvisto-board-sim"), program);
-    std::filesystem::create_directory(dir.file("board"));
-    std::filesystem::copy_file(support::build_path("board/orvisto-board.elf"),
-                               dir.file("board/orvisto-board.elf"));
-    const support::ProcessResult r = support::run({program}, {}, 10);
+    const BoardSimCopy copy;
+    const support::ProcessResult r = support::run({copy.program}, {}, 10);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("board/99-orvisto-board.rules")), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(copy.rule), std::string::npos) << r.err;
 
-    support::Process without_rule({program, "--without-udev-rule"});
+    support::Process without_rule({copy.program, "--without-udev-rule"});
     EXPECT_TRUE(support::eventually([&] { return without_rule.out().find("board on ") == 0; }, 10))
         << without_rule.err();
     kill(without_rule.pid(), SIGTERM);
     EXPECT_EQ(without_rule.wait(10).status, 0);
+}
+
+// The rule's command as udev runs it when the board is plugged in: one that
+// fails, by its status or by a signal, did not set the port up, and the
+// board is not plugged in as if it had.
+TEST(BoardSim, AUdevCommandThatFailsIsSaid)
+{
+    struct Case {
+        const char* command;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"/bin/stty -F $devnode no-such-setting", "exited with status 1"},
+        {"/bin/false", "exited with status 1"},
+        {"/bin/sh -c 'kill -KILL $$'", "was killed by Killed"},
+    };
+    const BoardSimCopy copy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::ofstream(copy.rule) << "SUBSYSTEM==\"tty\", RUN+=\"" << c.command << "\"\n";
+        const support::ProcessResult r = support::run({copy.program}, {}, 10);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(std::string("orvisto-board-sim: the udev rule's command ") + c.said + " on /dev/pts/"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.command), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace
