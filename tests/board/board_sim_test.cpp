@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -162,6 +163,78 @@ TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
     kill(sim.process->pid(), SIGINT);
     EXPECT_EQ(sim.process->wait(10).status, 0);
     EXPECT_FALSE(std::filesystem::is_symlink(link));
+}
+
+// What is at --link's path beforehand: only a link that an earlier run
+// left, to a pseudo-terminal that is gone, may be replaced. A udev link to
+// a real board, a live terminal, a file or a folder stay as they are.
+TEST(BoardSim, LinkReplacesOnlyWhatAnEarlierRunLeft)
+{
+    support::PtyBoard live;  // a terminal in use
+    const std::string live_terminal = std::filesystem::read_symlink(live.path()).string();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* refused;  // what is said, after the path; null: linked
+    };
+    const auto link_to = [](const std::string& target) {
+        return [target](const std::string& path) { std::filesystem::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, nullptr},
+        {"an_earlier_runs_link", link_to("/dev/pts/99999"), nullptr},
+        {"a_link_to_a_live_terminal", link_to(live_terminal), " is a link to /dev/pts/"},
+        {"a_udev_link_to_a_usb_board", link_to("/dev/ttyUSB0"), " is a link to /dev/ttyUSB0, not one of ours"},
+        {"a_link_to_a_device", link_to("/dev/null"), " is a link to /dev/null, not one of ours"},
+        {"a_file", [](const std::string& path) { std::ofstream(path) << "notes"; }, " is a file, not a link of ours"},
+        {"a_folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         " is a folder, not a link of ours"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::RunDir dir(false);
+        const std::string link = dir.file("ttyACM0");
+        c.plant(link);
+        std::error_code none;
+        const auto before = std::filesystem::symlink_status(link, none).type();
+        const std::string target_before = std::filesystem::is_symlink(link)
+                                              ? std::filesystem::read_symlink(link).string() : "";
+        BoardSim sim({"--link", link});
+        if (c.refused) {
+            const support::ProcessResult r = sim.process->wait(10);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.find("orvisto-board-sim: " + link + c.refused), 0u) << r.err;
+            EXPECT_NE(r.err.find(": left as it is\n"), std::string::npos) << r.err;
+            EXPECT_EQ(std::filesystem::symlink_status(link, none).type(), before);
+            if (!target_before.empty()) {
+                EXPECT_EQ(std::filesystem::read_symlink(link).string(), target_before);
+            }
+            continue;
+        }
+        ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+        ASSERT_TRUE(support::eventually(
+            [&] { return std::filesystem::is_symlink(link) && std::filesystem::read_symlink(link) == sim.device; },
+            10));
+        kill(sim.process->pid(), SIGTERM);
+        EXPECT_EQ(sim.process->wait(10).status, 0);
+        EXPECT_EQ(std::filesystem::symlink_status(link, none).type(), std::filesystem::file_type::not_found);
+    }
+}
+
+// Someone pointed the link elsewhere while the board ran: it is theirs now.
+TEST(BoardSim, LinkTakenOverMeanwhileStaysAtTheEnd)
+{
+    support::RunDir dir(false);
+    const std::string link = dir.file("ttyACM0");
+    BoardSim sim({"--link", link});
+    ASSERT_TRUE(support::eventually([&] { return std::filesystem::is_symlink(link); }, 10))
+        << sim.process->err();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("/dev/ttyUSB0", link);
+    kill(sim.process->pid(), SIGTERM);
+    EXPECT_EQ(sim.process->wait(10).status, 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/ttyUSB0");
 }
 
 // However fast a program writes, the board takes its 960 bytes a second and
