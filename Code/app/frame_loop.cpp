@@ -43,13 +43,18 @@ void take_input(const LoopParts& p, int iteration, int width, PressQueue& presse
 // The window shows the frame only through the frame file on disk. A frame
 // that cannot be written ends the loop as one that cannot be read back:
 // showing the file of an earlier write would freeze the picture unsaid.
+// A failed write says why on standard error too: the words on standard
+// output are those of a failed read-back.
 bool show_through_file(const cv::Mat& frame, FrameFile& fichier, LoopWindow& window)
 {
-    if (!fichier.write(frame) || !window.draw_frame_file(fichier)) {
-        puts("Erreur chargement image SFML");
-        return false;
+    const bool written = fichier.write(frame);
+    if (written && window.draw_frame_file(fichier)) return true;
+    puts("Erreur chargement image SFML");
+    if (!written) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", fichier.write_failure().c_str());
     }
-    return true;
+    return false;
 }
 
 // Carries out what the panel step chose: a toggle flips tracking, a reset
