@@ -77,13 +77,17 @@ void run_plug_in(const std::string& command, const std::string& device)
     std::vector<char*> argv;
     for (const std::string& word : argv_words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    // With no signal blocked, whatever the caller blocks for itself.
+    // With no signal blocked, whatever the caller blocks for itself, and
+    // SIGPIPE back as the program expects it, whatever the caller ignores.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none;
+    sigset_t none, pipe;
     sigemptyset(&none);
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &pipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
     const int error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);

@@ -150,6 +150,13 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
 
 int run_tracker(const TrackerDevices& devices)
 {
+    // Before the startup's work: a signal then is a close request too.
+    const CloseOnSignals signals;
+    return run_tracker(devices, signals);
+}
+
+int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
+{
     // For the whole run, before the first file is written (the window's GL
     // driver writes a cache too): a file-size limit (ulimit -f) then fails a
     // write with EFBIG, which ends the loop as a full disk does, instead of
@@ -173,7 +180,7 @@ int run_tracker(const TrackerDevices& devices)
 
     TrackerWindow window(first.cols, first.rows, panel);
     FrameFile fichier(kFrameFile);
-    WindowInput input(window.events(), devices.extra_input);
+    WindowInput input(window.events(), signals, devices.extra_input);
     DeviceMotorLink motor(devices.motor_device);
     SleepingPacer pacer;
     LoopObserver no_observer;
