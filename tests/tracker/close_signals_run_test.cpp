@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -92,10 +93,17 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
         ASSERT_TRUE(support::eventually([&] { return wchan(sim.pid()) == "wait_for_partner"; }, 20))
             << wchan(sim.pid());
         kill(sim.pid(), signal);
-        const int fifo = open(button.c_str(), O_WRONLY);
-        ASSERT_GE(fifo, 0);
-        ASSERT_EQ(write(fifo, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
-        close(fifo);
+        // Only while the run is there to read it: a run the signal ended
+        // leaves no reader, and the open fails.
+        const int fifo = open(button.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fifo, 0) << "the run did not wait for its picture";
+        if (fifo >= 0) {
+            fcntl(fifo, F_SETFL, 0);
+            const auto no_sigpipe = std::signal(SIGPIPE, SIG_IGN);
+            EXPECT_EQ(write(fifo, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+            std::signal(SIGPIPE, no_sigpipe);
+            close(fifo);
+        }
 
         const support::ProcessResult r = sim.wait(60);
         EXPECT_EQ(r.signal, 0) << strsignal(r.signal);
