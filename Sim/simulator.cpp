@@ -1,6 +1,7 @@
 #include "Sim/simulator.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "Code/app/display_check.h"
 #include "Code/app/frame_loop.h"
+#include "Sim/line_out.h"
 #include "Sim/rig/mcu_mount_board.h"
 #include "Sim/rig/mount.h"
 #include "Sim/sim_options.h"
@@ -24,11 +26,11 @@ namespace {
 const char* const kTraceFile = "sim-trace.csv";
 const char* const kPlotFile = "sim-trace.png";
 
-void print_pair(ServoAngles a)
-{
-    std::printf("board: pan %d tilt %d\n", a.pan, a.tilt);
-    std::fflush(stdout);
-}
+// The run goes on, and writes its trace and plot, when the reader of its
+// standard output is gone.
+LineOut g_out(stdout);
+
+void print_pair(ServoAngles a) { g_out.print("board: pan %d tilt %d\n", a.pan, a.tilt); }
 
 void print_board_error(const std::string& message)
 {
@@ -83,6 +85,11 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     case Parsed::run:
         break;
     }
+    // Before any startup work, so that a close request then ends the run as
+    // any other does, plot and all; and a write to a pipe whose reader left
+    // fails instead of killing the run.
+    const CloseOnSignals signals;
+    std::signal(SIGPIPE, SIG_IGN);
     if (!display_available()) return 1;
 
     SteadyClock clock;
@@ -151,7 +158,7 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     devices.extra_input = &input;
     devices.observer = &observer;
 
-    const int status = run_tracker(devices);
+    const int status = run_tracker(devices, signals);
     if (trace_started && !trace.write_plot(kPlotFile, frame_size))
         std::fprintf(stderr, "%s: cannot write the plot %s\n", program, kPlotFile);
     return status;

@@ -1,7 +1,10 @@
 #include "Tune/check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <vector>
 
 #include <opencv2/core/utils/logger.hpp>
@@ -12,10 +15,23 @@
 
 namespace {
 
-// Frames a recording may give fewer than it announces. Containers without
-// a frame count (Matroska, WebM, Ogg) announce round(duration x rate),
-// which for a steady rate is within one frame of the truth.
-const long kEstimateSlack = 1;
+// An estimated count is round(duration x rate): a capture's first frame
+// that does not come at time 0, or a last one that is held longer, make it
+// a frame or two more than the file holds, and a camera's rate that is not
+// quite the one announced a few per cent.
+const long kEstimateSlackFrames = 3;
+const double kEstimateSlackShare = 0.05;
+
+// The containers that keep a frame count of their own: an AVI's header
+// holds it (and its index a chunk per frame), and an image sequence is as
+// many frames as it has files.
+bool keeps_a_frame_count(const std::string& path)
+{
+    if (path.find('%') != std::string::npos) return true;
+    char head[12] = {};
+    std::ifstream(path, std::ios::binary).read(head, sizeof head);
+    return std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "AVI ", 4) == 0;
+}
 
 // "centroid x 100..260 (mean 180.0, sd 56.6)" for one axis.
 void print_axis(const char* axis, const std::vector<double>& values)
@@ -29,19 +45,23 @@ void print_axis(const char* axis, const std::vector<double>& values)
 
 }  // namespace
 
-std::optional<long> announced_frames(const std::string& path)
+std::optional<Announced> announced_frames(const std::string& path)
 {
     namespace logging = cv::utils::logging;
     const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_SILENT);
     const double count = cv::VideoCapture(path).get(cv::CAP_PROP_FRAME_COUNT);
     logging::setLogLevel(level);
     if (!(count >= 1)) return std::nullopt;
-    return std::lround(count);
+    return Announced{std::lround(count), keeps_a_frame_count(path)};
 }
 
-bool read_to_the_end(long read, std::optional<long> announced)
+bool read_to_the_end(long read, std::optional<Announced> announced)
 {
-    return !announced || read >= *announced - kEstimateSlack;
+    if (!announced) return true;
+    if (announced->exact) return read >= announced->frames;
+    const long slack = std::max(kEstimateSlackFrames,
+                                std::lround(kEstimateSlackShare * static_cast<double>(announced->frames)));
+    return read >= announced->frames - slack;
 }
 
 int run_check(const Source& recording)
@@ -54,7 +74,7 @@ int run_check(const Source& recording)
     }
 
     // Once the file is known to open: a FIFO would wait for a writer.
-    const std::optional<long> announced = announced_frames(recording.path);
+    const std::optional<Announced> announced = announced_frames(recording.path);
     long frames = 0;
     std::vector<double> xs, ys;
     cv::Mat frame, hsv, mask;
@@ -83,9 +103,9 @@ int run_check(const Source& recording)
     if (!read_to_the_end(frames, announced)) {
         std::fflush(stdout);
         std::fprintf(stderr,
-                     "orvisto-tune: %s stops after %ld of the %ld frames it announces: "
+                     "orvisto-tune: %s stops after %ld of the %s%ld frames it announces: "
                      "damaged or cut short\n",
-                     name.c_str(), frames, *announced);
+                     name.c_str(), frames, announced->exact ? "" : "about ", announced->frames);
         return 1;
     }
     return 0;

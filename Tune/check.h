@@ -13,10 +13,18 @@
 // frames it announces (a damaged or cut-short file, said on standard error).
 int run_check(const Source& source);
 
-// How many frames the recording at `path` says it holds; none when it
-// does not say.
-std::optional<long> announced_frames(const std::string& path);
+// How many frames a recording says it holds, and whether that is a count
+// its container keeps (an AVI's header; the files of an image sequence) or
+// one the video library works out from its duration and frame rate
+// (Matroska, WebM, Ogg, MP4 and the rest, as far as this tool goes).
+struct Announced {
+    long frames;
+    bool exact;
+};
+// None when the recording at `path` says nothing.
+std::optional<Announced> announced_frames(const std::string& path);
 
-// Whether `read` frames are all of the `announced` ones, allowing for a
-// count the container only estimates from its duration and frame rate.
-bool read_to_the_end(long read, std::optional<long> announced);
+// Whether `read` frames are all of the announced ones: all of an exact
+// count; of an estimate, all but what a duration off by a little, or a rate
+// that is not quite steady, makes of it.
+bool read_to_the_end(long read, std::optional<Announced> announced);

@@ -3,19 +3,21 @@
 #include <cstdio>
 #include <string>
 
+#include "Code/app/cameras.h"
 #include "Code/app/option_table.h"
 
 namespace {
 
-// A camera number is all digits, and a camera's device lies under /dev
-// (/dev/video2, /dev/v4l/by-id/...); anything else names a file.
+// A camera number is all digits, and a camera's device is a V4L2 node or a
+// link to one (/dev/video2, /dev/v4l/by-id/...); anything else names a file,
+// under /dev too (/dev/shm/clip.mkv).
 Source source_named(const std::string& text)
 {
     Source s;
     if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos
         && text.size() < 6) {
         s.index = std::stoi(text);
-    } else if (text.rfind("/dev/", 0) == 0) {
+    } else if (names_a_camera_device(text)) {
         s.path = text;
     } else {
         s.kind = Source::Kind::file;

@@ -5,13 +5,13 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 
+#include "Board/sim/board_link.h"
 #include "Board/sim/mcu_board.h"
 #include "Code/app/option_table.h"
 
@@ -32,7 +32,10 @@ struct Line {
 };
 
 const option_table::Table<Line> kOptions = {
-    {"--link", "PATH", "also make PATH a symbolic link to that terminal",
+    {"--link", "PATH",
+     "also make PATH a symbolic link to that terminal; a link\n"
+     "that an earlier run left is replaced, anything else there\n"
+     "stops the run",
      [](Line& l, const char* v, std::string&) {
          l.options.link = v;
          return true;
@@ -106,16 +109,6 @@ void print(const ServoPulses& p)
     std::fflush(stdout);
 }
 
-// A link of ours from an earlier run may be replaced; anything else stays.
-bool make_link(const std::string& target, const std::string& link)
-{
-    char old[256];
-    if (readlink(link.c_str(), old, sizeof old) >= 0) unlink(link.c_str());
-    if (symlink(target.c_str(), link.c_str()) == 0) return true;
-    std::fprintf(stderr, "orvisto-board-sim: cannot link %s: %s\n", link.c_str(), std::strerror(errno));
-    return false;
-}
-
 // Waits for SIGINT or SIGTERM (status 0), or for the firmware to fail (1).
 int serve(const McuBoard& board, const sigset_t& stop)
 {
@@ -154,10 +147,12 @@ int main(int argc, char** argv)
         McuBoard board(options.firmware, options.board, print);
         std::printf("board on %s\n", board.path().c_str());
         print(board.pulses());
-        if (!options.link.empty() && !make_link(board.path(), options.link)) return 1;
-        const int status = serve(board, stop);
-        if (!options.link.empty()) unlink(options.link.c_str());
-        return status;
+        std::optional<BoardLink> link;
+        if (!options.link.empty() && !link.emplace(options.link, board.path()).made()) {
+            std::fprintf(stderr, "orvisto-board-sim: %s\n", link->why().c_str());
+            return 1;
+        }
+        return serve(board, stop);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvisto-board-sim: %s\n", e.what());
         return 1;

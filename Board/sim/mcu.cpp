@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "Board/sim/avr_elf.h"
 #include "Board/sim/simavr.h"
 
 namespace {
@@ -41,6 +42,8 @@ void release(elf_firmware_t& firmware)
 Mcu::Mcu(const std::string& elf_path, double boot_wait_us)
     : boot_wait_cycles_(static_cast<std::uint64_t>(boot_wait_us * kCyclesPerUs))
 {
+    const std::string problem = avr_firmware_problem(elf_path);
+    if (!problem.empty()) throw std::runtime_error(problem);
     avr_global_logger_set(log_errors);
     elf_firmware_t firmware{};
     if (elf_read_firmware(elf_path.c_str(), &firmware) != 0) {

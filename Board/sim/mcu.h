@@ -29,7 +29,7 @@ public:
     static constexpr double kBootWaitUs = 1e6;
 
     // Loads the firmware and powers the microcontroller on. Throws
-    // std::runtime_error when the file cannot be loaded.
+    // std::runtime_error when the file cannot be loaded or holds no AVR program.
     explicit Mcu(const std::string& elf_path, double boot_wait_us = kBootWaitUs);
     ~Mcu();
     Mcu(const Mcu&) = delete;

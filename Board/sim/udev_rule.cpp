@@ -77,13 +77,17 @@ void run_plug_in(const std::string& command, const std::string& device)
     std::vector<char*> argv;
     for (const std::string& word : argv_words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
-    // With no signal blocked, whatever the caller blocks for itself.
+    // With no signal blocked, whatever the caller blocks for itself, and
+    // SIGPIPE back as the program expects it, whatever the caller ignores.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    sigset_t none;
+    sigset_t none, pipe;
     sigemptyset(&none);
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
     posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    posix_spawnattr_setsigdefault(&attributes, &pipe);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t child = -1;
     const int error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
@@ -92,6 +96,10 @@ void run_plug_in(const std::string& command, const std::string& device)
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        throw std::runtime_error("the udev rule's command failed on " + device + ": " + command);
+    // A command that exits with a failure status did not do its work either:
+    // a stty that refused the port leaves HUPCL on, and every open resets.
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
+    const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                              : std::string("was killed by ") + strsignal(WTERMSIG(status));
+    throw std::runtime_error("the udev rule's command " + how + " on " + device + ": " + command);
 }

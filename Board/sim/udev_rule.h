@@ -20,5 +20,6 @@ std::string plug_in_command(const std::string& rule_path);
 
 // Runs a RUN command as udev would for `device`: $devnode and %N stand for
 // the device node, words split at blanks, the program started without a
-// shell. Throws std::runtime_error when it cannot be started or fails.
+// shell. Throws std::runtime_error, saying how it ended, when it cannot be
+// started, exits with a status other than 0 or is killed.
 void run_plug_in(const std::string& command, const std::string& device);

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,6 +17,8 @@ namespace {
 // The kernel numbers V4L2 nodes below this; unplugging leaves gaps, so every
 // number is looked at.
 constexpr int kNodeNumbers = 256;
+// The character devices of video4linux.
+constexpr unsigned kVideoMajor = 81;
 const char kById[] = "/dev/v4l/by-id";
 
 std::optional<VideoNode> query(const std::string& path)
@@ -80,4 +83,14 @@ std::string camera_node(int index)
 {
     const std::vector<std::string> nodes = video_capture_nodes();
     return index >= 0 && index < static_cast<int>(nodes.size()) ? nodes[index] : std::string();
+}
+
+bool names_a_camera_device(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) == 0) return S_ISCHR(st.st_mode) && major(st.st_rdev) == kVideoMajor;
+    const std::string video = "/dev/video";
+    return path.rfind("/dev/v4l/", 0) == 0
+           || (path.size() > video.size() && path.rfind(video, 0) == 0
+               && path.find_first_not_of("0123456789", video.size()) == std::string::npos);
 }

@@ -21,3 +21,9 @@ std::vector<std::string> video_capture_nodes();
 
 // The node of camera number `index` (0 the first); empty when there is none.
 std::string camera_node(int index);
+
+// Whether `path` names a camera's device: a V4L2 node or a link to one, or,
+// while nothing is there, a V4L2 node's name (/dev/videoN, /dev/v4l/...) of
+// a camera that is unplugged. Anything else, a file under /dev/shm say, is
+// no camera.
+bool names_a_camera_device(const std::string& path);

@@ -64,12 +64,14 @@ CloseOnSignals::CloseOnSignals()
     g_burst.reset();
     catch_signal(SIGINT, before_int_);
     catch_signal(SIGTERM, before_term_);
+    catch_signal(SIGHUP, before_hup_);
 }
 
 CloseOnSignals::~CloseOnSignals()
 {
     sigaction(SIGINT, &before_int_, nullptr);
     sigaction(SIGTERM, &before_term_, nullptr);
+    sigaction(SIGHUP, &before_hup_, nullptr);
 }
 
 bool CloseOnSignals::requested() const { return g_requested; }

@@ -1,4 +1,4 @@
-// SIGINT and SIGTERM as a close request, for the frame loop.
+// SIGINT, SIGTERM and SIGHUP as a close request, for the frame loop.
 #pragma once
 
 #include <signal.h>
@@ -29,8 +29,8 @@ private:
     std::atomic<std::int64_t> first_ns_{kNone};
 };
 
-// While one of these lives, SIGINT and SIGTERM only raise a flag, which the
-// loop takes as the window's close button: the run then ends as after a
+// While one of these lives, SIGINT, SIGTERM and SIGHUP (the terminal went
+// away) only raise a flag, which the loop takes as the window's close button: the run then ends as after a
 // close, teardown and all. Should the loop be stuck, another of them a second
 // or more after the first ends the process as that signal does uncaught;
 // those that come sooner count as the first. A signal ignored when the
@@ -49,4 +49,5 @@ public:
 private:
     struct sigaction before_int_ {};
     struct sigaction before_term_ {};
+    struct sigaction before_hup_ {};
 };

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include <opencv2/imgcodecs.hpp>
@@ -153,21 +154,33 @@ bool FrameFile::encode(const cv::Mat& frame)
     }
 }
 
+bool FrameFile::failed(const std::string& why)
+{
+    write_failure_ = "cannot write " + path_ + ": " + why;
+    return false;
+}
+
 bool FrameFile::write(const cv::Mat& frame)
 {
-    if (!encode(frame)) return false;
+    if (!encode(frame)) return failed("the JPEG encoder refused the picture");
     std::string temp;
     const int fd = create_temp(temp);
-    if (fd < 0) return false;
-    bool ok = write_all(fd, encoded_.data(), encoded_size_);
+    if (fd < 0) return failed(std::strerror(errno));
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && error == 0) error = errno ? errno : EIO;
+        return done;
+    };
+    errno = 0;
+    bool ok = step(write_all(fd, encoded_.data(), encoded_size_));
     // The lock stays with a duplicate until the file has its name or is
     // gone: the close is where a network file system reports a failed write.
     const int lock = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temp.c_str(), path_.c_str()) == 0;
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(std::rename(temp.c_str(), path_.c_str()) == 0);
     if (!ok) ::unlink(temp.c_str());
     if (lock >= 0) ::close(lock);
-    return ok;
+    return ok || failed(std::strerror(error));
 }
 
 bool FrameFile::read_into(sf::Texture& texture)

@@ -23,8 +23,12 @@ public:
     // creates one (0666 less the umask), then renames it over the frame
     // file, which so always holds a whole picture (a symbolic link there is
     // replaced, not followed). False, with the frame file as it was, when
-    // any step fails, a file-size limit included.
+    // any step fails, a file-size limit included; write_failure() then says
+    // why.
     bool write(const cv::Mat& frame);
+    // The frame file's path and the system's reason for the last failed
+    // write, as one line's words.
+    const std::string& write_failure() const { return write_failure_; }
 
     // Reads the frame file back into texture, updated in place (created only
     // when its size changes). A file that holds the bytes of the last write
@@ -34,10 +38,12 @@ public:
 
 private:
     bool encode(const cv::Mat& frame);
+    bool failed(const std::string& why);
     int create_temp(std::string& temp_path);
     void remove_dead_runs_temps();
 
     std::string path_, folder_, temp_prefix_;
+    std::string write_failure_;
     int folder_fd_;  // locked while temp files are made or swept
     std::minstd_rand temp_names_;
     StripedJpeg jpeg_;

@@ -43,13 +43,18 @@ void take_input(const LoopParts& p, int iteration, int width, PressQueue& presse
 // The window shows the frame only through the frame file on disk. A frame
 // that cannot be written ends the loop as one that cannot be read back:
 // showing the file of an earlier write would freeze the picture unsaid.
+// A failed write says why on standard error too: the words on standard
+// output are those of a failed read-back.
 bool show_through_file(const cv::Mat& frame, FrameFile& fichier, LoopWindow& window)
 {
-    if (!fichier.write(frame) || !window.draw_frame_file(fichier)) {
-        puts("Erreur chargement image SFML");
-        return false;
+    const bool written = fichier.write(frame);
+    if (written && window.draw_frame_file(fichier)) return true;
+    puts("Erreur chargement image SFML");
+    if (!written) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s\n", fichier.write_failure().c_str());
     }
-    return true;
+    return false;
 }
 
 // Carries out what the panel step chose: a toggle flips tracking, a reset
@@ -145,6 +150,13 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
 
 int run_tracker(const TrackerDevices& devices)
 {
+    // Before the startup's work: a signal then is a close request too.
+    const CloseOnSignals signals;
+    return run_tracker(devices, signals);
+}
+
+int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
+{
     // For the whole run, before the first file is written (the window's GL
     // driver writes a cache too): a file-size limit (ulimit -f) then fails a
     // write with EFBIG, which ends the loop as a full disk does, instead of
@@ -168,7 +180,7 @@ int run_tracker(const TrackerDevices& devices)
 
     TrackerWindow window(first.cols, first.rows, panel);
     FrameFile fichier(kFrameFile);
-    WindowInput input(window.events(), devices.extra_input);
+    WindowInput input(window.events(), signals, devices.extra_input);
     DeviceMotorLink motor(devices.motor_device);
     SleepingPacer pacer;
     LoopObserver no_observer;

@@ -66,6 +66,10 @@ struct TrackerDevices {
 
 // Runs the tracker from the working directory, which holds "Stock SFML".
 // Returns the exit status; a motor link failure exits the process itself.
-// Once the loop runs, SIGINT and SIGTERM close the window as its close
-// button does.
+// SIGINT, SIGTERM and SIGHUP close the window as its close button does,
+// those that come during the startup too: the loop then runs the iteration
+// that takes the request and one more.
 int run_tracker(const TrackerDevices& devices);
+// The same, with the close signals that the caller installed before a
+// startup of its own.
+int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals);

@@ -23,16 +23,19 @@ public:
 };
 
 // The window's events (its close button and left-button presses; the rest
-// are dropped), SIGINT and SIGTERM as its close button while this lives,
-// then what `extra` adds, if given.
+// are dropped), the close signals as its close button, then what `extra`
+// adds, if given.
 class WindowInput final : public InputSource {
 public:
-    WindowInput(sf::Window& window, InputSource* extra) : window_(window), extra_(extra) {}
+    WindowInput(sf::Window& window, const CloseOnSignals& signals, InputSource* extra)
+        : window_(window), signals_(signals), extra_(extra)
+    {
+    }
 
     UserInput take(int iteration, int width) override;
 
 private:
     sf::Window& window_;
+    const CloseOnSignals& signals_;
     InputSource* extra_;
-    const CloseOnSignals signals_;
 };

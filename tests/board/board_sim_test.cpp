@@ -3,15 +3,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -162,6 +165,78 @@ TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
     EXPECT_FALSE(std::filesystem::is_symlink(link));
 }
 
+// What is at --link's path beforehand: only a link that an earlier run
+// left, to a pseudo-terminal that is gone, may be replaced. A udev link to
+// a real board, a live terminal, a file or a folder stay as they are.
+TEST(BoardSim, LinkReplacesOnlyWhatAnEarlierRunLeft)
+{
+    support::PtyBoard live;  // a terminal in use
+    const std::string live_terminal = std::filesystem::read_symlink(live.path()).string();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> plant;
+        const char* refused;  // what is said, after the path; null: linked
+    };
+    const auto link_to = [](const std::string& target) {
+        return [target](const std::string& path) { std::filesystem::create_symlink(target, path); };
+    };
+    const Case cases[] = {
+        {"nothing", [](const std::string&) {}, nullptr},
+        {"an_earlier_runs_link", link_to("/dev/pts/99999"), nullptr},
+        {"a_link_to_a_live_terminal", link_to(live_terminal), " is a link to /dev/pts/"},
+        {"a_udev_link_to_a_usb_board", link_to("/dev/ttyUSB0"), " is a link to /dev/ttyUSB0, not one of ours"},
+        {"a_link_to_a_device", link_to("/dev/null"), " is a link to /dev/null, not one of ours"},
+        {"a_file", [](const std::string& path) { std::ofstream(path) << "notes"; }, " is a file, not a link of ours"},
+        {"a_folder", [](const std::string& path) { std::filesystem::create_directory(path); },
+         " is a folder, not a link of ours"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        support::RunDir dir(false);
+        const std::string link = dir.file("ttyACM0");
+        c.plant(link);
+        std::error_code none;
+        const auto before = std::filesystem::symlink_status(link, none).type();
+        const std::string target_before = std::filesystem::is_symlink(link)
+                                              ? std::filesystem::read_symlink(link).string() : "";
+        BoardSim sim({"--link", link});
+        if (c.refused) {
+            const support::ProcessResult r = sim.process->wait(10);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.err.find("orvisto-board-sim: " + link + c.refused), 0u) << r.err;
+            EXPECT_NE(r.err.find(": left as it is\n"), std::string::npos) << r.err;
+            EXPECT_EQ(std::filesystem::symlink_status(link, none).type(), before);
+            if (!target_before.empty()) {
+                EXPECT_EQ(std::filesystem::read_symlink(link).string(), target_before);
+            }
+            continue;
+        }
+        ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+        ASSERT_TRUE(support::eventually(
+            [&] { return std::filesystem::is_symlink(link) && std::filesystem::read_symlink(link) == sim.device; },
+            10));
+        kill(sim.process->pid(), SIGTERM);
+        EXPECT_EQ(sim.process->wait(10).status, 0);
+        EXPECT_EQ(std::filesystem::symlink_status(link, none).type(), std::filesystem::file_type::not_found);
+    }
+}
+
+// Someone pointed the link elsewhere while the board ran: it is theirs now.
+TEST(BoardSim, LinkTakenOverMeanwhileStaysAtTheEnd)
+{
+    support::RunDir dir(false);
+    const std::string link = dir.file("ttyACM0");
+    BoardSim sim({"--link", link});
+    ASSERT_TRUE(support::eventually([&] { return std::filesystem::is_symlink(link); }, 10))
+        << sim.process->err();
+    std::filesystem::remove(link);
+    std::filesystem::create_symlink("/dev/ttyUSB0", link);
+    kill(sim.process->pid(), SIGTERM);
+    EXPECT_EQ(sim.process->wait(10).status, 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(std::filesystem::read_symlink(link), "/dev/ttyUSB0");
+}
+
 // However fast a program writes, the board takes its 960 bytes a second and
 // the terminal's buffer holds the rest, as a real port's does: the writer
 // finds it full, and the board's memory stays as it was.
@@ -294,24 +369,95 @@ TEST(BoardSim, AMissingFirmwareIsSaid)
     EXPECT_NE(r.err.find("/nonexistent.elf"), std::string::npos) << r.err;
 }
 
-// A copy of the program and its firmware, without the rule beside them.
-TEST(BoardSim, AMissingUdevRuleIsSaid)
+// Whatever is not an AVR program is refused before the simulator loads it:
+// its loader crashes on other ELF files and on random bytes, and waits for
+// a writer on a FIFO.
+TEST(BoardSim, WhatIsNotAnAvrFirmwareIsRefused)
 {
     support::RunDir dir(false);
-    const std::string program = dir.file("orvisto-board-sim");
-    std::filesystem::copy_file(support::build_path("orvisto-board-sim"), program);
-    std::filesystem::create_directory(dir.file("board"));
-    std::filesystem::copy_file(support::build_path("board/orvisto-board.elf"),
-                               dir.file("board/orvisto-board.elf"));
-    const support::ProcessResult r = support::run({program}, {}, 10);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("board/99-orvisto-board.rules")), std::string::npos) << r.err;
+    const std::string elf = support::read_file(support::build_path("board/orvisto-board.elf"));
+    const auto file = [&](const char* name, const std::string& bytes) {
+        std::ofstream(dir.file(name), std::ios::binary) << bytes;
+        return dir.file(name);
+    };
+    std::string random(4096, '\0');
+    std::srand(24);
+    for (char& c : random) c = static_cast<char>(std::rand());
+    std::string other_machine = elf;
+    other_machine[18] = 62;  // EM_X86_64
+    ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir.file("folder"));
+    const std::string cases[] = {
+        dir.file("fifo"), dir.file("folder"), file("empty", ""), file("random", random), "/bin/true",
+        file("other_machine.elf", other_machine),
+        file("header_only.elf", elf.substr(0, 64)),
+    };
+    for (const std::string& path : cases) {
+        SCOPED_TRACE(path);
+        const support::ProcessResult r =
+            support::run({support::build_path("orvisto-board-sim"), "--firmware", path}, {}, 10);
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(r.status, 1) << strsignal(r.signal);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "orvisto-board-sim: " + path + " is not an AVR firmware\n");
+    }
+}
 
-    support::Process without_rule({program, "--without-udev-rule"});
+// A copy of the program and its firmware, beside it a rule of the test's.
+struct BoardSimCopy {
+    support::RunDir dir{false};
+    std::string program = dir.file("orvisto-board-sim");
+    std::string rule = dir.file("board/99-orvisto-board.rules");
+
+    BoardSimCopy()
+    {
+        std::filesystem::copy_file(support::build_path("orvisto-board-sim"), program);
+        std::filesystem::create_directory(dir.file("board"));
+        std::filesystem::copy_file(support::build_path("board/orvisto-board.elf"),
+                                   dir.file("board/orvisto-board.elf"));
+    }
+};
+
+TEST(BoardSim, AMissingUdevRuleIsSaid)
+{
+    const BoardSimCopy copy;
+    const support::ProcessResult r = support::run({copy.program}, {}, 10);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(copy.rule), std::string::npos) << r.err;
+
+    support::Process without_rule({copy.program, "--without-udev-rule"});
     EXPECT_TRUE(support::eventually([&] { return without_rule.out().find("board on ") == 0; }, 10))
         << without_rule.err();
     kill(without_rule.pid(), SIGTERM);
     EXPECT_EQ(without_rule.wait(10).status, 0);
+}
+
+// The rule's command as udev runs it when the board is plugged in: one that
+// fails, by its status or by a signal, did not set the port up, and the
+// board is not plugged in as if it had.
+TEST(BoardSim, AUdevCommandThatFailsIsSaid)
+{
+    struct Case {
+        const char* command;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"/bin/stty -F $devnode no-such-setting", "exited with status 1"},
+        {"/bin/false", "exited with status 1"},
+        {"/bin/sh -c 'kill -KILL $$'", "was killed by Killed"},
+    };
+    const BoardSimCopy copy;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::ofstream(copy.rule) << "SUBSYSTEM==\"tty\", RUN+=\"" << c.command << "\"\n";
+        const support::ProcessResult r = support::run({copy.program}, {}, 10);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(std::string("orvisto-board-sim: the udev rule's command ") + c.said + " on /dev/pts/"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(c.command), std::string::npos) << r.err;
+    }
 }
 
 }  // namespace

@@ -79,6 +79,32 @@ TEST(McuReset, TheMessagesOnTheLineDuringTheBootloadersWaitAreLost)
     }
 }
 
+// A burst longer than the bootloader's wait is on the line at the reset:
+// the bytes of the wait are lost, and the rest keeps coming to the firmware
+// once it runs, with nothing more written.
+TEST(McuReset, TheBytesStillOnTheLineAfterTheWaitReachTheFirmware)
+{
+    constexpr double kBootWaitUs = 50'000;
+    // Pan and tilt alike, so that a line cut by the wait leaves the pairs
+    // however they fall.
+    std::string burst;
+    for (int i = 0; i < 40; ++i) burst += "70\r\n70\r\n";  // some 400 ms on the line
+    Mcu mcu(kFirmware, kBootWaitUs);
+    mcu.run_for_us(kPowerOnUs);
+    mcu.send(burst);
+    mcu.run_for_us(20 * kByteUs);
+    mcu.reset();
+    mcu.run_for_us(kBootWaitUs);
+    const std::size_t after_the_wait = mcu.bytes_on_the_line();
+    ASSERT_GT(after_the_wait, burst.size() / 2);
+    EXPECT_LT(after_the_wait, burst.size() - (20 + kBootWaitUs / kByteUs) + 2) << "lost in the wait";
+
+    mcu.run_for_us(after_the_wait * kByteUs + kPowerOnUs);
+    EXPECT_FALSE(mcu.sending());
+    EXPECT_TRUE(near(mcu.pan().width_us(), 70)) << mcu.pan().width_us();
+    EXPECT_TRUE(near(mcu.tilt().width_us(), 70)) << mcu.tilt().width_us();
+}
+
 // The reset comes in the middle of a pan pulse, which no servo takes for
 // a width.
 TEST(McuReset, ThePinsRestUntilTheFirmwareStartsAgainAtItsPowerOnPose)

@@ -1,6 +1,7 @@
 // orvisto-sim --mcu as the user meets it when something is off: its
 // options, a missing firmware, and a machine without the board's udev rule.
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -96,16 +97,26 @@ TEST(SimMcu, WithoutTheUdevRuleTheMountStaysAtItsPowerOnPose)
     }
 }
 
-// A copy of the program with no board/ folder beside it.
+// A copy of the program with no firmware beside it, then with another
+// program's in its place.
 TEST(SimMcu, SaysWhenTheFirmwareIsNotBesideIt)
 {
     support::XvfbDisplay display;
     support::RunDir dir;
     const std::string program = dir.file("orvisto-sim");
     std::filesystem::copy_file(support::build_path("orvisto-sim"), program);
-    const support::ProcessResult r = support::run({program, "--mcu"}, display.options(dir.path()), 20);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(dir.file("board/orvisto-board.elf")), std::string::npos) << r.err;
+    const std::string firmware = dir.file("board/orvisto-board.elf");
+    const support::ProcessResult missing =
+        support::run({program, "--mcu"}, display.options(dir.path()), 20);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find(firmware), std::string::npos) << missing.err;
+
+    std::filesystem::create_directory(dir.file("board"));
+    std::filesystem::copy_file("/bin/true", firmware);
+    const support::ProcessResult other =
+        support::run({program, "--mcu"}, display.options(dir.path()), 20);
+    EXPECT_EQ(other.status, 1) << strsignal(other.signal);
+    EXPECT_EQ(other.err, "orvisto-sim: " + firmware + " is not an AVR firmware\n");
 }
 
 }  // namespace

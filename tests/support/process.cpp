@@ -114,13 +114,15 @@ ProcessResult Process::wait(double timeout_s)
     return result;
 }
 
-bool Process::in_sleep() const
+bool Process::in_sleep() const { return in_syscall(SYS_nanosleep) || in_syscall(SYS_clock_nanosleep); }
+
+bool Process::in_syscall(long number) const
 {
     // The first field is the number of the system call it is in (-1: none;
     // "running": on a CPU now).
     std::istringstream syscall(read_file("/proc/" + std::to_string(pid_) + "/syscall"));
-    long number = -1;
-    return syscall >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+    long in = -1;
+    return syscall >> in && in == number;
 }
 
 bool Process::stop(double timeout_s)

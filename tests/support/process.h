@@ -41,6 +41,9 @@ public:
     // Whether its main thread is inside a sleep call (nanosleep or
     // clock_nanosleep), asleep there or stopped there.
     bool in_sleep() const;
+    // Whether its main thread is inside the system call `number` (SYS_write,
+    // SYS_flock...), blocked there or stopped there.
+    bool in_syscall(long number) const;
     // SIGSTOP, returning once the kernel shows it stopped (false if it never
     // did within timeout_s); SIGCONT.
     bool stop(double timeout_s = 5);

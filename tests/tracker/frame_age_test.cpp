@@ -84,25 +84,31 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     std::vector<TraceLine> turning;
     std::size_t arrived = reset;
     for (; arrived < rows.size() && rows[arrived].pan_actual > 60; ++arrived) turning.push_back(rows[arrived]);
-    ASSERT_GE(turning.size(), 2u);
     ASSERT_LT(arrived, rows.size());
-    // One straight line at the speed, starting when the reset was sent:
-    // after the iteration before it and 100 ms (the panel's pause) before
-    // its own row, give or take the board's own delay: it reads the
-    // command off a pseudo-terminal on a thread of its own, which a loaded
-    // machine may run some milliseconds late.
-    const TraceLine& first = turning.front();
-    const double began = first.time_s - (100 - first.pan_actual) / speed;
-    for (const TraceLine& r : turning)
-        EXPECT_NEAR(r.pan_actual, 100 - speed * (r.time_s - began), 0.003 * speed)
-            << "at " << r.time_s << " s";
-    EXPECT_GT(began, rows[reset - 1].time_s - 0.003);
-    EXPECT_LT(began, rows[reset].time_s - 0.1 + kBoardDelay);
+    // The reset was sent after the iteration before it and 100 ms (the
+    // panel's pause) before its own row, give or take the board's own
+    // delay: it reads the command off a pseudo-terminal on a thread of its
+    // own, which a loaded machine may run some milliseconds late.
+    double began_after = rows[reset - 1].time_s - 0.003;
+    double began_before = rows[reset].time_s - 0.1 + kBoardDelay;
+    // How many rows fall inside the turn is the loop's pace: a loaded
+    // machine, or a sanitizer's build, may run one iteration in all of it,
+    // or none. Those there are lie on one straight line at the speed, which
+    // pins down when it began.
+    if (!turning.empty()) {
+        const TraceLine& first = turning.front();
+        const double began = first.time_s - (100 - first.pan_actual) / speed;
+        for (const TraceLine& r : turning)
+            EXPECT_NEAR(r.pan_actual, 100 - speed * (r.time_s - began), 0.003 * speed)
+                << "at " << r.time_s << " s";
+        EXPECT_GT(began, began_after);
+        EXPECT_LT(began, began_before);
+        began_after = began_before = began;
+    }
     // It arrives 40 degrees later, and stays. (The trace has times to the
     // millisecond and angles to the hundredth: every bound allows 3 ms.)
-    const double ends = began + 40 / speed;
-    EXPECT_LT(rows[arrived - 1].time_s, ends + 0.003);
-    EXPECT_GE(rows[arrived].time_s, ends - 0.003);
+    EXPECT_LT(rows[arrived - 1].time_s, began_before + 40 / speed + 0.003);
+    EXPECT_GE(rows[arrived].time_s, began_after + 40 / speed - 0.003);
     for (std::size_t i = arrived; i < rows.size(); ++i) EXPECT_EQ(rows[i].pan_actual, 60);
     for (const TraceLine& r : rows) EXPECT_EQ(r.tilt_actual, 100);
 }

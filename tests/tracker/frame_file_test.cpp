@@ -20,6 +20,7 @@
 
 #include "Code/app/frame_file.h"
 #include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 #include "tests/tracker/sim_run.h"
 
 namespace fs = std::filesystem;
@@ -48,6 +49,18 @@ std::string write_old_frame(const std::string& path)
     return support::read_file(path);
 }
 
+// Beside the words of a failed read-back, one line says which file could
+// not be written and the system's reason.
+void expect_write_failure_said(const support::ProcessResult& r, const std::string& reason)
+{
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find(kFailure), 0u) << r.out;
+    const std::string line = "cannot write Stock SFML/temp.jpg: " + reason + "\n";
+    const std::size_t at = r.err.find(line);
+    EXPECT_NE(at, std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("temp.jpg", at + line.size()), std::string::npos) << "said twice:\n" << r.err;
+}
+
 TEST(FrameFile, AFrameThatCannotBeWrittenEndsTheRunLikeOneThatCannotBeReadBack)
 {
     SimRun run;
@@ -65,8 +78,7 @@ TEST(FrameFile, AFrameThatCannotBeWrittenEndsTheRunLikeOneThatCannotBeReadBack)
     const support::ProcessResult r = sim.wait(60);
     chmod(run.dir.file("Stock SFML").c_str(), 0755);
 
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find(kFailure), 0u) << r.out;
+    expect_write_failure_said(r, "Permission denied");
     EXPECT_TRUE(support::read_file(run.frame_file()) == old_frame) << "the old frame file changed";
 }
 
@@ -142,8 +154,31 @@ TEST(FrameFile, AFileSizeLimitEndsTheRunLikeAFullDiskAndLeavesNoTempFile)
     support::Process sim(argv, o);
     const support::ProcessResult r = sim.wait(60);
 
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out.find(kFailure), 0u) << r.out;
+    expect_write_failure_said(r, "File too large");
+    EXPECT_EQ(names_in(run.dir.file("Stock SFML")), kAssets);
+}
+
+// A folder where the frame file goes: the rename onto it fails.
+TEST(FrameFile, AFolderInItsPlaceEndsTheRunWithTheReason)
+{
+    SimRun run;
+    fs::create_directory(run.frame_file());
+    support::Process sim(sim_argv({"--frames", "200"}), quiet(run));
+    expect_write_failure_said(sim.wait(60), "Is a directory");
+    EXPECT_TRUE(fs::is_directory(run.frame_file()));
+}
+
+// "Stock SFML" on a disk too small for one frame, its assets linked there.
+TEST(FrameFile, AFullDiskEndsTheRunWithTheReasonAndLeavesNoTempFile)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    SimRun run;
+    fs::rename(run.dir.file("Stock SFML"), run.dir.file("assets"));
+    for (const std::string& asset : kAssets) fs::create_symlink(run.dir.file("assets/" + asset), disk.file(asset));
+    fs::create_directory_symlink(fs::path(disk.file("x")).parent_path(), run.dir.file("Stock SFML"));
+    support::Process sim(sim_argv({"--frames", "200"}), quiet(run));
+    expect_write_failure_said(sim.wait(60), "No space left on device");
     EXPECT_EQ(names_in(run.dir.file("Stock SFML")), kAssets);
 }
 
@@ -178,32 +213,48 @@ TEST(FrameFile, ARunRemovesTheTempFilesOfDeadRunsAndLeavesThoseOfLiveOnes)
     EXPECT_TRUE(support::read_file(folder + "/.temp.jpg.notes") == unrelated);
 }
 
-// Something else left a truncated picture in the frame file: the decoder
-// fills in what is missing and warns, and the picture is shown, top first.
+// A truncated picture in the frame file, left by something else or cut
+// short on disk right after our own write: the decoder fills in what is
+// missing and warns, and the picture is shown as it reads it, top first,
+// never from the encoder's own pixels of the whole frame.
 TEST(FrameFile, ATruncatedPictureIsShownAsTheDecoderAllows)
 {
     support::XvfbDisplay display;
     setenv("DISPLAY", display.name().c_str(), 1);
-    support::RunDir dir(false);
-    const std::string path = dir.file("temp.jpg");
-    // Noise, so that half the file ends inside the picture's data, under a
-    // plain band at the top.
+    // Noise, so that half the file ends inside the picture's data, between
+    // a plain band at the top and one at the bottom.
     cv::Mat picture(480, 640, CV_8UC3);
     cv::randu(picture, 0, 256);
     picture.rowRange(0, 32).setTo(cv::Scalar(40, 200, 90));
+    picture.rowRange(448, 480).setTo(cv::Scalar(30, 30, 220));
     std::vector<uchar> jpeg;
     ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+    const auto cut_short = [&](const std::string& path) {
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+    };
+    for (const bool after_our_write : {false, true}) {
+        SCOPED_TRACE(after_our_write ? "cut short after our write" : "left by something else");
+        support::RunDir dir(false);
+        const std::string path = dir.file("temp.jpg");
+        FrameFile file(path);
+        if (after_our_write) {
+            ASSERT_TRUE(file.write(picture));
+            ASSERT_TRUE(support::read_file(path) == std::string(jpeg.begin(), jpeg.end()));
+        }
+        cut_short(path);
 
-    FrameFile file(path);
-    sf::Texture texture;
-    ASSERT_TRUE(file.read_into(texture));
-    ASSERT_EQ(texture.getSize(), sf::Vector2u(640, 480));
-    const sf::Color top = texture.copyToImage().getPixel(5, 5);
-    EXPECT_NEAR(top.r, 90, 3);
-    EXPECT_NEAR(top.g, 200, 3);
-    EXPECT_NEAR(top.b, 40, 3);
+        sf::Texture texture;
+        ASSERT_TRUE(file.read_into(texture));
+        ASSERT_EQ(texture.getSize(), sf::Vector2u(640, 480));
+        const sf::Image shown = texture.copyToImage();
+        const sf::Color top = shown.getPixel(5, 5);
+        EXPECT_NEAR(top.r, 90, 3);
+        EXPECT_NEAR(top.g, 200, 3);
+        EXPECT_NEAR(top.b, 40, 3);
+        const sf::Color bottom = shown.getPixel(5, 470);
+        EXPECT_FALSE(bottom.r > 200 && bottom.g < 50 && bottom.b < 50) << "the bottom band, never read back";
+    }
 }
 
 TEST(FrameFile, TwoRunsInOneFolderEachReadWholeFrames)

@@ -7,24 +7,30 @@
 
 namespace {
 
-TEST(ReadToTheEnd, AllowsAnEstimatedCountOneFrameTooManyAndNoMore)
+TEST(ReadToTheEnd, AllOfAnExactCountAllButAFewOfAnEstimate)
 {
     const struct {
         long read;
-        std::optional<long> announced;
+        std::optional<Announced> announced;
         bool whole;
     } cases[] = {
-        {150, 150, true},
-        {151, 150, true},  // an estimate that fell short of the file
-        {149, 150, true},  // one that rounded up
-        {148, 150, false},
-        {1, 150, false},
-        {1, 1, true},
-        {7, std::nullopt, true},  // nothing announced, nothing to miss
+        {150, Announced{150, true}, true},
+        {149, Announced{150, true}, false},  // an AVI's header counts every frame
+        {1, Announced{1, true}, true},
+        {150, Announced{150, false}, true},
+        {151, Announced{150, false}, true},  // an estimate that fell short of the file
+        {30, Announced{32, false}, true},    // a capture whose duration runs two frames long
+        {27, Announced{30, false}, true},
+        {26, Announced{30, false}, false},
+        {1900, Announced{2000, false}, true},  // a rate a few per cent off
+        {1899, Announced{2000, false}, false},
+        {75, Announced{150, false}, false},  // a copy that broke off half way
+        {7, std::nullopt, true},             // nothing announced, nothing to miss
     };
     for (const auto& c : cases)
         EXPECT_EQ(read_to_the_end(c.read, c.announced), c.whole)
-            << c.read << " of " << c.announced.value_or(-1);
+            << c.read << " of " << (c.announced ? c.announced->frames : -1)
+            << (c.announced && c.announced->exact ? " counted" : " estimated");
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"camera_without_source", {"--camera"}, false, M::tune, K::camera, 0, "", false},
         Line{"check_a_camera", {"--check", "1"}, false, M::tune, K::camera, 0, "", false},
         Line{"check_a_device", {"--check", "/dev/video0"}, false, M::tune, K::camera, 0, "", false},
+        // Under /dev, but no V4L2 node: a file.
+        Line{"check_a_file_under_dev", {"--check", "/dev/shm/clip.mkv"}, true, M::check, K::file, 0,
+             "/dev/shm/clip.mkv", false},
+        Line{"camera_a_device_that_is_no_camera", {"--camera", "/dev/null"}, true, M::tune, K::file, 0,
+             "/dev/null", false},
         Line{"check_with_faces", {"--check", "a.mp4", "--faces"}, false, M::tune, K::camera, 0,
              "", false},
         Line{"unknown", {"--fast"}, false, M::tune, K::camera, 0, "", false}),

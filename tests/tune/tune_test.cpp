@@ -416,6 +416,7 @@ struct Damage {
     const char* file;
     int api, fourcc;
     void (*spoil)(std::string& bytes);
+    const char* announced;  // "about " for a count worked out from the duration
 };
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
 
@@ -459,19 +460,53 @@ TEST_P(TuneCheckDamaged, SaysHowManyOfTheAnnouncedFramesItRead)
 
     const support::ProcessResult r = check(take);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "orvisto-tune: " + take + " stops after " + std::to_string(readable)
-                         + " of the 150 frames it announces: damaged or cut short\n");
+    EXPECT_EQ(r.err, "orvisto-tune: " + take + " stops after " + std::to_string(readable) + " of the "
+                         + d.announced + "150 frames it announces: damaged or cut short\n");
     EXPECT_NE(r.out.find("\nframes: " + std::to_string(readable) + "\n"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, TuneCheckDamaged,
     testing::Values(Damage{"flipped_bits_avi", "take.avi", cv::CAP_OPENCV_MJPEG,
-                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), flip_bits_in_the_second_frame},
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), flip_bits_in_the_second_frame, ""},
                     // Matroska keeps no frame count: the one announced is estimated.
                     Damage{"cut_short_mkv", "take.mkv", cv::CAP_FFMPEG,
-                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cut_in_half}),
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cut_in_half, "about "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A whole Matroska capture of 30 frames whose duration says 1.066 s, as a
+// camera's capture may (its first frame late, its last held): the 32 frames
+// the video library works out are an estimate, and the file is whole. It
+// lies under /dev/shm, a file there as anywhere.
+TEST_F(TuneCheck, AMatroskaCountOffByAFewFramesIsNoDamage)
+{
+    support::RunDir shm(false);  // only for a unique name
+    const std::string take = "/dev/shm/orvisto-check-" + fs::path(shm.path()).filename().string() + ".mkv";
+    {
+        cv::VideoWriter writer(take, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, kFrame);
+        ASSERT_TRUE(writer.isOpened());
+        const std::vector<cv::Mat> frames = footage();
+        for (int i = 0; i < 30; ++i) writer.write(frames[i % frames.size()]);
+    }
+    // The segment's Duration element, an 8-byte float in milliseconds.
+    std::string bytes = support::read_file(take);
+    const std::string duration("\x44\x89\x88", 3);
+    const std::size_t at = bytes.find(duration);
+    ASSERT_NE(at, std::string::npos);
+    const double ms = 1066;
+    std::uint64_t raw = 0;
+    std::memcpy(&raw, &ms, sizeof raw);
+    for (int i = 0; i < 8; ++i) bytes[at + 3 + i] = static_cast<char>(raw >> (56 - 8 * i));
+    std::ofstream(take, std::ios::binary | std::ios::trunc) << bytes;
+    ASSERT_EQ(cv::VideoCapture(take).get(cv::CAP_PROP_FRAME_COUNT), 32);
+
+    const support::ProcessResult r = check(take);
+    fs::remove(take);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out.rfind("checked " + take + " with", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nframes: 30\n"), std::string::npos) << r.out;
+}
 
 struct CommandLine {
     const char* name;
