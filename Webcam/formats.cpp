@@ -82,10 +82,11 @@ int enum_format(v4l2_fmtdesc& d)
     if (d.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d.index >= std::size(kFormats))
         return EINVAL;
     const Offered& f = kFormats[d.index];
-    const uint32_t index = d.index, type = d.type;
+    const uint32_t index = d.index, type = d.type, mbus_code = d.mbus_code;
     std::memset(&d, 0, sizeof d);
     d.index = index;
     d.type = type;
+    d.mbus_code = mbus_code;
     d.flags = f.flags;
     std::strncpy(reinterpret_cast<char*>(d.description), f.description, sizeof d.description - 1);
     d.pixelformat = f.fourcc;
@@ -95,6 +96,10 @@ int enum_format(v4l2_fmtdesc& d)
 int enum_frame_size(v4l2_frmsizeenum& s)
 {
     if (!offered(s.pixel_format) || s.index >= std::size(kSizes)) return EINVAL;
+    const uint32_t index = s.index, fourcc = s.pixel_format;
+    std::memset(&s, 0, sizeof s);
+    s.index = index;
+    s.pixel_format = fourcc;
     s.type = V4L2_FRMSIZE_TYPE_DISCRETE;
     s.discrete.width = static_cast<uint32_t>(kSizes[s.index].width);
     s.discrete.height = static_cast<uint32_t>(kSizes[s.index].height);
@@ -104,6 +109,11 @@ int enum_frame_size(v4l2_frmsizeenum& s)
 int enum_frame_interval(v4l2_frmivalenum& i)
 {
     if (!offered(i.pixel_format, i.width, i.height) || i.index != 0) return EINVAL;
+    const uint32_t fourcc = i.pixel_format, width = i.width, height = i.height;
+    std::memset(&i, 0, sizeof i);
+    i.pixel_format = fourcc;
+    i.width = width;
+    i.height = height;
     i.type = V4L2_FRMIVAL_TYPE_DISCRETE;
     i.discrete.numerator = 1;
     i.discrete.denominator = kFps;

@@ -1,6 +1,9 @@
 #include "Webcam/shared_state.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "Webcam/libc.h"
 
 #include <cstring>
 #include <string>
@@ -26,7 +29,37 @@ bool is_the_launchers(int fd)
 }
 
 off_t offset_of(int camera) { return static_cast<off_t>(sizeof kMark + sizeof(ControlValues) * camera); }
+
+// The byte whose lock says a node is held, past the values.
+constexpr off_t kLocks = 1 << 16;
+off_t lock_of(int camera, int kind) { return kLocks + camera * 2 + kind; }
+
+bool lock(int fd, off_t at, short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = at;
+    range.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
 }  // namespace
+
+SharedState::~SharedState()
+{
+    if (own_fd_ >= 0) libc_close(own_fd_);
+}
+
+bool SharedState::own(int camera, int kind) const
+{
+    if (own_fd_ < 0) return true;
+    return lock(own_fd_, lock_of(camera, kind), F_WRLCK);
+}
+
+void SharedState::disown(int camera, int kind) const
+{
+    if (own_fd_ >= 0) lock(own_fd_, lock_of(camera, kind), F_UNLCK);
+}
 
 SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)
 {
@@ -34,6 +67,9 @@ SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)
         fd_ = -1;
         return;
     }
+    // Opened again through /proc: a file of this process's own, whose
+    // open-file locks other processes see.
+    own_fd_ = libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
     char mark[sizeof kMark] = {};
     if (pread(fd_, mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark)
         && std::memcmp(mark, kMark, sizeof mark) == 0)

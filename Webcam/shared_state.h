@@ -16,12 +16,22 @@ class SharedState {
 public:
     // fd: the inherited file, or -1 to keep the values in this process only.
     SharedState(int fd, int cameras);
+    ~SharedState();
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
     void load(int camera, ControlValues& values) const;
     void store(int camera, const ControlValues& values) const;
+    // Takes a camera's node `kind` (0 video, 1 metadata) for this process,
+    // false while another process of the run holds it. A process's hold
+    // ends with it, however it ends.
+    bool own(int camera, int kind) const;
+    void disown(int camera, int kind) const;
 
 private:
     int fd_;
     int cameras_;
+    // This process's own open file on the state: its locks are its own.
+    int own_fd_ = -1;
 };
 
 }  // namespace webcam
