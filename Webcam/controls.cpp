@@ -234,8 +234,16 @@ int ControlSet::query_menu(v4l2_querymenu& m) const
     return 0;
 }
 
+// A class heading has no value: reading or writing one is refused.
+bool is_class_id(uint32_t id)
+{
+    const int e = entry_with_id(id);
+    return e >= 0 && is_class(e);
+}
+
 int ControlSet::get(v4l2_control& c) const
 {
+    if (is_class_id(c.id)) return EACCES;
     const int control = control_with_id(c.id);
     if (control < 0) return EINVAL;
     c.value = values_[control];
@@ -245,8 +253,10 @@ int ControlSet::get(v4l2_control& c) const
 int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* request, bool setting) const
 {
     const Definition& control_def = kDefinitions[control];
-    // An automatic mode owns the control it steers.
-    if (setting && !active(control, request)) return EACCES;
+    // An automatic mode owns the control it steers: uvcvideo refuses it in
+    // VIDIOC_S_EXT_CTRLS (judged by the request's own master value). Its
+    // own value again changes nothing and is let through.
+    if (setting && !active(control, request) && value != values_[control]) return EACCES;
     switch (control_def.type) {
     case V4L2_CTRL_TYPE_MENU:
         if (value < control_def.minimum || value > control_def.maximum) return ERANGE;
@@ -266,10 +276,13 @@ int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* requ
 
 int ControlSet::set(v4l2_control& c, std::vector<std::string>& changed)
 {
+    if (is_class_id(c.id)) return EACCES;
     const int control = control_with_id(c.id);
     if (control < 0) return EINVAL;
     int32_t value = c.value;
-    if (const int err = check(control, value, nullptr, true)) return err;
+    // VIDIOC_S_CTRL is not checked against the master: the value is kept,
+    // and steers the picture once the automatic mode is off.
+    if (const int err = check(control, value, nullptr, false)) return err;
     values_[control] = c.value = value;
     changed_ids_.push_back(c.id);
     changed.push_back(std::string(kDefinitions[control].short_name) + "=" + std::to_string(value));
@@ -283,8 +296,12 @@ int ControlSet::get_ext(v4l2_ext_controls& request) const
     for (uint32_t i = 0; i < request.count; ++i) {
         v4l2_ext_control& one = request.controls[i];
         const int control = control_with_id(one.id);
+        if (is_class_id(one.id)) {
+            request.error_idx = request.count;
+            return EACCES;
+        }
         if (control < 0 || (!defaults && !in_request_class(request.which, one.id))) {
-            request.error_idx = i;
+            request.error_idx = request.count;
             return EINVAL;
         }
         one.value = defaults ? kDefinitions[control].default_value : values_[control];
@@ -299,13 +316,18 @@ int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only, std::vector<s
     for (uint32_t i = 0; i < request.count; ++i) {
         v4l2_ext_control& one = request.controls[i];
         const int control = control_with_id(one.id);
+        if (is_class_id(one.id)) {
+            request.error_idx = try_only ? i : request.count;
+            return EACCES;
+        }
         int err = control < 0 || !in_request_class(request.which, one.id) ? EINVAL : 0;
         int32_t value = one.value;
         // A try checks the value only: an automatic mode refuses a set, not a try.
         if (!err) err = check(control, value, try_only ? nullptr : &request, !try_only);
         one.value = value;
         if (err) {
-            request.error_idx = i;
+            // The core points a failed set at the count: nothing was set.
+            request.error_idx = try_only || err != EINVAL ? i : request.count;
             return err;
         }
     }
