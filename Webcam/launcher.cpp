@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -139,12 +140,21 @@ int main(int argc, char** argv)
 
     // The command may change its working directory: every path is made whole.
     picture = absolute(picture);
+    // A FIFO or a device would block the library's read for ever: only a
+    // regular file, or an image sequence's pattern, is read.
+    struct stat st {};
+    const bool pattern = picture.find('%') != std::string::npos;
+    if (!picture.empty() && !pattern && (stat(picture.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fprintf(stderr, "%s: cannot read the picture %s: not a regular file\n", program, picture.c_str());
+        return 2;
+    }
     if (!picture.empty() && !webcam::picture_scene(picture)) {
         std::fprintf(stderr, "%s: cannot read the picture %s\n", program, picture.c_str());
         return 2;
     }
     log = absolute(log);
-    if (!log.empty() && !std::ofstream(log, std::ios::trunc)) {
+    // The lines are appended: an earlier run's stay.
+    if (!log.empty() && !std::ofstream(log, std::ios::app)) {
         std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());
         return 2;
     }

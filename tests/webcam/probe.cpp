@@ -3,6 +3,8 @@
 // orvisto-webcam, it shows how the emulated nodes answer.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -34,6 +36,8 @@ const char* error_name(int err)
     case EACCES: return "EACCES";
     case ERANGE: return "ERANGE";
     case ENOTTY: return "ENOTTY";
+    case EINTR: return "EINTR";
+    case EFAULT: return "EFAULT";
     default: return std::strerror(err);
     }
 }
@@ -113,6 +117,20 @@ bool set_control(int fd, uint32_t id, int value)
 {
     v4l2_control c{id, value};
     return ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
+}
+
+void on_alarm(int) {}
+
+// An alarm in `ms`, its handler installed with or without SA_RESTART.
+void alarm_in(int ms, bool restart)
+{
+    struct sigaction action {};
+    action.sa_handler = on_alarm;
+    action.sa_flags = restart ? SA_RESTART : 0;
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval timer{};
+    timer.it_value.tv_usec = ms * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 using Probe = std::function<int(int fd, char** args)>;
@@ -280,6 +298,133 @@ const std::map<std::string, Probe> kProbes = {
          shutter.id = V4L2_CID_EXPOSURE_AUTO;
          shutter.index = V4L2_EXPOSURE_SHUTTER_PRIORITY;
          print("menu_2", call(fd, VIDIOC_QUERYMENU, shutter));
+         return 0;
+     }},
+    {"hold",
+     [](int fd, char**) -> int {
+         // Streams until killed: another program using the camera.
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         print("streaming", call(fd, VIDIOC_STREAMON, stream_type));
+         std::fflush(stdout);
+         for (;;) {
+             v4l2_buffer b = buffer_of(0);
+             if (wait_and_dequeue(fd, b)) call(fd, VIDIOC_QBUF, b);
+         }
+     }},
+    {"take",
+     [](int fd, char**) {
+         // What a second program gets while another holds the camera.
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(fd, VIDIOC_G_FMT, f);
+         print("s_fmt", call(fd, VIDIOC_S_FMT, f));
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
+         return 0;
+     }},
+    {"give-back",
+     [](int fd, char** args) {
+         // Buffers taken and given back: the camera is free for another file.
+         v4l2_requestbuffers r = request_of(2);
+         call(fd, VIDIOC_REQBUFS, r);
+         v4l2_requestbuffers none = request_of(0);
+         print("reqbufs_0", call(fd, VIDIOC_REQBUFS, none));
+         print("streamon_after", call(fd, VIDIOC_STREAMON, stream_type));
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(other, VIDIOC_G_FMT, f);
+         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         v4l2_requestbuffers again = request_of(2);
+         print("other_reqbufs", call(other, VIDIOC_REQBUFS, again));
+         close(other);
+         return 0;
+     }},
+    {"interrupted-dqbuf",
+     [](int fd, char**) {
+         // A blocking DQBUF with nothing queued waits for ever, but for a signal.
+         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+         v4l2_requestbuffers r = request_of(2);
+         call(fd, VIDIOC_REQBUFS, r);
+         call(fd, VIDIOC_STREAMON, stream_type);
+         alarm_in(200, false);
+         v4l2_buffer b = buffer_of(0);
+         print("dqbuf", call(fd, VIDIOC_DQBUF, b));
+         return 0;
+     }},
+    {"poll-idle",
+     [](int fd, char**) {
+         pollfd p{fd, POLLIN, 0};
+         print("ready", static_cast<unsigned long>(poll(&p, 1, 1000)));
+         print("pollerr", p.revents & POLLERR ? "yes" : "no");
+         print("pollin", p.revents & POLLIN ? "yes" : "no");
+         return 0;
+     }},
+    {"fill-order",
+     [](int fd, char**) {
+         // Buffers queued 0, 1, 2 come back filled in that order, in consecutive captures.
+         v4l2_requestbuffers r = request_of(3);
+         call(fd, VIDIOC_REQBUFS, r);
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         call(fd, VIDIOC_STREAMON, stream_type);
+         std::string order;
+         unsigned long gaps = 0;
+         uint32_t last = 0;
+         for (int n = 0; n < 30; ++n) {
+             v4l2_buffer b = buffer_of(0);
+             if (!wait_and_dequeue(fd, b)) return 1;
+             if (n < 3) order += std::to_string(b.index);
+             if (n > 0 && b.sequence != last + 1) ++gaps;
+             last = b.sequence;
+             call(fd, VIDIOC_QBUF, b);
+         }
+         print("order", order);
+         print("sequence_gaps", gaps);
+         return 0;
+     }},
+    {"try-controls",
+     [](int fd, char**) {
+         // With auto exposure on: a try of an exposure time is checked, not
+         // applied; a set of one is refused.
+         v4l2_ext_control one{};
+         one.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+         one.value = 300;
+         v4l2_ext_controls request{};
+         request.which = V4L2_CTRL_WHICH_CUR_VAL;
+         request.count = 1;
+         request.controls = &one;
+         print("try_ext_ctrls", call(fd, VIDIOC_TRY_EXT_CTRLS, request));
+         v4l2_control back{V4L2_CID_EXPOSURE_ABSOLUTE, 0};
+         call(fd, VIDIOC_G_CTRL, back);
+         print("after_try", std::to_string(back.value));
+         one.value = 300;
+         print("s_ext_ctrls", call(fd, VIDIOC_S_EXT_CTRLS, request));
+         request.which = V4L2_CTRL_WHICH_REQUEST_VAL;
+         print("g_ext_ctrls_request", call(fd, VIDIOC_G_EXT_CTRLS, request));
+         return 0;
+     }},
+    {"copies",
+     [](int fd, char** args) {
+         // A dup'd descriptor and a stdio stream reach the same node.
+         const int copy = dup(fd);
+         v4l2_capability cap{};
+         print("dup_querycap", call(copy, VIDIOC_QUERYCAP, cap));
+         close(copy);
+         std::FILE* stream = std::fopen(args[0], "r");
+         v4l2_capability cap2{};
+         print("fopen_querycap", stream ? call(fileno(stream), VIDIOC_QUERYCAP, cap2) : "no stream");
+         if (stream) std::fclose(stream);
+         print("null_unknown", error_name(ioctl(fd, _IOC(_IOC_NONE, 'V', 0xff, 0), nullptr) == 0 ? 0 : errno));
+         print("null_querycap", error_name(ioctl(fd, VIDIOC_QUERYCAP, nullptr) == 0 ? 0 : errno));
          return 0;
      }},
     {"get-control",
