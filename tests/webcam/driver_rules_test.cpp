@@ -153,6 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
              {{"s_fmt", "EBUSY"}, {"reqbufs", "EBUSY"}, {"after", "ok"}}},
         Rule{"by_id_link_is_a_link", "laptop", {"sh", "-c", kLinkTests},
              {{"link", "yes"}, {"node", "yes"}, {"listed", "video0 video1 video2 video3"}}},
+        // uvcvideo's metadata: the host's time and SOF, then the payload header (PTS and SCR).
+        Rule{"metadata_node_streams_payload_headers", "laptop", {"@probe", "metadata", "/dev/video3"},
+             {{"reqbufs", "ok"}, {"streamon", "ok"}, {"sizes", "22/12 22/12"}, {"header_flags", "8c 8c"},
+              {"stamped", "yes"}},
+             {"stream /dev/video3 UVCH buffers=2"},
+             [](const Answer& a) { EXPECT_NE(a.at("fid_first"), a.at("fid_second")); }},
         Rule{"streamoff_returns_the_buffers", "desktop", {"@probe", "streamoff", "/dev/video0"},
              {{"streamoff", "ok"}, {"held_by_driver", "0"}, {"requeue", "ok"}}},
         // Controls.

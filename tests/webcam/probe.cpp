@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -425,6 +426,48 @@ const std::map<std::string, Probe> kProbes = {
          if (stream) std::fclose(stream);
          print("null_unknown", error_name(ioctl(fd, _IOC(_IOC_NONE, 'V', 0xff, 0), nullptr) == 0 ? 0 : errno));
          print("null_querycap", error_name(ioctl(fd, VIDIOC_QUERYCAP, nullptr) == 0 ? 0 : errno));
+         return 0;
+     }},
+    {"metadata",
+     [](int fd, char**) {
+         // Two buffers of the metadata node: one struct uvc_meta_buf each.
+         v4l2_requestbuffers r = request_of(2);
+         r.type = V4L2_BUF_TYPE_META_CAPTURE;
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         std::vector<const uint8_t*> memory;
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             b.type = V4L2_BUF_TYPE_META_CAPTURE;
+             call(fd, VIDIOC_QUERYBUF, b);
+             memory.push_back(static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
+             call(fd, VIDIOC_QBUF, b);
+         }
+         int type = V4L2_BUF_TYPE_META_CAPTURE;
+         print("streamon", call(fd, VIDIOC_STREAMON, type));
+         std::string flags, sizes;
+         bool stamped = true;
+         for (int n = 0; n < 2; ++n) {
+             v4l2_buffer b = buffer_of(0);
+             b.type = V4L2_BUF_TYPE_META_CAPTURE;
+             if (!wait_and_dequeue(fd, b)) return 1;
+             const uint8_t* m = memory[b.index];
+             uint64_t ns;
+             std::memcpy(&ns, m, sizeof ns);
+             // The header's host time is the buffer's capture time, to the millisecond.
+             const double stamp_ns = b.timestamp.tv_sec * 1e9 + b.timestamp.tv_usec * 1e3;
+             stamped = stamped && std::abs(static_cast<double>(ns) - stamp_ns) < 1e6;
+             sizes += (n ? " " : "") + std::to_string(b.bytesused) + "/" + std::to_string(m[10]);
+             char hex[8];
+             std::snprintf(hex, sizeof hex, "%s%02x", n ? " " : "", m[11] & 0xfe);
+             flags += hex;
+             if (n == 0) print("fid_first", m[11] & 1);
+             else print("fid_second", m[11] & 1);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         // bytesused / the header's bLength; bmHeaderInfo without the frame id.
+         print("sizes", sizes);
+         print("header_flags", flags);
+         print("stamped", stamped ? "yes" : "no");
          return 0;
      }},
     {"get-control",
