@@ -67,7 +67,18 @@ void usage(std::FILE* to, const char* program)
 {
     std::fprintf(to,
                  "usage: %s [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]\n"
-                 "%s",
+                 "%s"
+                 "\n"
+                 "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
+                 "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
+                 "preloaded into the command cannot do what the kernel does:\n"
+                 "  - poll and select see a node's POLLERR (not streaming) and POLLPRI\n"
+                 "    (a control event waits); epoll, which the driver would tell through\n"
+                 "    the node's own descriptor, sees neither;\n"
+                 "  - control events reach the files of the process that changed the\n"
+                 "    control only, not those of other processes of the run;\n"
+                 "  - there is no media controller node (/dev/mediaN);\n"
+                 "  - calls made without the C library (syscall()) reach the kernel.\n",
                  program, option_table::usage_lines(kOptions, 16).c_str());
 }
 
