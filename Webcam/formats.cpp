@@ -1,5 +1,6 @@
 #include "Webcam/formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -45,11 +46,15 @@ Format nearest_format(const v4l2_pix_format& asked)
     Format format;
     format.fourcc = offered(asked.pixelformat) ? asked.pixelformat : kFormats[0].fourcc;
     // The distance of two sizes: the pixels of each that the other does not cover.
+    // Any size past the largest is as far: a huge one (v4l2-compliance asks
+    // for ~0u by ~0u) must not overflow the products.
+    constexpr long kFarthest = 1 << 16;
+    const long asked_w = std::min<long>(asked.width, kFarthest), asked_h = std::min<long>(asked.height, kFarthest);
     long best = -1;
     for (const Size& s : kSizes) {
-        const long w = s.width < static_cast<long>(asked.width) ? s.width : static_cast<long>(asked.width);
-        const long h = s.height < static_cast<long>(asked.height) ? s.height : static_cast<long>(asked.height);
-        const long d = static_cast<long>(s.width) * s.height + static_cast<long>(asked.width) * asked.height - 2 * w * h;
+        const long w = std::min<long>(s.width, asked_w);
+        const long h = std::min<long>(s.height, asked_h);
+        const long d = static_cast<long>(s.width) * s.height + asked_w * asked_h - 2 * w * h;
         if (best < 0 || d < best) {
             best = d;
             format.width = s.width;

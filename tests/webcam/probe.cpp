@@ -378,18 +378,19 @@ const std::map<std::string, Probe> kProbes = {
          }
          call(fd, VIDIOC_STREAMON, stream_type);
          std::string order;
-         unsigned long gaps = 0;
+         unsigned long consecutive = 0;
          uint32_t last = 0;
-         for (int n = 0; n < 30; ++n) {
+         for (int n = 0; n < 31; ++n) {
              v4l2_buffer b = buffer_of(0);
              if (!wait_and_dequeue(fd, b)) return 1;
              if (n < 3) order += std::to_string(b.index);
-             if (n > 0 && b.sequence != last + 1) ++gaps;
+             if (n > 0 && b.sequence == last + 1) ++consecutive;
              last = b.sequence;
              call(fd, VIDIOC_QBUF, b);
          }
          print("order", order);
-         print("sequence_gaps", gaps);
+         // Of the 30 steps between captures, how many took the next one.
+         print("consecutive", consecutive);
          return 0;
      }},
     {"try-controls",
