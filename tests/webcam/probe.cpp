@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -365,6 +366,29 @@ const std::map<std::string, Probe> kProbes = {
          print("ready", static_cast<unsigned long>(poll(&p, 1, 1000)));
          print("pollerr", p.revents & POLLERR ? "yes" : "no");
          print("pollin", p.revents & POLLIN ? "yes" : "no");
+         // epoll says the same; a control event is POLLPRI to each.
+         const int ep = epoll_create1(EPOLL_CLOEXEC);
+         epoll_event watch{};
+         watch.events = EPOLLIN | EPOLLPRI;
+         epoll_ctl(ep, EPOLL_CTL_ADD, fd, &watch);
+         epoll_event got{};
+         print("epoll_ready", static_cast<unsigned long>(epoll_wait(ep, &got, 1, 1000)));
+         print("epollerr", got.events & EPOLLERR ? "yes" : "no");
+         v4l2_event_subscription sub{};
+         sub.type = V4L2_EVENT_CTRL;
+         sub.id = V4L2_CID_BRIGHTNESS;
+         sub.flags = V4L2_EVENT_SUB_FL_SEND_INITIAL;
+         print("subscribe", call(fd, VIDIOC_SUBSCRIBE_EVENT, sub));
+         pollfd pri{fd, POLLPRI, 0};
+         poll(&pri, 1, 1000);
+         print("pollpri", pri.revents & POLLPRI ? "yes" : "no");
+         got = {};
+         epoll_wait(ep, &got, 1, 1000);
+         print("epollpri", got.events & EPOLLPRI ? "yes" : "no");
+         v4l2_event event{};
+         print("dqevent", call(fd, VIDIOC_DQEVENT, event));
+         print("event_value", std::to_string(event.u.ctrl.value));
+         close(ep);
          return 0;
      }},
     {"fill-order",
