@@ -47,18 +47,33 @@ bool lock(int fd, off_t at, short type)
 
 SharedState::~SharedState()
 {
-    if (own_fd_ >= 0) libc_close(own_fd_);
+    if (own_fd_ >= 0 && opened_by_ == getpid()) libc_close(own_fd_);
+}
+
+int SharedState::own_fd() const
+{
+    if (fd_ < 0) return -1;
+    if (opened_by_ != getpid()) {
+        // Opened again through /proc: a file of this process's own, whose
+        // open-file locks other processes see. The parent's copy stays open,
+        // unused, in a forked child.
+        own_fd_ = libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
+        opened_by_ = getpid();
+    }
+    return own_fd_;
 }
 
 bool SharedState::own(int camera, int kind) const
 {
-    if (own_fd_ < 0) return true;
-    return lock(own_fd_, lock_of(camera, kind), F_WRLCK);
+    const int fd = own_fd();
+    if (fd < 0) return true;
+    return lock(fd, lock_of(camera, kind), F_WRLCK);
 }
 
 void SharedState::disown(int camera, int kind) const
 {
-    if (own_fd_ >= 0) lock(own_fd_, lock_of(camera, kind), F_UNLCK);
+    const int fd = own_fd();
+    if (fd >= 0) lock(fd, lock_of(camera, kind), F_UNLCK);
 }
 
 SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)
@@ -67,9 +82,6 @@ SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)
         fd_ = -1;
         return;
     }
-    // Opened again through /proc: a file of this process's own, whose
-    // open-file locks other processes see.
-    own_fd_ = libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
     char mark[sizeof kMark] = {};
     if (pread(fd_, mark, sizeof mark, 0) == static_cast<ssize_t>(sizeof mark)
         && std::memcmp(mark, kMark, sizeof mark) == 0)

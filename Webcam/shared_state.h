@@ -4,6 +4,8 @@
 // its processes inherit.
 #pragma once
 
+#include <sys/types.h>
+
 #include "Webcam/controls.h"
 
 namespace webcam {
@@ -30,8 +32,12 @@ public:
 private:
     int fd_;
     int cameras_;
-    // This process's own open file on the state: its locks are its own.
-    int own_fd_ = -1;
+    // This process's own open file on the state: its locks are its own. A
+    // forked child opens its own, so that it can neither share nor drop
+    // its parent's holds.
+    int own_fd() const;
+    mutable int own_fd_ = -1;
+    mutable pid_t opened_by_ = -1;
 };
 
 }  // namespace webcam

@@ -155,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Another program streams: the camera is busy across processes, and free once it ends.
         Rule{"second_streamer_busy", "desktop", {"sh", "-c", kSecondStreamer},
              {{"s_fmt", "EBUSY"}, {"reqbufs", "EBUSY"}, {"after", "ok"}}},
+        Rule{"forked_child_keeps_the_parents_hold", "desktop", {"@probe", "fork-close", "/dev/video0", "/dev/video0"},
+             {{"reqbufs", "ok"}, {"other_s_fmt", "EBUSY"}, {"other_reqbufs", "EBUSY"}}},
         Rule{"by_id_link_is_a_link", "laptop", {"sh", "-c", kLinkTests},
              {{"link", "yes"}, {"node", "yes"}, {"listed", "video0 video1 video2 video3"}}},
         // uvcvideo's metadata: the host's time and SOF, then the payload header (PTS and SCR).

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -76,6 +77,9 @@ v4l2_buffer buffer_of(uint32_t index)
 }
 
 int stream_type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+
+// This program's path, for probes that run it again.
+std::string self;
 
 // A blocking DQBUF through select, as OpenCV's backend waits.
 bool wait_and_dequeue(int fd, v4l2_buffer& b)
@@ -330,6 +334,22 @@ const std::map<std::string, Probe> kProbes = {
          print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
          return 0;
      }},
+    {"fork-close",
+     [](int fd, char** args) {
+         // A forked child that closes the inherited node (as daemons close
+         // every descriptor) leaves its parent's hold on the camera.
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         std::fflush(stdout);
+         const pid_t child = fork();
+         if (child == 0) {
+             close(fd);
+             _exit(0);
+         }
+         waitpid(child, nullptr, 0);
+         const std::string take = self + " take " + args[0] + " | sed 's/^/other_/'";
+         return std::system(take.c_str()) == 0 ? 0 : 1;
+     }},
     {"give-back",
      [](int fd, char** args) {
          // Buffers taken and given back: the camera is free for another file.
@@ -524,6 +544,7 @@ int main(int argc, char** argv)
         std::perror(argv[2]);
         return 1;
     }
+    self = argv[0];
     const int status = kProbes.at(argv[1])(fd, argv + 3);
     close(fd);
     return status;
