@@ -178,6 +178,8 @@ int Queue::dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<st
         held.lock();
         if (!streaming_ || stream_ != stream) return EINVAL;
         if (answer < 0 && err == EINTR && interrupted_calls_fail()) return EINTR;
+        // The descriptor was closed under the wait (by another thread).
+        if (answer > 0 && (ready.revents & POLLNVAL)) return EBADF;
     }
     const uint32_t index = done_.front();
     done_.pop_front();
