@@ -15,6 +15,7 @@
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/epoll.h>
 #include <sys/mman.h>
 #include <sys/select.h>
 #include <sys/stat.h>
@@ -480,6 +481,101 @@ EXPORT int select(int n, fd_set* read, fd_set* write, fd_set* except, struct tim
             ++ready;
         }
     return ready;
+}
+
+// epoll: what each epoll file watches of emulated nodes, so that its
+// answers get the node's POLLERR and POLLPRI as poll's do.
+#define WATCHES 64
+static struct {
+    int epfd, fd;
+    struct epoll_event event;
+} watches[WATCHES];
+static int watch_count;
+static pthread_mutex_t watches_lock = PTHREAD_MUTEX_INITIALIZER;
+
+EXPORT int epoll_ctl(int epfd, int op, int fd, struct epoll_event* event)
+{
+    NEXT(int, "epoll_ctl", int, int, int, struct epoll_event*);
+    const int answer = real(epfd, op, fd, event);
+    if (answer != 0 || !webcam_owns_fd(fd)) return answer;
+    pthread_mutex_lock(&watches_lock);
+    int w = 0;
+    while (w < watch_count && !(watches[w].epfd == epfd && watches[w].fd == fd)) ++w;
+    if (op == EPOLL_CTL_DEL) {
+        if (w < watch_count) watches[w] = watches[--watch_count];
+    } else if (event && (w < watch_count || watch_count < WATCHES)) {
+        if (w == watch_count) ++watch_count;
+        watches[w].epfd = epfd;
+        watches[w].fd = fd;
+        watches[w].event = *event;
+    }
+    pthread_mutex_unlock(&watches_lock);
+    return answer;
+}
+
+// What poll would add to or take from the node's answer, as epoll's bits.
+static unsigned epoll_answer(int fd, unsigned wanted, unsigned from_eventfd)
+{
+    const short p = webcam_poll_events(fd, (short)(from_eventfd & EPOLLIN ? POLLIN : 0));
+    unsigned bits = 0;
+    if (p & POLLIN) bits |= EPOLLIN | EPOLLRDNORM;
+    if (p & POLLPRI) bits |= EPOLLPRI;
+    if (p & POLLERR) bits |= EPOLLERR;
+    return bits & (wanted | EPOLLERR | EPOLLHUP);
+}
+static int epoll_hidden(int epfd)
+{
+    int hidden = 0;
+    pthread_mutex_lock(&watches_lock);
+    for (int w = 0; w < watch_count && !hidden; ++w)
+        if (watches[w].epfd == epfd && webcam_owns_fd(watches[w].fd))
+            hidden = (epoll_answer(watches[w].fd, watches[w].event.events, 0) & (EPOLLPRI | EPOLLERR)) != 0;
+    pthread_mutex_unlock(&watches_lock);
+    return hidden;
+}
+static int epoll_amend(int epfd, struct epoll_event* events, int max, int ready)
+{
+    if (ready < 0) return ready;
+    pthread_mutex_lock(&watches_lock);
+    for (int w = 0; w < watch_count; ++w) {
+        if (watches[w].epfd != epfd || !webcam_owns_fd(watches[w].fd)) continue;
+        int e = 0;
+        while (e < ready && events[e].data.u64 != watches[w].event.data.u64) ++e;
+        const unsigned bits = epoll_answer(watches[w].fd, watches[w].event.events, e < ready ? events[e].events : 0);
+        if (e < ready) {
+            events[e].events = bits;
+        } else if (bits && ready < max) {
+            events[ready].events = bits;
+            events[ready++].data = watches[w].event.data;
+        }
+    }
+    // A node that has nothing after all is no answer.
+    int kept = 0;
+    for (int e = 0; e < ready; ++e)
+        if (events[e].events) events[kept++] = events[e];
+    pthread_mutex_unlock(&watches_lock);
+    return kept;
+}
+EXPORT int epoll_wait(int epfd, struct epoll_event* events, int max, int timeout)
+{
+    NEXT(int, "epoll_wait", int, struct epoll_event*, int, int);
+    if (!webcam_has_open_nodes()) return real(epfd, events, max, timeout);
+    for (;;) {
+        const int got = real(epfd, events, max, epoll_hidden(epfd) ? 0 : timeout);
+        const int ready = epoll_amend(epfd, events, max, got);
+        // The eventfd's own readiness may have been all there was: wait on.
+        if (ready != 0 || got <= 0 || timeout == 0 || epoll_hidden(epfd)) return ready;
+    }
+}
+EXPORT int epoll_pwait(int epfd, struct epoll_event* events, int max, int timeout, const sigset_t* mask)
+{
+    NEXT(int, "epoll_pwait", int, struct epoll_event*, int, int, const sigset_t*);
+    if (!webcam_has_open_nodes()) return real(epfd, events, max, timeout, mask);
+    for (;;) {
+        const int got = real(epfd, events, max, epoll_hidden(epfd) ? 0 : timeout, mask);
+        const int ready = epoll_amend(epfd, events, max, got);
+        if (ready != 0 || got <= 0 || timeout == 0 || epoll_hidden(epfd)) return ready;
+    }
 }
 
 // --- listing /dev ---------------------------------------------------------------
