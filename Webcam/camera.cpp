@@ -232,6 +232,9 @@ int Camera::priority(Handle& h, unsigned long request, void* arg)
 
 int Camera::ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held)
 {
+    // The core copies a request's argument in before it looks for a handler,
+    // and out after the handler ran.
+    if ((_IOC_DIR(request) & _IOC_WRITE) && !arg) return EFAULT;
     if (!answers(h.node->kind, request)) return ENOTTY;
     if (_IOC_DIR(request) != _IOC_NONE && !arg) return EFAULT;
     if (among(kPriorityChecked, request) && h.priority < highest_priority(h.node->kind)) return EBUSY;

@@ -151,7 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
               {"subscribe", "ok"}, {"pollpri", "yes"}, {"epollpri", "yes"}, {"dqevent", "ok"}, {"event_value", "0"}}},
         Rule{"copies_of_the_descriptor", "laptop", {"@probe", "copies", "/dev/video2", "/dev/video2"},
              {{"dup_querycap", "ok"}, {"fopen_querycap", "ok"}, {"null_unknown", "ENOTTY"},
+              {"null_log_status", "ENOTTY"}, {"null_g_std", "ENOTTY"}, {"null_s_std", "EFAULT"},
               {"null_querycap", "EFAULT"}}},
+        Rule{"priorities", "desktop", {"@probe", "priority", "/dev/video0", "/dev/video0"},
+             {{"g_priority", "ok"}, {"default", "2"}, {"s_priority", "ok"}, {"seen_by_other", "3"},
+              {"other_s_fmt", "EBUSY"}}},
         // Another program streams: the camera is busy across processes, and free once it ends.
         Rule{"second_streamer_busy", "desktop", {"sh", "-c", kSecondStreamer},
              {{"s_fmt", "EBUSY"}, {"reqbufs", "EBUSY"}, {"after", "ok"}}},

@@ -350,6 +350,24 @@ const std::map<std::string, Probe> kProbes = {
          const std::string take = self + " take " + args[0] + " | sed 's/^/other_/'";
          return std::system(take.c_str()) == 0 ? 0 : 1;
      }},
+    {"priority",
+     [](int fd, char** args) {
+         // The core's priorities: a file at RECORD keeps another from setting.
+         uint32_t p = 0;
+         print("g_priority", call(fd, VIDIOC_G_PRIORITY, p));
+         print("default", static_cast<unsigned long>(p));
+         uint32_t record = V4L2_PRIORITY_RECORD;
+         print("s_priority", call(fd, VIDIOC_S_PRIORITY, record));
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         call(other, VIDIOC_G_PRIORITY, p);
+         print("seen_by_other", static_cast<unsigned long>(p));
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(other, VIDIOC_G_FMT, f);
+         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         close(other);
+         return 0;
+     }},
     {"give-back",
      [](int fd, char** args) {
          // Buffers taken and given back: the camera is free for another file.
@@ -469,8 +487,16 @@ const std::map<std::string, Probe> kProbes = {
          v4l2_capability cap2{};
          print("fopen_querycap", stream ? call(fileno(stream), VIDIOC_QUERYCAP, cap2) : "no stream");
          if (stream) std::fclose(stream);
-         print("null_unknown", error_name(ioctl(fd, _IOC(_IOC_NONE, 'V', 0xff, 0), nullptr) == 0 ? 0 : errno));
-         print("null_querycap", error_name(ioctl(fd, VIDIOC_QUERYCAP, nullptr) == 0 ? 0 : errno));
+         // NULL arguments, as the core answers them: a request the driver
+         // lacks is ENOTTY unless its argument had to be read first.
+         const auto null_arg = [fd](unsigned long request) {
+             return error_name(ioctl(fd, request, nullptr) == 0 ? 0 : errno);
+         };
+         print("null_unknown", null_arg(_IOC(_IOC_NONE, 'V', 0xff, 0)));
+         print("null_log_status", null_arg(VIDIOC_LOG_STATUS));
+         print("null_g_std", null_arg(VIDIOC_G_STD));
+         print("null_s_std", null_arg(VIDIOC_S_STD));
+         print("null_querycap", null_arg(VIDIOC_QUERYCAP));
          return 0;
      }},
     {"metadata",
