@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -78,7 +79,22 @@ private:
     cv::Mat grey_ = cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(128));
 };
 
+std::atomic<int> g_listening{0};
+
+// Keeps the count of listening files as a file's subscriptions change.
+class Listening {
+public:
+    explicit Listening(const Handle& h) : h_(h), was_(!h.subscribed.empty()) {}
+    ~Listening() { g_listening += static_cast<int>(!h_.subscribed.empty()) - static_cast<int>(was_); }
+
+private:
+    const Handle& h_;
+    bool was_;
+};
+
 }  // namespace
+
+int events_listened() { return g_listening; }
 
 Camera::Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log, const SharedState& state,
                std::string picture)
@@ -114,6 +130,8 @@ void Camera::closing(Handle& handle)
         give_up(handle);
     }
     handles_.erase(std::remove(handles_.begin(), handles_.end(), &handle), handles_.end());
+    const Listening ends(handle);
+    handle.subscribed.clear();
 }
 
 void Camera::signal(Handle& h) const
@@ -135,11 +153,35 @@ void Camera::signal_ready()
     for (Handle* h : handles_) signal(*h);
 }
 
-short Camera::poll_events(const Handle& h, short from_eventfd) const
+Tone Camera::tone(double seconds) const
 {
+    ControlValues now = controls_;
+    state_.load(index_, now);
+    return tone_of(now, seconds);
+}
+
+void Camera::catch_up(Handle& h)
+{
+    if (h.subscribed.empty()) return;
+    state_.load(index_, controls_);
+    ControlSet set(controls_);
+    for (uint32_t id : std::set<uint32_t>(h.subscribed)) {
+        const int c = control_index(id);
+        if (c < 0 || controls_[c] == h.seen[c]) continue;
+        push_event(h, id, V4L2_EVENT_CTRL_CH_VALUE);
+        for (uint32_t slave : set.slaves_of(id))
+            if (h.subscribed.count(slave)) push_event(h, slave, V4L2_EVENT_CTRL_CH_FLAGS);
+    }
+}
+
+short Camera::poll_events(Handle& h, short from_eventfd, short requested)
+{
+    catch_up(h);
     const Queue& queue = h.node->kind == NodeKind::video ? queue_ : metadata_.queue;
     short answer = h.events.empty() ? 0 : POLLPRI;
-    // videobuf2: an error while the queue does not stream; readable while a buffer is done.
+    // videobuf2 answers a wait for buffers only: an error while the queue
+    // does not stream, readable while a buffer is done.
+    if (!(requested & (POLLIN | POLLRDNORM | POLLOUT | POLLWRNORM))) return answer;
     if (!queue.streaming()) return static_cast<short>(answer | POLLERR);
     if (from_eventfd & POLLIN) answer |= POLLIN | POLLRDNORM;
     return answer;
@@ -387,6 +429,7 @@ void Camera::push_event(Handle& h, uint32_t id, uint32_t changes)
     e.u.ctrl.changes = changes;
     e.sequence = h.event_sequence++;
     clock_gettime(CLOCK_MONOTONIC, &e.timestamp);
+    if (const int c = control_index(id); c >= 0) h.seen[c] = controls_[c];
     // The core keeps one event a control: a newer one replaces it.
     h.events.erase(std::remove_if(h.events.begin(), h.events.end(), [&](const v4l2_event& o) { return o.id == id; }),
                    h.events.end());
@@ -402,6 +445,7 @@ void Camera::tell(const Handle* from, uint32_t id, uint32_t changes)
 int Camera::events(Handle& h, unsigned long request, void* arg)
 {
     if (request == VIDIOC_DQEVENT) {
+        catch_up(h);
         if (h.events.empty()) return ENOENT;
         auto& e = *static_cast<v4l2_event*>(arg);
         e = h.events.front();
@@ -410,6 +454,7 @@ int Camera::events(Handle& h, unsigned long request, void* arg)
         return 0;
     }
     auto& sub = *static_cast<v4l2_event_subscription*>(arg);
+    const Listening counted(h);
     if (request == VIDIOC_UNSUBSCRIBE_EVENT) {
         if (sub.type == V4L2_EVENT_ALL) h.subscribed.clear();
         else h.subscribed.erase(sub.id);
@@ -421,6 +466,7 @@ int Camera::events(Handle& h, unsigned long request, void* arg)
     v4l2_event_ctrl state{};
     if (!set.describe_event(sub.id, state)) return EINVAL;
     h.subscribed.insert(sub.id);
+    if (const int c = control_index(sub.id); c >= 0) h.seen[c] = controls_[c];
     // Class entries have no value to send.
     if ((sub.flags & V4L2_EVENT_SUB_FL_SEND_INITIAL) && state.type != V4L2_CTRL_TYPE_CTRL_CLASS)
         push_event(h, sub.id, V4L2_EVENT_CTRL_CH_VALUE | V4L2_EVENT_CTRL_CH_FLAGS);
@@ -429,6 +475,8 @@ int Camera::events(Handle& h, unsigned long request, void* arg)
 
 int Camera::controls(Handle& h, unsigned long request, void* arg, const std::string& node)
 {
+    // The camera's values, whichever process of the run set them last.
+    state_.load(index_, controls_);
     ControlSet set(controls_);
     std::vector<std::string> changed;
     int err = ENOTTY;
@@ -448,6 +496,8 @@ int Camera::controls(Handle& h, unsigned long request, void* arg, const std::str
     if (!changed.empty()) state_.store(index_, controls_);
     for (const std::string& c : changed) log_.write("control " + node + " " + c);
     for (uint32_t id : set.changed_ids()) {
+        // Its own change is no news to the file that made it.
+        if (const int c = control_index(id); c >= 0) h.seen[c] = controls_[c];
         tell(&h, id, V4L2_EVENT_CTRL_CH_VALUE);
         // A master's change moves its slave's active flag.
         for (uint32_t slave : set.slaves_of(id)) tell(nullptr, slave, V4L2_EVENT_CTRL_CH_FLAGS);

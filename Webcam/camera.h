@@ -29,9 +29,13 @@ struct Handle {
     v4l2_priority priority = V4L2_PRIORITY_DEFAULT;
     std::set<uint32_t> subscribed;        // controls whose changes it is told of
     std::deque<v4l2_event> events;        // told and not yet dequeued
+    ControlValues seen{};                 // the values it was last told of
     uint32_t event_sequence = 0;
     int fd() const { return fds.front(); }
 };
+
+// How many open files of the process listen for control events.
+int events_listened();
 
 class Camera : public Sensor {
 public:
@@ -44,11 +48,15 @@ public:
     // held: the emulation's lock, which a blocking DQBUF lets go while it waits.
     int ioctl(Handle& handle, unsigned long request, void* arg, std::unique_lock<std::mutex>& held);
     // poll's answer for the handle, from what its eventfd said.
-    short poll_events(const Handle& handle, short from_eventfd) const;
+    // Catches up first with control changes made in other processes.
+    // requested: what the wait asks for (a wait for POLLPRI alone is no
+    // buffer wait, and gets no POLLERR).
+    short poll_events(Handle& handle, short from_eventfd, short requested);
 
     Queue& queue_of(const Node& node) { return node.kind == NodeKind::video ? queue_ : metadata_.queue; }
 
-    Tone tone(double seconds) const override { return tone_of(controls_, seconds); }
+    // With the values of the moment: any process of the run may set them.
+    Tone tone(double seconds) const override;
     std::mutex& drawing() override { return drawing_; }
     const std::vector<uint8_t>& draw(uint64_t frame, const Format& format, const Tone& tone) override;
 
@@ -90,6 +98,8 @@ private:
     // Tells every subscribed file of the node but `from` of a control's new value.
     void tell(const Handle* from, uint32_t id, uint32_t changes);
     void push_event(Handle& h, uint32_t id, uint32_t changes);
+    // Tells the handle of what other processes changed since it was last told.
+    void catch_up(Handle& h);
     // Brings every open file's eventfd to the queue's state.
     void signal_ready();
     void signal(Handle& h) const;

@@ -111,6 +111,8 @@ bool which_valid(uint32_t which) { return which != V4L2_CTRL_WHICH_REQUEST_VAL; 
 
 }  // namespace
 
+int control_index(uint32_t id) { return control_with_id(id); }
+
 ControlValues default_controls()
 {
     ControlValues values{};

@@ -15,6 +15,9 @@ enum Control { kBrightness, kAutoWhiteBalance, kWhiteBalanceTemperature, kAutoEx
 
 using ControlValues = std::array<int32_t, kControls>;
 
+// The index of the control with V4L2 id `id`, -1 for none.
+int control_index(uint32_t id);
+
 // The camera's default settings, as it powers up.
 ControlValues default_controls();
 

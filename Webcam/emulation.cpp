@@ -132,12 +132,12 @@ public:
 
     // What poll sees that an eventfd cannot say: POLLERR while the node does
     // not stream, POLLPRI while an event waits.
-    short poll_events(int fd, short revents)
+    short poll_events(int fd, short revents, short requested)
     {
         std::lock_guard<std::mutex> held(lock_);
         Handle* h = handle(fd);
         if (!h) return revents;
-        return camera_of(*h->node).poll_events(*h, revents);
+        return camera_of(*h->node).poll_events(*h, revents, requested);
     }
 
     int ioctl(int fd, unsigned long request, void* arg)
@@ -284,6 +284,8 @@ int webcam_has_mappings(void) { return webcam::g_mappings > 0; }
 
 int webcam_has_open_nodes(void) { return webcam::g_open > 0; }
 
+int webcam_listens_for_events(void) { return webcam::events_listened() > 0; }
+
 int webcam_open(const char* path, int flags)
 {
     if (webcam::under_sys(path)) return webcam::open_sysfs(path, flags);
@@ -304,7 +306,10 @@ void webcam_closed_by_dup(int fd)
     if (webcam_owns_fd(fd)) emulation().close_bookkeeping(fd);
 }
 
-short webcam_poll_events(int fd, short revents) { return emulation().poll_events(fd, revents); }
+short webcam_poll_events(int fd, short revents, short requested)
+{
+    return emulation().poll_events(fd, revents, requested);
+}
 
 int webcam_is_dev_folder(const char* path) { return path && (!std::strcmp(path, "/dev") || !std::strcmp(path, "/dev/")); }
 

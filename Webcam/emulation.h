@@ -16,6 +16,8 @@ int webcam_owns_path(const char* path);
 int webcam_owns_fd(int fd);
 // Whether any emulated node is open now; cheap.
 int webcam_has_open_nodes(void);
+// Whether a file of this process listens for control events; cheap.
+int webcam_listens_for_events(void);
 // Whether any emulated buffer is mapped now; cheap.
 int webcam_has_mappings(void);
 
@@ -26,8 +28,9 @@ int webcam_close(int fd);
 void webcam_duplicated(int fd, int copy);
 // `fd` is about to be closed by a dup2 onto it: its bookkeeping goes.
 void webcam_closed_by_dup(int fd);
-// An emulated descriptor's poll answer, from what the eventfd said.
-short webcam_poll_events(int fd, short revents);
+// An emulated descriptor's poll answer to a wait for `requested`, from what
+// its eventfd said.
+short webcam_poll_events(int fd, short revents, short requested);
 // A listing of /dev shows the emulated nodes: whether `path` is /dev, the
 // name of emulated entry `index` (0 past the last), and whether a real
 // entry `name` is one the emulation stands in for.

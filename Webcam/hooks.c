@@ -415,7 +415,7 @@ static void amend(struct pollfd* fds, nfds_t n, int* ready)
     for (nfds_t i = 0; i < n; ++i) {
         if (!webcam_owns_fd(fds[i].fd)) continue;
         const short was = fds[i].revents;
-        fds[i].revents = (short)(webcam_poll_events(fds[i].fd, was) & (fds[i].events | POLLERR | POLLHUP | POLLNVAL));
+        fds[i].revents = (short)(webcam_poll_events(fds[i].fd, was, fds[i].events) & (fds[i].events | POLLERR | POLLHUP | POLLNVAL));
         if (!was && fds[i].revents) ++*ready;
         if (was && !fds[i].revents) --*ready;
     }
@@ -425,17 +425,29 @@ static void amend(struct pollfd* fds, nfds_t n, int* ready)
 static int anything_hidden(struct pollfd* fds, nfds_t n)
 {
     for (nfds_t i = 0; i < n; ++i)
-        if (webcam_owns_fd(fds[i].fd) && (webcam_poll_events(fds[i].fd, 0) & (fds[i].events | POLLERR)))
+        if (webcam_owns_fd(fds[i].fd) && (webcam_poll_events(fds[i].fd, 0, fds[i].events) & (fds[i].events | POLLERR)))
             return 1;
     return 0;
 }
+// A control set in another process of the run reaches a file only when it
+// looks (another process cannot wake its descriptor): while it listens for
+// events, a wait is cut into slices of this many ms, and looks between them.
+#define SLICE_MS 50
+static int slice_of(int timeout) { return webcam_listens_for_events() && (timeout < 0 || timeout > SLICE_MS) ? SLICE_MS : timeout; }
+static int rest_after(int timeout, int slice) { return timeout < 0 ? timeout : timeout - slice; }
+
 EXPORT int poll(struct pollfd* fds, nfds_t n, int timeout)
 {
     NEXT(int, "poll", struct pollfd*, nfds_t, int);
-    if (webcam_has_open_nodes() && anything_hidden(fds, n)) timeout = 0;
-    int ready = real(fds, n, timeout);
-    if (ready >= 0 && webcam_has_open_nodes()) amend(fds, n, &ready);
-    return ready;
+    if (!webcam_has_open_nodes()) return real(fds, n, timeout);
+    for (;;) {
+        if (anything_hidden(fds, n)) timeout = 0;
+        const int slice = slice_of(timeout);
+        int ready = real(fds, n, slice);
+        if (ready >= 0) amend(fds, n, &ready);
+        if (ready != 0 || slice == timeout) return ready;
+        timeout = rest_after(timeout, slice);
+    }
 }
 EXPORT int __poll_chk(struct pollfd* fds, nfds_t n, int timeout, size_t size)
 {
@@ -445,42 +457,61 @@ EXPORT int __poll_chk(struct pollfd* fds, nfds_t n, int timeout, size_t size)
 EXPORT int ppoll(struct pollfd* fds, nfds_t n, const struct timespec* timeout, const sigset_t* mask)
 {
     NEXT(int, "ppoll", struct pollfd*, nfds_t, const struct timespec*, const sigset_t*);
-    const struct timespec now = {0, 0};
-    if (webcam_has_open_nodes() && anything_hidden(fds, n)) timeout = &now;
-    int ready = real(fds, n, timeout, mask);
-    if (ready >= 0 && webcam_has_open_nodes()) amend(fds, n, &ready);
-    return ready;
+    if (!webcam_has_open_nodes()) return real(fds, n, timeout, mask);
+    int ms = timeout ? (int)(timeout->tv_sec * 1000 + timeout->tv_nsec / 1000000) : -1;
+    for (;;) {
+        if (anything_hidden(fds, n)) ms = 0;
+        const int slice = slice_of(ms);
+        const struct timespec wait = {slice / 1000, (slice % 1000) * 1000000L};
+        int ready = real(fds, n, slice < 0 ? NULL : &wait, mask);
+        if (ready >= 0) amend(fds, n, &ready);
+        if (ready != 0 || slice == ms) return ready;
+        ms = rest_after(ms, slice);
+    }
 }
 // select's exceptional set is poll's POLLPRI: a waiting event.
 static int events_waiting(int n, fd_set* except)
 {
     int found = 0;
     for (int fd = 0; except && fd < n && fd < FD_SETSIZE; ++fd)
-        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0) & POLLPRI)) ++found;
+        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI)) ++found;
     return found;
 }
 static void keep_events(int n, fd_set* except, fd_set* kept)
 {
     FD_ZERO(kept);
     for (int fd = 0; except && fd < n && fd < FD_SETSIZE; ++fd)
-        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0) & POLLPRI)) FD_SET(fd, kept);
+        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI)) FD_SET(fd, kept);
 }
 EXPORT int select(int n, fd_set* read, fd_set* write, fd_set* except, struct timeval* timeout)
 {
     NEXT(int, "select", int, fd_set*, fd_set*, fd_set*, struct timeval*);
     if (!webcam_has_open_nodes() || !except) return real(n, read, write, except, timeout);
-    fd_set kept;
-    keep_events(n, except, &kept);
-    struct timeval now = {0, 0};
-    if (events_waiting(n, except)) timeout = &now;
-    int ready = real(n, read, write, except, timeout);
-    if (ready < 0) return ready;
-    for (int fd = 0; fd < n && fd < FD_SETSIZE; ++fd)
-        if (FD_ISSET(fd, &kept) && !FD_ISSET(fd, except)) {
-            FD_SET(fd, except);
-            ++ready;
+    int ms = timeout ? (int)(timeout->tv_sec * 1000 + timeout->tv_usec / 1000) : -1;
+    const fd_set read_asked = read ? *read : (fd_set){0}, write_asked = write ? *write : (fd_set){0},
+                 except_asked = *except;
+    for (;;) {
+        if (read) *read = read_asked;
+        if (write) *write = write_asked;
+        *except = except_asked;
+        fd_set kept;
+        keep_events(n, except, &kept);
+        if (events_waiting(n, except)) ms = 0;
+        const int slice = slice_of(ms);
+        struct timeval wait = {slice / 1000, (slice % 1000) * 1000};
+        int ready = real(n, read, write, except, slice < 0 ? NULL : &wait);
+        if (ready < 0) return ready;
+        for (int fd = 0; fd < n && fd < FD_SETSIZE; ++fd)
+            if (FD_ISSET(fd, &kept) && !FD_ISSET(fd, except)) {
+                FD_SET(fd, except);
+                ++ready;
+            }
+        if (ready != 0 || slice == ms) {
+            if (timeout && ready == 0) timeout->tv_sec = timeout->tv_usec = 0;
+            return ready;
         }
-    return ready;
+        ms = rest_after(ms, slice);
+    }
 }
 
 // epoll: what each epoll file watches of emulated nodes, so that its
@@ -516,7 +547,8 @@ EXPORT int epoll_ctl(int epfd, int op, int fd, struct epoll_event* event)
 // What poll would add to or take from the node's answer, as epoll's bits.
 static unsigned epoll_answer(int fd, unsigned wanted, unsigned from_eventfd)
 {
-    const short p = webcam_poll_events(fd, (short)(from_eventfd & EPOLLIN ? POLLIN : 0));
+    const short asked = (short)((wanted & EPOLLIN ? POLLIN : 0) | (wanted & EPOLLOUT ? POLLOUT : 0) | (wanted & EPOLLPRI ? POLLPRI : 0));
+    const short p = webcam_poll_events(fd, (short)(from_eventfd & EPOLLIN ? POLLIN : 0), asked);
     unsigned bits = 0;
     if (p & POLLIN) bits |= EPOLLIN | EPOLLRDNORM;
     if (p & POLLPRI) bits |= EPOLLPRI;
@@ -561,10 +593,13 @@ EXPORT int epoll_wait(int epfd, struct epoll_event* events, int max, int timeout
     NEXT(int, "epoll_wait", int, struct epoll_event*, int, int);
     if (!webcam_has_open_nodes()) return real(epfd, events, max, timeout);
     for (;;) {
-        const int got = real(epfd, events, max, epoll_hidden(epfd) ? 0 : timeout);
+        if (epoll_hidden(epfd)) timeout = 0;
+        const int slice = slice_of(timeout);
+        const int got = real(epfd, events, max, slice);
         const int ready = epoll_amend(epfd, events, max, got);
         // The eventfd's own readiness may have been all there was: wait on.
-        if (ready != 0 || got <= 0 || timeout == 0 || epoll_hidden(epfd)) return ready;
+        if (ready != 0 || got < 0 || timeout == 0 || (got == 0 && slice == timeout)) return ready;
+        if (got == 0) timeout = rest_after(timeout, slice);
     }
 }
 EXPORT int epoll_pwait(int epfd, struct epoll_event* events, int max, int timeout, const sigset_t* mask)
@@ -572,9 +607,12 @@ EXPORT int epoll_pwait(int epfd, struct epoll_event* events, int max, int timeou
     NEXT(int, "epoll_pwait", int, struct epoll_event*, int, int, const sigset_t*);
     if (!webcam_has_open_nodes()) return real(epfd, events, max, timeout, mask);
     for (;;) {
-        const int got = real(epfd, events, max, epoll_hidden(epfd) ? 0 : timeout, mask);
+        if (epoll_hidden(epfd)) timeout = 0;
+        const int slice = slice_of(timeout);
+        const int got = real(epfd, events, max, slice, mask);
         const int ready = epoll_amend(epfd, events, max, got);
-        if (ready != 0 || got <= 0 || timeout == 0 || epoll_hidden(epfd)) return ready;
+        if (ready != 0 || got < 0 || timeout == 0 || (got == 0 && slice == timeout)) return ready;
+        if (got == 0) timeout = rest_after(timeout, slice);
     }
 }
 

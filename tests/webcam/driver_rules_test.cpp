@@ -85,6 +85,10 @@ const std::string kSecondStreamer =
     "until grep -q streaming hold.out; do sleep 0.05; done; "
     "@probe take /dev/video0; kill $!; wait $! 2>/dev/null; "
     "@probe reqbufs /dev/video0 2 | sed s/^reqbufs=/after=/";
+const std::string kEventFromAnother =
+    "@probe await-event /dev/video0 > event.out & "
+    "until grep -q subscribe event.out; do sleep 0.05; done; "
+    "@probe set-control /dev/video0 0x00980900 20 > /dev/null; wait $!; cat event.out";
 const std::string kLinkTests =
     "l=/dev/v4l/by-id/usb-Chicony_Electronics_Co._Ltd._Integrated_Camera_0001-video-index0; "
     "test -L $l && echo link=yes; test -c $l && echo node=yes; "
@@ -161,6 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
              {{"s_fmt", "EBUSY"}, {"reqbufs", "EBUSY"}, {"after", "ok"}}},
         Rule{"forked_child_keeps_the_parents_hold", "desktop", {"@probe", "fork-close", "/dev/video0", "/dev/video0"},
              {{"reqbufs", "ok"}, {"other_s_fmt", "EBUSY"}, {"other_reqbufs", "EBUSY"}}},
+        Rule{"control_event_from_another_process", "desktop", {"sh", "-c", kEventFromAnother},
+             {{"subscribe", "ok"}, {"told", "yes"}, {"dqevent", "ok"}, {"event_value", "20"}, {"event_changes", "1"}}},
         Rule{"by_id_link_is_a_link", "laptop", {"sh", "-c", kLinkTests},
              {{"link", "yes"}, {"node", "yes"}, {"listed", "video0 video1 video2 video3"}}},
         // uvcvideo's metadata: the host's time and SOF, then the payload header (PTS and SCR).

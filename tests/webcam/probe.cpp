@@ -350,6 +350,22 @@ const std::map<std::string, Probe> kProbes = {
          const std::string take = self + " take " + args[0] + " | sed 's/^/other_/'";
          return std::system(take.c_str()) == 0 ? 0 : 1;
      }},
+    {"await-event",
+     [](int fd, char**) {
+         // Listens for brightness changes, which another program makes.
+         v4l2_event_subscription sub{};
+         sub.type = V4L2_EVENT_CTRL;
+         sub.id = V4L2_CID_BRIGHTNESS;
+         print("subscribe", call(fd, VIDIOC_SUBSCRIBE_EVENT, sub));
+         std::fflush(stdout);
+         pollfd pri{fd, POLLPRI, 0};
+         print("told", poll(&pri, 1, 10000) == 1 && (pri.revents & POLLPRI) ? "yes" : "no");
+         v4l2_event event{};
+         print("dqevent", call(fd, VIDIOC_DQEVENT, event));
+         print("event_value", std::to_string(event.u.ctrl.value));
+         print("event_changes", static_cast<unsigned long>(event.u.ctrl.changes));
+         return 0;
+     }},
     {"priority",
      [](int fd, char** args) {
          // The core's priorities: a file at RECORD keeps another from setting.
