@@ -72,12 +72,12 @@ void usage(std::FILE* to, const char* program)
                  "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
                  "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
                  "preloaded into the command cannot do what the kernel does:\n"
-                 "  - a node's POLLERR (not streaming) and POLLPRI (a control event\n"
-                 "    waits) are added to its descriptor's answer by poll, select and\n"
-                 "    epoll in the command's processes, not by the kernel;\n"
-                 "  - control events reach the files of the process that changed the\n"
-                 "    control only, not those of other processes of the run;\n"
+                 "  - a node's POLLERR and POLLPRI (a control event waits) come from the\n"
+                 "    emulation's poll, select and epoll, not from its descriptor; a\n"
+                 "    control set by another process is seen within 50 ms, not at once;\n"
                  "  - there is no media controller node (/dev/mediaN);\n"
+                 "  - the metadata node sends its headers while it streams, whether or\n"
+                 "    not the video node does;\n"
                  "  - calls made without the C library (syscall()) reach the kernel.\n",
                  program, option_table::usage_lines(kOptions, 16).c_str());
 }
