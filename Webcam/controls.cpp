@@ -31,6 +31,18 @@ const Definition kDefinitions[kControls] = {
      V4L2_CTRL_TYPE_INTEGER, 1, 5000, 1, 156, kAutoExposure, V4L2_EXPOSURE_MANUAL},
 };
 
+// The control classes of the controls, as uvcvideo lists them among them.
+struct ClassEntry {
+    uint32_t id;
+    const char* name;
+};
+const ClassEntry kClasses[] = {{V4L2_CID_USER_CLASS, "User Controls"}, {V4L2_CID_CAMERA_CLASS, "Camera Controls"}};
+
+// An entry of the enumeration: a control (0..kControls-1) or a class (kControls + i).
+constexpr int kEntries = kControls + static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
+uint32_t id_of(int entry) { return entry < kControls ? kDefinitions[entry].id : kClasses[entry - kControls].id; }
+bool is_class(int entry) { return entry >= kControls; }
+
 // The camera offers two of the four exposure modes, as most webcams do.
 const char* exposure_mode(int32_t index)
 {
@@ -48,20 +60,38 @@ int control_with_id(uint32_t id)
     return -1;
 }
 
-// The first control after `id` in id order, for V4L2_CTRL_FLAG_NEXT_CTRL.
-int control_after(uint32_t id)
+int entry_with_id(uint32_t id)
 {
-    for (int c = 0; c < kControls; ++c)
-        if (kDefinitions[c].id > id) return c;
+    for (int e = 0; e < kEntries; ++e)
+        if (id_of(e) == id) return e;
     return -1;
 }
 
-// Which control a QUERYCTRL asks about, -1 for none.
-int control_queried(uint32_t id)
+// The first entry after `id` in id order, for V4L2_CTRL_FLAG_NEXT_CTRL.
+int entry_after(uint32_t id)
+{
+    int best = -1;
+    for (int e = 0; e < kEntries; ++e)
+        if (id_of(e) > id && (best < 0 || id_of(e) < id_of(best))) best = e;
+    return best;
+}
+
+// Which entry a QUERYCTRL asks about, -1 for none. The camera has no
+// compound control: asked for the next compound one only, there is none.
+int entry_queried(uint32_t id)
 {
     const uint32_t next = V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND;
-    if (id & next) return control_after(id & ~next);
-    return control_with_id(id);
+    if (id & V4L2_CTRL_FLAG_NEXT_CTRL) return entry_after(id & ~next);
+    if (id & V4L2_CTRL_FLAG_NEXT_COMPOUND) return -1;
+    return entry_with_id(id);
+}
+
+// Whether a control is the master of another, as uvcvideo flags it.
+bool is_master(int control)
+{
+    for (const Definition& d : kDefinitions)
+        if (d.master == control) return true;
+    return false;
 }
 
 void copy_name(char (&to)[32], const char* name)
@@ -76,7 +106,12 @@ bool in_request_class(uint32_t which, uint32_t id)
     return which == V4L2_CTRL_WHICH_CUR_VAL || V4L2_CTRL_ID2WHICH(id) == which;
 }
 
+// The driver has no requests: their values are never there.
+bool which_valid(uint32_t which) { return which != V4L2_CTRL_WHICH_REQUEST_VAL; }
+
 }  // namespace
+
+int control_index(uint32_t id) { return control_with_id(id); }
 
 ControlValues default_controls()
 {
@@ -116,19 +151,54 @@ bool ControlSet::active(int control, const v4l2_ext_controls* request) const
 
 int ControlSet::query(v4l2_queryctrl& q) const
 {
-    const int c = control_queried(q.id);
-    if (c < 0) return EINVAL;
-    const Definition& control_def = kDefinitions[c];
+    const int e = entry_queried(q.id);
+    if (e < 0) return EINVAL;
     std::memset(&q, 0, sizeof q);
-    q.id = control_def.id;
+    q.id = id_of(e);
+    if (is_class(e)) {
+        // A class heading: no value, neither read nor written.
+        q.type = V4L2_CTRL_TYPE_CTRL_CLASS;
+        copy_name(reinterpret_cast<char(&)[32]>(q.name), kClasses[e - kControls].name);
+        q.flags = V4L2_CTRL_FLAG_READ_ONLY | V4L2_CTRL_FLAG_WRITE_ONLY;
+        return 0;
+    }
+    const Definition& control_def = kDefinitions[e];
     q.type = control_def.type;
     copy_name(reinterpret_cast<char(&)[32]>(q.name), control_def.name);
     q.minimum = control_def.minimum;
     q.maximum = control_def.maximum;
     q.step = control_def.step;
     q.default_value = control_def.default_value;
-    if (!active(c, nullptr)) q.flags |= V4L2_CTRL_FLAG_INACTIVE;
+    if (!active(e, nullptr)) q.flags |= V4L2_CTRL_FLAG_INACTIVE;
+    // Changing a master changes what its slave may do.
+    if (is_master(e)) q.flags |= V4L2_CTRL_FLAG_UPDATE;
     return 0;
+}
+
+bool ControlSet::describe_event(uint32_t id, v4l2_event_ctrl& e) const
+{
+    v4l2_queryctrl q{};
+    q.id = id;
+    if (entry_with_id(id) < 0 || query(q) != 0) return false;
+    std::memset(&e, 0, sizeof e);
+    e.type = q.type;
+    e.flags = q.flags;
+    e.minimum = q.minimum;
+    e.maximum = q.maximum;
+    e.step = q.step;
+    e.default_value = q.default_value;
+    const int c = control_with_id(id);
+    if (c >= 0) e.value = values_[c];
+    return true;
+}
+
+std::vector<uint32_t> ControlSet::slaves_of(uint32_t id) const
+{
+    std::vector<uint32_t> slaves;
+    const int master = control_with_id(id);
+    for (const Definition& d : kDefinitions)
+        if (master >= 0 && d.master == master) slaves.push_back(d.id);
+    return slaves;
 }
 
 int ControlSet::query_ext(v4l2_query_ext_ctrl& q) const
@@ -147,6 +217,8 @@ int ControlSet::query_ext(v4l2_query_ext_ctrl& q) const
     q.flags = plain.flags;
     q.elem_size = sizeof(int32_t);
     q.elems = 1;
+    q.nr_of_dims = 0;
+    if (q.type == V4L2_CTRL_TYPE_CTRL_CLASS) q.elem_size = 0, q.elems = 0;
     return 0;
 }
 
@@ -164,19 +236,29 @@ int ControlSet::query_menu(v4l2_querymenu& m) const
     return 0;
 }
 
+// A class heading has no value: reading or writing one is refused.
+bool is_class_id(uint32_t id)
+{
+    const int e = entry_with_id(id);
+    return e >= 0 && is_class(e);
+}
+
 int ControlSet::get(v4l2_control& c) const
 {
+    if (is_class_id(c.id)) return EACCES;
     const int control = control_with_id(c.id);
     if (control < 0) return EINVAL;
     c.value = values_[control];
     return 0;
 }
 
-int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* request) const
+int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* request, bool setting) const
 {
     const Definition& control_def = kDefinitions[control];
-    // An automatic mode owns the control it steers.
-    if (!active(control, request)) return EACCES;
+    // An automatic mode owns the control it steers: uvcvideo refuses it in
+    // VIDIOC_S_EXT_CTRLS (judged by the request's own master value). Its
+    // own value again changes nothing and is let through.
+    if (setting && !active(control, request) && value != values_[control]) return EACCES;
     switch (control_def.type) {
     case V4L2_CTRL_TYPE_MENU:
         if (value < control_def.minimum || value > control_def.maximum) return ERANGE;
@@ -196,23 +278,32 @@ int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* requ
 
 int ControlSet::set(v4l2_control& c, std::vector<std::string>& changed)
 {
+    if (is_class_id(c.id)) return EACCES;
     const int control = control_with_id(c.id);
     if (control < 0) return EINVAL;
     int32_t value = c.value;
-    if (const int err = check(control, value, nullptr)) return err;
+    // VIDIOC_S_CTRL is not checked against the master: the value is kept,
+    // and steers the picture once the automatic mode is off.
+    if (const int err = check(control, value, nullptr, false)) return err;
     values_[control] = c.value = value;
+    changed_ids_.push_back(c.id);
     changed.push_back(std::string(kDefinitions[control].short_name) + "=" + std::to_string(value));
     return 0;
 }
 
 int ControlSet::get_ext(v4l2_ext_controls& request) const
 {
+    if (!which_valid(request.which)) return EINVAL;
     const bool defaults = request.which == V4L2_CTRL_WHICH_DEF_VAL;
     for (uint32_t i = 0; i < request.count; ++i) {
         v4l2_ext_control& one = request.controls[i];
         const int control = control_with_id(one.id);
+        if (is_class_id(one.id)) {
+            request.error_idx = request.count;
+            return EACCES;
+        }
         if (control < 0 || (!defaults && !in_request_class(request.which, one.id))) {
-            request.error_idx = i;
+            request.error_idx = request.count;
             return EINVAL;
         }
         one.value = defaults ? kDefinitions[control].default_value : values_[control];
@@ -222,17 +313,23 @@ int ControlSet::get_ext(v4l2_ext_controls& request) const
 
 int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only, std::vector<std::string>& changed)
 {
-    if (request.which == V4L2_CTRL_WHICH_DEF_VAL) return EINVAL;
+    if (request.which == V4L2_CTRL_WHICH_DEF_VAL || !which_valid(request.which)) return EINVAL;
     // Every control is checked before any is set: a request applies whole or not at all.
     for (uint32_t i = 0; i < request.count; ++i) {
         v4l2_ext_control& one = request.controls[i];
         const int control = control_with_id(one.id);
+        if (is_class_id(one.id)) {
+            request.error_idx = try_only ? i : request.count;
+            return EACCES;
+        }
         int err = control < 0 || !in_request_class(request.which, one.id) ? EINVAL : 0;
         int32_t value = one.value;
-        if (!err) err = check(control, value, &request);
+        // A try checks the value only: an automatic mode refuses a set, not a try.
+        if (!err) err = check(control, value, try_only ? nullptr : &request, !try_only);
         one.value = value;
         if (err) {
-            request.error_idx = i;
+            // The core points a failed set at the count: nothing was set.
+            request.error_idx = try_only || err != EINVAL ? i : request.count;
             return err;
         }
     }
@@ -240,6 +337,7 @@ int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only, std::vector<s
     for (uint32_t i = 0; i < request.count; ++i) {
         const int control = control_with_id(request.controls[i].id);
         values_[control] = request.controls[i].value;
+        changed_ids_.push_back(request.controls[i].id);
         changed.push_back(std::string(kDefinitions[control].short_name) + "=" + std::to_string(values_[control]));
     }
     return 0;

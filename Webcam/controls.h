@@ -15,6 +15,9 @@ enum Control { kBrightness, kAutoWhiteBalance, kWhiteBalanceTemperature, kAutoEx
 
 using ControlValues = std::array<int32_t, kControls>;
 
+// The index of the control with V4L2 id `id`, -1 for none.
+int control_index(uint32_t id);
+
 // The camera's default settings, as it powers up.
 ControlValues default_controls();
 
@@ -47,10 +50,18 @@ public:
     // try_only: VIDIOC_TRY_EXT_CTRLS, which checks and changes nothing.
     int set_ext(v4l2_ext_controls& c, bool try_only, std::vector<std::string>& changed);
 
+    // A control event's fields for control `id`; false for no such control.
+    bool describe_event(uint32_t id, v4l2_event_ctrl& e) const;
+    // The ids set by this object's calls, and the controls a master steers.
+    const std::vector<uint32_t>& changed_ids() const { return changed_ids_; }
+    std::vector<uint32_t> slaves_of(uint32_t id) const;
+
 private:
-    int check(int control, int32_t& value, const v4l2_ext_controls* request) const;
+    // setting: a set, which an automatic mode may refuse; a try only checks the value.
+    int check(int control, int32_t& value, const v4l2_ext_controls* request, bool setting) const;
     bool active(int control, const v4l2_ext_controls* request) const;
     ControlValues& values_;
+    std::vector<uint32_t> changed_ids_;
 };
 
 }  // namespace webcam

@@ -2,21 +2,28 @@
 // launcher sets, and the files the process has open on them.
 #include "Webcam/emulation.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <unistd.h>
 
 #include "Webcam/camera.h"
 #include "Webcam/libc.h"
+#include "Webcam/sysfs.h"
 
 namespace webcam {
 namespace {
@@ -25,9 +32,8 @@ namespace {
 constexpr int kMaxFd = 1 << 16;
 std::atomic<bool> g_emulated_fd[kMaxFd];
 std::atomic<int> g_mappings{0};
+std::atomic<int> g_open{0};  // emulated descriptors open
 
-// uvcvideo's character devices are V4L's: major 81, the node's number as minor.
-constexpr unsigned kVideoMajor = 81;
 // The "video" group of Debian, which owns the nodes.
 constexpr gid_t kVideoGroup = 44;
 
@@ -38,7 +44,7 @@ const char* env_or(const char* name, const char* otherwise)
 }
 
 struct Mapping {
-    Camera* camera;
+    Queue* queue;
     uint64_t generation;
     int buffer;
     std::size_t length;
@@ -71,34 +77,74 @@ public:
             return -1;
         }
         std::lock_guard<std::mutex> held(lock_);
-        auto handle = std::make_unique<Handle>(Handle{fd, &node});
+        auto handle = std::make_shared<Handle>();
+        handle->fds.push_back(fd);
+        handle->node = &node;
         camera_of(node).opened(*handle);
         handles_[fd] = std::move(handle);
         g_emulated_fd[fd] = true;
+        ++g_open;
         log_.write("open " + node_path(node.number));
         return fd;
+    }
+
+    // A new descriptor on the same open file (dup, fcntl F_DUPFD): the
+    // same handle, as the kernel's struct file is shared.
+    void duplicated(int fd, int copy)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        auto it = handles_.find(fd);
+        if (it == handles_.end() || copy < 0 || copy >= kMaxFd) return;
+        forget(copy);
+        it->second->fds.push_back(copy);
+        handles_[copy] = it->second;
+        g_emulated_fd[copy] = true;
+        ++g_open;
+    }
+
+    // The descriptor goes; the open file with its last descriptor.
+    void forget(int fd)
+    {
+        auto it = handles_.find(fd);
+        if (it == handles_.end()) return;
+        std::shared_ptr<Handle> handle = it->second;
+        handles_.erase(it);
+        g_emulated_fd[fd] = false;
+        --g_open;
+        handle->fds.erase(std::remove(handle->fds.begin(), handle->fds.end(), fd), handle->fds.end());
+        if (handle->fds.empty()) camera_of(*handle->node).closing(*handle);
+    }
+
+    void close_bookkeeping(int fd)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        forget(fd);
     }
 
     int close(int fd)
     {
         {
             std::lock_guard<std::mutex> held(lock_);
-            auto it = handles_.find(fd);
-            if (it != handles_.end()) {
-                camera_of(*it->second->node).closing(*it->second);
-                handles_.erase(it);
-            }
-            g_emulated_fd[fd] = false;
+            forget(fd);
         }
         return libc_close(fd);
+    }
+
+    // What poll sees that an eventfd cannot say: POLLERR while the node does
+    // not stream, POLLPRI while an event waits.
+    short poll_events(int fd, short revents, short requested)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        Handle* h = handle(fd);
+        if (!h) return revents;
+        return camera_of(*h->node).poll_events(*h, revents, requested);
     }
 
     int ioctl(int fd, unsigned long request, void* arg)
     {
         std::unique_lock<std::mutex> held(lock_);
-        Handle* h = handle(fd);
+        std::shared_ptr<Handle> h = shared_handle(fd);
         if (!h) return fail(EBADF);
-        if (!arg) return fail(EFAULT);
         const int err = camera_of(*h->node).ioctl(*h, request, arg, held);
         return err ? fail(err) : 0;
     }
@@ -107,20 +153,20 @@ public:
     {
         std::lock_guard<std::mutex> held(lock_);
         Handle* h = handle(fd);
-        if (!h || h->node->kind != NodeKind::video) {
-            errno = h ? EINVAL : EBADF;
+        if (!h) {
+            errno = EBADF;
             return MAP_FAILED;
         }
-        Camera& camera = camera_of(*h->node);
+        Queue& queue = camera_of(*h->node).queue_of(*h->node);
         int memory_fd = -1, buffer = -1;
-        if (const int err = camera.queue().map(offset, length, prot, flags, memory_fd, buffer)) {
+        if (const int err = queue.map(offset, length, prot, flags, memory_fd, buffer)) {
             errno = err;
             return MAP_FAILED;
         }
-        void* at = libc_mmap(address, length, prot, flags, memory_fd, offset);
+        void* at = libc_mmap(address, length, prot, flags, memory_fd, 0);
         if (at == MAP_FAILED) return at;
-        mappings_[reinterpret_cast<uintptr_t>(at)] = {&camera, camera.queue().generation(), buffer, length};
-        camera.queue().mapped(camera.queue().generation(), buffer, +1);
+        mappings_[reinterpret_cast<uintptr_t>(at)] = {&queue, queue.generation(), buffer, length};
+        queue.mapped(queue.generation(), buffer, +1);
         ++g_mappings;
         return at;
     }
@@ -130,7 +176,7 @@ public:
         std::lock_guard<std::mutex> held(lock_);
         auto it = mappings_.find(reinterpret_cast<uintptr_t>(address));
         if (it == mappings_.end()) return;
-        it->second.camera->queue().mapped(it->second.generation, it->second.buffer, -1);
+        it->second.queue->mapped(it->second.generation, it->second.buffer, -1);
         mappings_.erase(it);
         --g_mappings;
     }
@@ -160,10 +206,11 @@ private:
         errno = err;
         return -1;
     }
-    Handle* handle(int fd)
+    Handle* handle(int fd) { return shared_handle(fd).get(); }
+    std::shared_ptr<Handle> shared_handle(int fd)
     {
         auto it = handles_.find(fd);
-        return it == handles_.end() ? nullptr : it->second.get();
+        return it == handles_.end() ? nullptr : it->second;
     }
     Camera& camera_of(const Node& node) { return *cameras_[node.camera]; }
 
@@ -172,7 +219,7 @@ private:
     const SharedState state_;
     std::mutex lock_;
     std::vector<std::unique_ptr<Camera>> cameras_;
-    std::map<int, std::unique_ptr<Handle>> handles_;
+    std::map<int, std::shared_ptr<Handle>> handles_;
     std::map<uintptr_t, Mapping> mappings_;
 };
 
@@ -183,6 +230,33 @@ Emulation& emulation()
     static Emulation* const instance = new Emulation;
     return *instance;
 }
+
+}  // namespace
+
+// A sysfs attribute: its text in a file of its own, read from the start.
+int open_sysfs(const char* path, int flags)
+{
+    const std::optional<std::string> text = sysfs_file(emulation().layout(), path);
+    if (!text) {
+        errno = ENOENT;
+        return -1;
+    }
+    if ((flags & O_ACCMODE) != O_RDONLY) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = memfd_create("sysfs", (flags & O_CLOEXEC) ? MFD_CLOEXEC : 0);
+    if (fd < 0) return -1;
+    if (libc_write(fd, text->data(), text->size()) != static_cast<ssize_t>(text->size())
+        || lseek(fd, 0, SEEK_SET) != 0) {
+        libc_close(fd);
+        errno = EIO;
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
 
 bool is_link(const char* path) { return std::strncmp(path, "/dev/v4l/", 9) == 0; }
 
@@ -198,7 +272,8 @@ extern "C" {
 
 int webcam_owns_path(const char* path)
 {
-    // Most paths of a process are not under /dev: those never build the emulation.
+    // Most paths of a process are not under /dev or /sys: those never build the emulation.
+    if (webcam::under_sys(path)) return webcam::sysfs_file(emulation().layout(), path).has_value();
     if (!path || std::strncmp(path, "/dev/", 5) != 0) return 0;
     return emulation().layout().node_at(path) != nullptr;
 }
@@ -207,8 +282,13 @@ int webcam_owns_fd(int fd) { return fd >= 0 && fd < webcam::kMaxFd && webcam::g_
 
 int webcam_has_mappings(void) { return webcam::g_mappings > 0; }
 
+int webcam_has_open_nodes(void) { return webcam::g_open > 0; }
+
+int webcam_listens_for_events(void) { return webcam::events_listened() > 0; }
+
 int webcam_open(const char* path, int flags)
 {
+    if (webcam::under_sys(path)) return webcam::open_sysfs(path, flags);
     const webcam::Node* node = emulation().layout().node_at(path);
     if (!node) {
         errno = ENOENT;
@@ -218,6 +298,34 @@ int webcam_open(const char* path, int flags)
 }
 
 int webcam_close(int fd) { return emulation().close(fd); }
+
+void webcam_duplicated(int fd, int copy) { emulation().duplicated(fd, copy); }
+
+void webcam_closed_by_dup(int fd)
+{
+    if (webcam_owns_fd(fd)) emulation().close_bookkeeping(fd);
+}
+
+short webcam_poll_events(int fd, short revents, short requested)
+{
+    return emulation().poll_events(fd, revents, requested);
+}
+
+int webcam_is_dev_folder(const char* path) { return path && (!std::strcmp(path, "/dev") || !std::strcmp(path, "/dev/")); }
+
+int webcam_dev_entry(int index, char* name, size_t size)
+{
+    const auto& nodes = emulation().layout().nodes;
+    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) return 0;
+    std::snprintf(name, size, "video%d", nodes[static_cast<std::size_t>(index)].number);
+    return 1;
+}
+
+int webcam_hides_dev_entry(const char* name)
+{
+    const std::string path = std::string("/dev/") + name;
+    return emulation().layout().node_at(path.c_str()) != nullptr;
+}
 
 int webcam_ioctl(int fd, unsigned long request, void* arg) { return emulation().ioctl(fd, request, arg); }
 
@@ -230,6 +338,15 @@ void webcam_unmapping(void* address, size_t) { emulation().unmapping(address); }
 
 int webcam_stat(const char* path, struct stat* st, int follow)
 {
+    if (webcam::under_sys(path)) {
+        // sysfs attributes: read-only files of a page.
+        std::memset(st, 0, sizeof *st);
+        st->st_mode = S_IFREG | 0444;
+        st->st_size = 4096;
+        st->st_nlink = 1;
+        st->st_blksize = 4096;
+        return 0;
+    }
     const webcam::Node* node = emulation().layout().node_at(path);
     if (!node) {
         errno = ENOENT;

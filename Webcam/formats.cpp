@@ -1,5 +1,6 @@
 #include "Webcam/formats.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iterator>
@@ -45,11 +46,15 @@ Format nearest_format(const v4l2_pix_format& asked)
     Format format;
     format.fourcc = offered(asked.pixelformat) ? asked.pixelformat : kFormats[0].fourcc;
     // The distance of two sizes: the pixels of each that the other does not cover.
+    // Any size past the largest is as far: a huge one (v4l2-compliance asks
+    // for ~0u by ~0u) must not overflow the products.
+    constexpr long kFarthest = 1 << 16;
+    const long asked_w = std::min<long>(asked.width, kFarthest), asked_h = std::min<long>(asked.height, kFarthest);
     long best = -1;
     for (const Size& s : kSizes) {
-        const long w = s.width < static_cast<long>(asked.width) ? s.width : static_cast<long>(asked.width);
-        const long h = s.height < static_cast<long>(asked.height) ? s.height : static_cast<long>(asked.height);
-        const long d = static_cast<long>(s.width) * s.height + static_cast<long>(asked.width) * asked.height - 2 * w * h;
+        const long w = std::min<long>(s.width, asked_w);
+        const long h = std::min<long>(s.height, asked_h);
+        const long d = static_cast<long>(s.width) * s.height + asked_w * asked_h - 2 * w * h;
         if (best < 0 || d < best) {
             best = d;
             format.width = s.width;
@@ -82,10 +87,11 @@ int enum_format(v4l2_fmtdesc& d)
     if (d.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d.index >= std::size(kFormats))
         return EINVAL;
     const Offered& f = kFormats[d.index];
-    const uint32_t index = d.index, type = d.type;
+    const uint32_t index = d.index, type = d.type, mbus_code = d.mbus_code;
     std::memset(&d, 0, sizeof d);
     d.index = index;
     d.type = type;
+    d.mbus_code = mbus_code;
     d.flags = f.flags;
     std::strncpy(reinterpret_cast<char*>(d.description), f.description, sizeof d.description - 1);
     d.pixelformat = f.fourcc;
@@ -95,6 +101,10 @@ int enum_format(v4l2_fmtdesc& d)
 int enum_frame_size(v4l2_frmsizeenum& s)
 {
     if (!offered(s.pixel_format) || s.index >= std::size(kSizes)) return EINVAL;
+    const uint32_t index = s.index, fourcc = s.pixel_format;
+    std::memset(&s, 0, sizeof s);
+    s.index = index;
+    s.pixel_format = fourcc;
     s.type = V4L2_FRMSIZE_TYPE_DISCRETE;
     s.discrete.width = static_cast<uint32_t>(kSizes[s.index].width);
     s.discrete.height = static_cast<uint32_t>(kSizes[s.index].height);
@@ -104,6 +114,11 @@ int enum_frame_size(v4l2_frmsizeenum& s)
 int enum_frame_interval(v4l2_frmivalenum& i)
 {
     if (!offered(i.pixel_format, i.width, i.height) || i.index != 0) return EINVAL;
+    const uint32_t fourcc = i.pixel_format, width = i.width, height = i.height;
+    std::memset(&i, 0, sizeof i);
+    i.pixel_format = fourcc;
+    i.width = width;
+    i.height = height;
     i.type = V4L2_FRMIVAL_TYPE_DISCRETE;
     i.discrete.numerator = 1;
     i.discrete.denominator = kFps;

@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <link.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -66,7 +67,18 @@ void usage(std::FILE* to, const char* program)
 {
     std::fprintf(to,
                  "usage: %s [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]\n"
-                 "%s",
+                 "%s"
+                 "\n"
+                 "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
+                 "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
+                 "preloaded into the command cannot do what the kernel does:\n"
+                 "  - a node's POLLERR and POLLPRI (a control event waits) come from the\n"
+                 "    emulation's poll, select and epoll, not from its descriptor; a\n"
+                 "    control set by another process is seen within 50 ms, not at once;\n"
+                 "  - there is no media controller node (/dev/mediaN);\n"
+                 "  - the metadata node sends its headers while it streams, whether or\n"
+                 "    not the video node does;\n"
+                 "  - calls made without the C library (syscall()) reach the kernel.\n",
                  program, option_table::usage_lines(kOptions, 16).c_str());
 }
 
@@ -139,12 +151,21 @@ int main(int argc, char** argv)
 
     // The command may change its working directory: every path is made whole.
     picture = absolute(picture);
+    // A FIFO or a device would block the library's read for ever: only a
+    // regular file, or an image sequence's pattern, is read.
+    struct stat st {};
+    const bool pattern = picture.find('%') != std::string::npos;
+    if (!picture.empty() && !pattern && (stat(picture.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fprintf(stderr, "%s: cannot read the picture %s: not a regular file\n", program, picture.c_str());
+        return 2;
+    }
     if (!picture.empty() && !webcam::picture_scene(picture)) {
         std::fprintf(stderr, "%s: cannot read the picture %s\n", program, picture.c_str());
         return 2;
     }
     log = absolute(log);
-    if (!log.empty() && !std::ofstream(log, std::ios::trunc)) {
+    // The lines are appended: an earlier run's stay.
+    if (!log.empty() && !std::ofstream(log, std::ios::app)) {
         std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());
         return 2;
     }

@@ -8,10 +8,19 @@ namespace webcam {
 
 namespace {
 
-const CameraInfo kBuiltIn{"Integrated Camera: Integrated C", "usb-0000:00:14.0-5",
-                          "usb-Chicony_Electronics_Co._Ltd._Integrated_Camera_0001", 100, 100};
-const CameraInfo kUsbWebcam{"USB 2.0 Camera: USB 2.0 Camera", "usb-0000:00:14.0-2",
-                            "usb-Sonix_Technology_Co.__Ltd._USB_2.0_Camera_SN0001", 88, 96};
+// Built on first use: the C library's stand-ins may ask for the layout
+// while the process's static objects are still being built (a library's
+// constructor reading sysfs).
+CameraInfo built_in()
+{
+    return {"Integrated Camera: Integrated C", "usb-0000:00:14.0-5",
+            "usb-Chicony_Electronics_Co._Ltd._Integrated_Camera_0001", 100, 100};
+}
+CameraInfo usb_webcam()
+{
+    return {"USB 2.0 Camera: USB 2.0 Camera", "usb-0000:00:14.0-2",
+            "usb-Sonix_Technology_Co.__Ltd._USB_2.0_Camera_SN0001", 88, 96};
+}
 
 // Node numbers in the order the kernel hands them out as the cameras probe.
 Layout with_cameras(std::string name, std::vector<CameraInfo> cameras, bool metadata)
@@ -31,9 +40,9 @@ std::string node_path(int number) { return "/dev/video" + std::to_string(number)
 
 std::optional<Layout> layout_named(const std::string& name)
 {
-    if (name == "desktop") return with_cameras(name, {kUsbWebcam}, true);
-    if (name == "laptop") return with_cameras(name, {kBuiltIn, kUsbWebcam}, true);
-    if (name == "legacy") return with_cameras(name, {kBuiltIn, kUsbWebcam}, false);
+    if (name == "desktop") return with_cameras(name, {usb_webcam()}, true);
+    if (name == "laptop") return with_cameras(name, {built_in(), usb_webcam()}, true);
+    if (name == "legacy") return with_cameras(name, {built_in(), usb_webcam()}, false);
     return std::nullopt;
 }
 

@@ -14,6 +14,8 @@ ssize_t libc_read(int fd, void* buffer, size_t size);
 ssize_t libc_write(int fd, const void* buffer, size_t size);
 void* libc_mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset);
 int libc_munmap(void* address, size_t length);
+struct pollfd;
+int libc_poll(struct pollfd* fds, unsigned long n, int timeout);
 
 #ifdef __cplusplus
 }

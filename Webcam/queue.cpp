@@ -1,5 +1,7 @@
 #include "Webcam/queue.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -24,59 +26,101 @@ std::size_t page_aligned(std::size_t n)
     return (n + page - 1) / page * page;
 }
 
-bool capture_type(uint32_t type) { return type == V4L2_BUF_TYPE_VIDEO_CAPTURE; }
+// Whether a signal that interrupted a wait restarts it: the kernel restarts
+// a driver's interrupted wait for handlers installed with SA_RESTART. The
+// signal that came is not known here, so any handler without it counts.
+bool interrupted_calls_fail()
+{
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action;
+        if (sigaction(sig, nullptr, &action) != 0) continue;
+        const bool handled = (action.sa_flags & SA_SIGINFO) || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+        if (handled && !(action.sa_flags & SA_RESTART)) return true;
+    }
+    return false;
+}
+
+// What videobuf2 says its queues support.
+constexpr uint32_t kBufferCapabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
 
 }  // namespace
 
 void Queue::release()
 {
     // Mappings the application keeps hold the memory on: orphaned buffers.
-    if (memory_) libc_munmap(memory_, memory_size_);
-    if (memory_fd_ >= 0) libc_close(memory_fd_);
-    memory_ = nullptr;
-    memory_fd_ = -1;
-    memory_size_ = 0;
+    for (Buffer& buffer : buffers_) {
+        if (buffer.memory) libc_munmap(buffer.memory, page_aligned(buffer.length));
+        if (buffer.fd >= 0) libc_close(buffer.fd);
+    }
     buffers_.clear();
     queued_.clear();
     done_.clear();
     ++allocation_;
 }
 
-int Queue::request(v4l2_requestbuffers& r, const Format& format)
+bool Queue::add_buffers(uint32_t count, uint32_t length)
 {
-    if (!capture_type(r.type)) return EINVAL;
+    for (uint32_t n = 0; n < count; ++n) {
+        Buffer buffer;
+        // The offsets that mmap takes: one page-aligned span per buffer, as videobuf2 hands them out.
+        buffer.offset = buffers_.empty() ? 0 : static_cast<uint32_t>(buffers_.back().offset + page_aligned(buffers_.back().length));
+        buffer.length = length;
+        buffer.fd = memfd_create("orvisto-webcam-buffer", MFD_CLOEXEC);
+        if (buffer.fd < 0) return n > 0;
+        void* memory = MAP_FAILED;
+        if (ftruncate(buffer.fd, static_cast<off_t>(page_aligned(length))) == 0)
+            memory = libc_mmap(nullptr, page_aligned(length), PROT_READ | PROT_WRITE, MAP_SHARED, buffer.fd, 0);
+        if (memory == MAP_FAILED) {
+            libc_close(buffer.fd);
+            return n > 0;
+        }
+        buffer.memory = static_cast<uint8_t*>(memory);
+        buffers_.push_back(buffer);
+    }
+    return true;
+}
+
+int Queue::request(v4l2_requestbuffers& r, const Format& format, uint32_t size)
+{
+    if (r.type != type_) return EINVAL;
     // Only memory-mapped buffers are emulated.
     if (r.memory != V4L2_MEMORY_MMAP) return EINVAL;
     if (streaming_) return EBUSY;
     std::memset(r.reserved, 0, sizeof r.reserved);
     r.flags = 0;
-    r.capabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
+    r.capabilities = kBufferCapabilities;
     release();
     if (r.count == 0) return 0;
 
     const uint32_t count = r.count < kMaxBuffers ? r.count : kMaxBuffers;
-    const uint32_t length = frame_buffer_size(format);
-    const std::size_t stride = page_aligned(length);
-    const int fd = memfd_create("orvisto-webcam-buffers", MFD_CLOEXEC);
-    if (fd < 0) return ENOMEM;
-    void* memory = MAP_FAILED;
-    if (ftruncate(fd, static_cast<off_t>(stride * count)) == 0)
-        memory = libc_mmap(nullptr, stride * count, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (memory == MAP_FAILED) {
-        libc_close(fd);
+    format_ = format;
+    if (!add_buffers(count, size)) {
+        release();
         return ENOMEM;
     }
-    memory_fd_ = fd;
-    memory_ = static_cast<uint8_t*>(memory);
-    memory_size_ = stride * count;
-    format_ = format;
-    buffers_.resize(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        buffers_[i].offset = static_cast<uint32_t>(stride * i);
-        buffers_[i].length = length;
-    }
-    r.count = count;
+    r.count = static_cast<uint32_t>(buffers_.size());
     return 0;
+}
+
+int Queue::create(v4l2_create_buffers& c, const Format& format, uint32_t size)
+{
+    if (c.format.type != type_) return EINVAL;
+    if (c.memory != V4L2_MEMORY_MMAP) return EINVAL;
+    c.capabilities = kBufferCapabilities;
+    c.flags = 0;
+    std::memset(c.reserved, 0, sizeof c.reserved);
+    c.index = static_cast<uint32_t>(buffers_.size());
+    if (c.count == 0) return 0;
+    // The buffers keep the format they were made for.
+    if (!buffers_.empty() && (format.fourcc != format_.fourcc || format.width != format_.width)) return EBUSY;
+    format_ = format;
+    const uint32_t room = kMaxBuffers - static_cast<uint32_t>(buffers_.size());
+    const uint32_t count = c.count < room ? c.count : room;
+    if (count == 0) return ENOBUFS;
+    const std::size_t before = buffers_.size();
+    add_buffers(count, size);
+    c.count = static_cast<uint32_t>(buffers_.size() - before);
+    return c.count ? 0 : ENOMEM;
 }
 
 void Queue::describe(uint32_t index, v4l2_buffer& b) const
@@ -84,7 +128,7 @@ void Queue::describe(uint32_t index, v4l2_buffer& b) const
     const Buffer& buffer = buffers_[index];
     std::memset(&b, 0, sizeof b);
     b.index = index;
-    b.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    b.type = type_;
     b.bytesused = buffer.bytesused;
     b.flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE;
     if (buffer.mappings > 0) b.flags |= V4L2_BUF_FLAG_MAPPED;
@@ -101,14 +145,14 @@ void Queue::describe(uint32_t index, v4l2_buffer& b) const
 
 int Queue::query(v4l2_buffer& b) const
 {
-    if (!capture_type(b.type) || b.index >= buffers_.size()) return EINVAL;
+    if (b.type != type_ || b.index >= buffers_.size()) return EINVAL;
     describe(b.index, b);
     return 0;
 }
 
 int Queue::queue(v4l2_buffer& b)
 {
-    if (!capture_type(b.type) || b.memory != V4L2_MEMORY_MMAP || b.index >= buffers_.size()) return EINVAL;
+    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP || b.index >= buffers_.size()) return EINVAL;
     Buffer& buffer = buffers_[b.index];
     // A buffer is queued once, until it comes back.
     if (buffer.state != State::dequeued) return EINVAL;
@@ -118,14 +162,25 @@ int Queue::queue(v4l2_buffer& b)
     return 0;
 }
 
-int Queue::dequeue(v4l2_buffer& b, bool nonblocking, std::unique_lock<std::mutex>& held)
+int Queue::dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<std::mutex>& held)
 {
-    if (!capture_type(b.type) || b.memory != V4L2_MEMORY_MMAP) return EINVAL;
+    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP) return EINVAL;
     if (!streaming_) return EINVAL;
-    if (done_.empty() && nonblocking) return EAGAIN;
     const uint64_t stream = stream_;
-    finished_.wait(held, [&] { return !done_.empty() || !streaming_ || stream_ != stream; });
-    if (!streaming_ || stream_ != stream) return EINVAL;
+    // The wait is on the caller's eventfd, which counts the done buffers:
+    // a signal interrupts it as it does the driver's.
+    while (done_.empty()) {
+        if (nonblocking) return EAGAIN;
+        pollfd ready{fd, POLLIN, 0};
+        held.unlock();
+        const int answer = libc_poll(&ready, 1, -1);
+        const int err = errno;
+        held.lock();
+        if (!streaming_ || stream_ != stream) return EINVAL;
+        if (answer < 0 && err == EINTR && interrupted_calls_fail()) return EINTR;
+        // The descriptor was closed under the wait (by another thread).
+        if (answer > 0 && (ready.revents & POLLNVAL)) return EBADF;
+    }
     const uint32_t index = done_.front();
     done_.pop_front();
     buffers_[index].state = State::dequeued;
@@ -151,11 +206,11 @@ int Queue::stream_off()
     // Stops the capture and hands every buffer back, queued or done.
     ++stream_;
     streaming_ = false;
+    filling_ = false;
     for (Buffer& buffer : buffers_) buffer.state = State::dequeued;
     queued_.clear();
     done_.clear();
     wake_.notify_all();
-    finished_.notify_all();
     changed_();
     return 0;
 }
@@ -168,6 +223,7 @@ int Queue::claim()
     const uint32_t index = queued_.front();
     queued_.pop_front();
     buffers_[index].state = State::filling;
+    filling_ = true;
     return static_cast<int>(index);
 }
 
@@ -175,14 +231,14 @@ void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const ti
 {
     Buffer& buffer = buffers_[index];
     const std::size_t size = bytes.size() < buffer.length ? bytes.size() : buffer.length;
-    std::memcpy(memory_ + buffer.offset, bytes.data(), size);
+    std::memcpy(buffer.memory, bytes.data(), size);
     buffer.bytesused = static_cast<uint32_t>(size);
     buffer.sequence = sequence;
     buffer.stamp.tv_sec = stamp.tv_sec;
     buffer.stamp.tv_usec = stamp.tv_nsec / 1000;
     buffer.state = State::done;
+    filling_ = false;
     done_.push_back(index);
-    finished_.notify_all();
     changed_();
 }
 
@@ -219,7 +275,7 @@ int Queue::map(off_t offset, std::size_t length, int prot, int flags, int& memor
     for (std::size_t i = 0; i < buffers_.size(); ++i) {
         if (buffers_[i].offset != static_cast<uint64_t>(offset)) continue;
         if (length == 0 || length > page_aligned(buffers_[i].length)) return EINVAL;
-        memory_fd = memory_fd_;
+        memory_fd = buffers_[i].fd;
         buffer = static_cast<int>(i);
         return 0;
     }

@@ -1,6 +1,9 @@
 #include "Webcam/shared_state.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include "Webcam/libc.h"
 
 #include <cstring>
 #include <string>
@@ -26,7 +29,52 @@ bool is_the_launchers(int fd)
 }
 
 off_t offset_of(int camera) { return static_cast<off_t>(sizeof kMark + sizeof(ControlValues) * camera); }
+
+// The byte whose lock says a node is held, past the values.
+constexpr off_t kLocks = 1 << 16;
+off_t lock_of(int camera, int kind) { return kLocks + camera * 2 + kind; }
+
+bool lock(int fd, off_t at, short type)
+{
+    struct flock range {};
+    range.l_type = type;
+    range.l_whence = SEEK_SET;
+    range.l_start = at;
+    range.l_len = 1;
+    return fcntl(fd, F_OFD_SETLK, &range) == 0;
+}
 }  // namespace
+
+SharedState::~SharedState()
+{
+    if (own_fd_ >= 0 && opened_by_ == getpid()) libc_close(own_fd_);
+}
+
+int SharedState::own_fd() const
+{
+    if (fd_ < 0) return -1;
+    if (opened_by_ != getpid()) {
+        // Opened again through /proc: a file of this process's own, whose
+        // open-file locks other processes see. The parent's copy stays open,
+        // unused, in a forked child.
+        own_fd_ = libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
+        opened_by_ = getpid();
+    }
+    return own_fd_;
+}
+
+bool SharedState::own(int camera, int kind) const
+{
+    const int fd = own_fd();
+    if (fd < 0) return true;
+    return lock(fd, lock_of(camera, kind), F_WRLCK);
+}
+
+void SharedState::disown(int camera, int kind) const
+{
+    const int fd = own_fd();
+    if (fd >= 0) lock(fd, lock_of(camera, kind), F_UNLCK);
+}
 
 SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)
 {

@@ -108,6 +108,22 @@ TEST_F(Doctor, ADesktopWithOneCameraHasNoCameraOne)
     EXPECT_EQ(line_with(r.out, "problem", port), "") << r.out;
 }
 
+TEST_F(Doctor, SaysWhenAnotherProgramUsesTheCamera)
+{
+    const std::string port = dir_.file("board");
+    const BoardSim board(port, true);
+    // A second program holds camera 1's stream while the doctor runs.
+    const std::string script = std::string(WEBCAM_PROBE) + " hold /dev/video2 > hold.out & "
+                               "until grep -q streaming hold.out; do sleep 0.05; done; "
+                               + build_path("orvisto-doctor") + " --board " + port + "; status=$?; kill $!; exit $status";
+    const support::ProcessResult r = support::run(
+        {build_path("orvisto-webcam"), "--layout", "laptop", "--", "sh", "-c", script}, display_.options(dir_.path()), 60);
+    expect_well_formed(r.out);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(line_with(r.out, "problem", "/dev/video2 gives no frame: is another program using the camera?"), "")
+        << r.out;
+}
+
 // Ports that are not a working board, each with the problem the user sees.
 TEST_F(Doctor, NamesWhatIsWrongWithThePort)
 {

@@ -1,6 +1,9 @@
 // orvisto-webcam's command line, as the other programs answer theirs: the
 // usage on standard output for --help, on standard error with status 2 for
 // a line it cannot run; everything after "--" is the command's own.
+#include <sys/stat.h>
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,24 @@ INSTANTIATE_TEST_SUITE_P(
                     Runs{"help_after_the_dashes_is_the_commands",
                          {"--layout", "desktop", "--", "sh", "-c", "echo \"$0\"", "--help"}, "--help\n"}),
     [](const testing::TestParamInfo<Runs>& info) { return std::string(info.param.name); });
+
+// What --picture and --log take: a FIFO would block the picture's read for
+// ever; the log keeps what earlier runs wrote.
+TEST(WebcamFiles, RefusesAPictureThatIsNotAFileAndAppendsTheLog)
+{
+    support::RunDir dir(false);
+    const std::string fifo = dir.file("picture.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const support::ProcessResult r = launch({"--picture", fifo, "--", "true"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot read the picture " + fifo + ": not a regular file"), std::string::npos) << r.err;
+
+    const std::string log = dir.file("webcam.log");
+    std::ofstream(log) << "earlier run\n";
+    const support::ProcessResult logged =
+        launch({"--layout", "desktop", "--log", log, "--", std::string(WEBCAM_PROBE), "querycap", "/dev/video0"});
+    EXPECT_EQ(logged.status, 0) << logged.err;
+    EXPECT_EQ(support::read_file(log), "earlier run\nopen /dev/video0\n");
+}
 
 }  // namespace

@@ -60,7 +60,9 @@ TEST_P(DriverRules, AnswerAsUvcvideoDoes)
     const std::string log = dir.file("webcam.log");
     std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", rule.layout, "--log", log, "--"};
     for (const std::string& arg : rule.command) argv.push_back(with_probe(arg));
-    const support::ProcessResult r = support::run(argv, {}, 30);
+    support::ProcessOptions in_dir;
+    in_dir.cwd = dir.path();
+    const support::ProcessResult r = support::run(argv, in_dir, 30);
     ASSERT_EQ(r.status, 0) << r.err;
 
     const Answer answer = parse(r.out);
@@ -77,6 +79,20 @@ const char kAutoExposure[] = "0x009a0901", kExposure[] = "0x009a0902";
 const std::string kSetThenRead = "@probe set-control /dev/video0 0x009a0901 1 >/dev/null"
                                  " && @probe set-control /dev/video0 0x009a0902 300 >/dev/null"
                                  " && @probe get-control /dev/video0 0x009a0902";
+
+const std::string kSecondStreamer =
+    "@probe hold /dev/video0 > hold.out & "
+    "until grep -q streaming hold.out; do sleep 0.05; done; "
+    "@probe take /dev/video0; kill $!; wait $! 2>/dev/null; "
+    "@probe reqbufs /dev/video0 2 | sed s/^reqbufs=/after=/";
+const std::string kEventFromAnother =
+    "@probe await-event /dev/video0 > event.out & "
+    "until grep -q subscribe event.out; do sleep 0.05; done; "
+    "@probe set-control /dev/video0 0x00980900 20 > /dev/null; wait $!; cat event.out";
+const std::string kLinkTests =
+    "l=/dev/v4l/by-id/usb-Chicony_Electronics_Co._Ltd._Integrated_Camera_0001-video-index0; "
+    "test -L $l && echo link=yes; test -c $l && echo node=yes; "
+    "echo listed=$(ls /dev | grep '^video' | sort | tr '\\n' ' ' | sed 's/ $//')";
 
 INSTANTIATE_TEST_SUITE_P(
     Rules, DriverRules,
@@ -125,15 +141,53 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_GT(std::stoi(a.at("sequence_gap")), 1);
                  EXPECT_EQ(a.at("sequence_gap"), a.at("frames_between_stamps"));
              }},
+        // With buffers always queued the camera delivers every capture, 30 a
+        // second; a late wake-up under load may drop one, as a camera does.
+        Rule{"buffers_filled_in_queue_order", "desktop", {"@probe", "fill-order", "/dev/video0"},
+             {{"order", "012"}}, {},
+             [](const Answer& a) { EXPECT_GE(std::stoi(a.at("consecutive")), 25); }},
+        Rule{"reqbufs_none_gives_up_the_camera", "desktop", {"@probe", "give-back", "/dev/video0", "/dev/video0"},
+             {{"reqbufs_0", "ok"}, {"streamon_after", "EINVAL"}, {"other_s_fmt", "ok"}, {"other_reqbufs", "ok"}}},
+        Rule{"blocking_dqbuf_interrupted", "desktop", {"@probe", "interrupted-dqbuf", "/dev/video0"},
+             {{"dqbuf", "EINTR"}}},
+        Rule{"poll_before_streamon_is_an_error", "desktop", {"@probe", "poll-idle", "/dev/video0"},
+             {{"ready", "1"}, {"pollerr", "yes"}, {"pollin", "no"}, {"epoll_ready", "1"}, {"epollerr", "yes"},
+              {"subscribe", "ok"}, {"pollpri", "yes"}, {"epollpri", "yes"}, {"dqevent", "ok"}, {"event_value", "0"}}},
+        Rule{"copies_of_the_descriptor", "laptop", {"@probe", "copies", "/dev/video2", "/dev/video2"},
+             {{"dup_querycap", "ok"}, {"fopen_querycap", "ok"}, {"null_unknown", "ENOTTY"},
+              {"null_log_status", "ENOTTY"}, {"null_g_std", "ENOTTY"}, {"null_s_std", "EFAULT"},
+              {"null_querycap", "EFAULT"}}},
+        Rule{"priorities", "desktop", {"@probe", "priority", "/dev/video0", "/dev/video0"},
+             {{"g_priority", "ok"}, {"default", "2"}, {"s_priority", "ok"}, {"seen_by_other", "3"},
+              {"other_s_fmt", "EBUSY"}}},
+        // Another program streams: the camera is busy across processes, and free once it ends.
+        Rule{"second_streamer_busy", "desktop", {"sh", "-c", kSecondStreamer},
+             {{"s_fmt", "EBUSY"}, {"reqbufs", "EBUSY"}, {"after", "ok"}}},
+        Rule{"forked_child_keeps_the_parents_hold", "desktop", {"@probe", "fork-close", "/dev/video0", "/dev/video0"},
+             {{"reqbufs", "ok"}, {"other_s_fmt", "EBUSY"}, {"other_reqbufs", "EBUSY"}}},
+        Rule{"control_event_from_another_process", "desktop", {"sh", "-c", kEventFromAnother},
+             {{"subscribe", "ok"}, {"told", "yes"}, {"dqevent", "ok"}, {"event_value", "20"}, {"event_changes", "1"}}},
+        Rule{"by_id_link_is_a_link", "laptop", {"sh", "-c", kLinkTests},
+             {{"link", "yes"}, {"node", "yes"}, {"listed", "video0 video1 video2 video3"}}},
+        // uvcvideo's metadata: the host's time and SOF, then the payload header (PTS and SCR).
+        Rule{"metadata_node_streams_payload_headers", "laptop", {"@probe", "metadata", "/dev/video3"},
+             {{"reqbufs", "ok"}, {"streamon", "ok"}, {"sizes", "22/12 22/12"}, {"header_flags", "8c 8c"},
+              {"stamped", "yes"}},
+             {"stream /dev/video3 UVCH buffers=2"},
+             [](const Answer& a) { EXPECT_NE(a.at("fid_first"), a.at("fid_second")); }},
         Rule{"streamoff_returns_the_buffers", "desktop", {"@probe", "streamoff", "/dev/video0"},
              {{"streamoff", "ok"}, {"held_by_driver", "0"}, {"requeue", "ok"}}},
         // Controls.
         Rule{"control_set_and_read_back", "desktop", {"@probe", "set-control", "/dev/video0", kAutoExposure, "1"},
              {{"name", "Auto Exposure"}, {"s_ctrl", "ok"}, {"g_ctrl", "ok"}, {"value", "1"}},
              {"control /dev/video0 auto_exposure=1"}},
-        Rule{"exposure_time_belongs_to_auto_exposure", "desktop",
+        // uvcvideo checks the master in VIDIOC_S_EXT_CTRLS only: VIDIOC_S_CTRL keeps the value.
+        Rule{"exposure_time_kept_under_auto_exposure", "desktop",
              {"@probe", "set-control", "/dev/video0", kExposure, "300"},
-             {{"name", "Exposure Time, Absolute"}, {"s_ctrl", "EACCES"}, {"value", "156"}}},
+             {{"name", "Exposure Time, Absolute"}, {"s_ctrl", "ok"}, {"value", "300"}}},
+        Rule{"exposure_time_tried_not_set_under_auto_exposure", "desktop", {"@probe", "try-controls", "/dev/video0"},
+             {{"try_ext_ctrls", "ok"}, {"after_try", "156"}, {"s_ext_ctrls", "EACCES"},
+              {"g_ext_ctrls_request", "EINVAL"}}},
         Rule{"exposure_mode_not_offered", "desktop", {"@probe", "set-control", "/dev/video0", kAutoExposure, "2"},
              {{"s_ctrl", "EINVAL"}, {"value", "3"}}},
         Rule{"controls_in_one_request", "desktop", {"@probe", "ext-controls", "/dev/video0"},

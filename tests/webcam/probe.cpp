@@ -3,11 +3,16 @@
 // orvisto-webcam, it shows how the emulated nodes answer.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +39,8 @@ const char* error_name(int err)
     case EACCES: return "EACCES";
     case ERANGE: return "ERANGE";
     case ENOTTY: return "ENOTTY";
+    case EINTR: return "EINTR";
+    case EFAULT: return "EFAULT";
     default: return std::strerror(err);
     }
 }
@@ -70,6 +77,9 @@ v4l2_buffer buffer_of(uint32_t index)
 }
 
 int stream_type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+
+// This program's path, for probes that run it again.
+std::string self;
 
 // A blocking DQBUF through select, as OpenCV's backend waits.
 bool wait_and_dequeue(int fd, v4l2_buffer& b)
@@ -113,6 +123,20 @@ bool set_control(int fd, uint32_t id, int value)
 {
     v4l2_control c{id, value};
     return ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
+}
+
+void on_alarm(int) {}
+
+// An alarm in `ms`, its handler installed with or without SA_RESTART.
+void alarm_in(int ms, bool restart)
+{
+    struct sigaction action {};
+    action.sa_handler = on_alarm;
+    action.sa_flags = restart ? SA_RESTART : 0;
+    sigaction(SIGALRM, &action, nullptr);
+    itimerval timer{};
+    timer.it_value.tv_usec = ms * 1000;
+    setitimer(ITIMER_REAL, &timer, nullptr);
 }
 
 using Probe = std::function<int(int fd, char** args)>;
@@ -282,6 +306,257 @@ const std::map<std::string, Probe> kProbes = {
          print("menu_2", call(fd, VIDIOC_QUERYMENU, shutter));
          return 0;
      }},
+    {"hold",
+     [](int fd, char**) -> int {
+         // Streams until killed: another program using the camera.
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         print("streaming", call(fd, VIDIOC_STREAMON, stream_type));
+         std::fflush(stdout);
+         for (;;) {
+             v4l2_buffer b = buffer_of(0);
+             if (wait_and_dequeue(fd, b)) call(fd, VIDIOC_QBUF, b);
+         }
+     }},
+    {"take",
+     [](int fd, char**) {
+         // What a second program gets while another holds the camera.
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(fd, VIDIOC_G_FMT, f);
+         print("s_fmt", call(fd, VIDIOC_S_FMT, f));
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
+         return 0;
+     }},
+    {"fork-close",
+     [](int fd, char** args) {
+         // A forked child that closes the inherited node (as daemons close
+         // every descriptor) leaves its parent's hold on the camera.
+         v4l2_requestbuffers r = request_of(2);
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         std::fflush(stdout);
+         const pid_t child = fork();
+         if (child == 0) {
+             close(fd);
+             _exit(0);
+         }
+         waitpid(child, nullptr, 0);
+         const std::string take = self + " take " + args[0] + " | sed 's/^/other_/'";
+         return std::system(take.c_str()) == 0 ? 0 : 1;
+     }},
+    {"await-event",
+     [](int fd, char**) {
+         // Listens for brightness changes, which another program makes.
+         v4l2_event_subscription sub{};
+         sub.type = V4L2_EVENT_CTRL;
+         sub.id = V4L2_CID_BRIGHTNESS;
+         print("subscribe", call(fd, VIDIOC_SUBSCRIBE_EVENT, sub));
+         std::fflush(stdout);
+         pollfd pri{fd, POLLPRI, 0};
+         print("told", poll(&pri, 1, 10000) == 1 && (pri.revents & POLLPRI) ? "yes" : "no");
+         v4l2_event event{};
+         print("dqevent", call(fd, VIDIOC_DQEVENT, event));
+         print("event_value", std::to_string(event.u.ctrl.value));
+         print("event_changes", static_cast<unsigned long>(event.u.ctrl.changes));
+         return 0;
+     }},
+    {"priority",
+     [](int fd, char** args) {
+         // The core's priorities: a file at RECORD keeps another from setting.
+         uint32_t p = 0;
+         print("g_priority", call(fd, VIDIOC_G_PRIORITY, p));
+         print("default", static_cast<unsigned long>(p));
+         uint32_t record = V4L2_PRIORITY_RECORD;
+         print("s_priority", call(fd, VIDIOC_S_PRIORITY, record));
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         call(other, VIDIOC_G_PRIORITY, p);
+         print("seen_by_other", static_cast<unsigned long>(p));
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(other, VIDIOC_G_FMT, f);
+         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         close(other);
+         return 0;
+     }},
+    {"give-back",
+     [](int fd, char** args) {
+         // Buffers taken and given back: the camera is free for another file.
+         v4l2_requestbuffers r = request_of(2);
+         call(fd, VIDIOC_REQBUFS, r);
+         v4l2_requestbuffers none = request_of(0);
+         print("reqbufs_0", call(fd, VIDIOC_REQBUFS, none));
+         print("streamon_after", call(fd, VIDIOC_STREAMON, stream_type));
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         v4l2_format f{};
+         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+         call(other, VIDIOC_G_FMT, f);
+         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         v4l2_requestbuffers again = request_of(2);
+         print("other_reqbufs", call(other, VIDIOC_REQBUFS, again));
+         close(other);
+         return 0;
+     }},
+    {"interrupted-dqbuf",
+     [](int fd, char**) {
+         // A blocking DQBUF with nothing queued waits for ever, but for a signal.
+         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+         v4l2_requestbuffers r = request_of(2);
+         call(fd, VIDIOC_REQBUFS, r);
+         call(fd, VIDIOC_STREAMON, stream_type);
+         alarm_in(200, false);
+         v4l2_buffer b = buffer_of(0);
+         print("dqbuf", call(fd, VIDIOC_DQBUF, b));
+         return 0;
+     }},
+    {"poll-idle",
+     [](int fd, char**) {
+         pollfd p{fd, POLLIN, 0};
+         print("ready", static_cast<unsigned long>(poll(&p, 1, 1000)));
+         print("pollerr", p.revents & POLLERR ? "yes" : "no");
+         print("pollin", p.revents & POLLIN ? "yes" : "no");
+         // epoll says the same; a control event is POLLPRI to each.
+         const int ep = epoll_create1(EPOLL_CLOEXEC);
+         epoll_event watch{};
+         watch.events = EPOLLIN | EPOLLPRI;
+         epoll_ctl(ep, EPOLL_CTL_ADD, fd, &watch);
+         epoll_event got{};
+         print("epoll_ready", static_cast<unsigned long>(epoll_wait(ep, &got, 1, 1000)));
+         print("epollerr", got.events & EPOLLERR ? "yes" : "no");
+         v4l2_event_subscription sub{};
+         sub.type = V4L2_EVENT_CTRL;
+         sub.id = V4L2_CID_BRIGHTNESS;
+         sub.flags = V4L2_EVENT_SUB_FL_SEND_INITIAL;
+         print("subscribe", call(fd, VIDIOC_SUBSCRIBE_EVENT, sub));
+         pollfd pri{fd, POLLPRI, 0};
+         poll(&pri, 1, 1000);
+         print("pollpri", pri.revents & POLLPRI ? "yes" : "no");
+         got = {};
+         epoll_wait(ep, &got, 1, 1000);
+         print("epollpri", got.events & EPOLLPRI ? "yes" : "no");
+         v4l2_event event{};
+         print("dqevent", call(fd, VIDIOC_DQEVENT, event));
+         print("event_value", std::to_string(event.u.ctrl.value));
+         close(ep);
+         return 0;
+     }},
+    {"fill-order",
+     [](int fd, char**) {
+         // Buffers queued 0, 1, 2 come back filled in that order, in consecutive captures.
+         v4l2_requestbuffers r = request_of(3);
+         call(fd, VIDIOC_REQBUFS, r);
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         call(fd, VIDIOC_STREAMON, stream_type);
+         std::string order;
+         unsigned long consecutive = 0;
+         uint32_t last = 0;
+         for (int n = 0; n < 31; ++n) {
+             v4l2_buffer b = buffer_of(0);
+             if (!wait_and_dequeue(fd, b)) return 1;
+             if (n < 3) order += std::to_string(b.index);
+             if (n > 0 && b.sequence == last + 1) ++consecutive;
+             last = b.sequence;
+             call(fd, VIDIOC_QBUF, b);
+         }
+         print("order", order);
+         // Of the 30 steps between captures, how many took the next one.
+         print("consecutive", consecutive);
+         return 0;
+     }},
+    {"try-controls",
+     [](int fd, char**) {
+         // With auto exposure on: a try of an exposure time is checked, not
+         // applied; a set of one is refused.
+         v4l2_ext_control one{};
+         one.id = V4L2_CID_EXPOSURE_ABSOLUTE;
+         one.value = 300;
+         v4l2_ext_controls request{};
+         request.which = V4L2_CTRL_WHICH_CUR_VAL;
+         request.count = 1;
+         request.controls = &one;
+         print("try_ext_ctrls", call(fd, VIDIOC_TRY_EXT_CTRLS, request));
+         v4l2_control back{V4L2_CID_EXPOSURE_ABSOLUTE, 0};
+         call(fd, VIDIOC_G_CTRL, back);
+         print("after_try", std::to_string(back.value));
+         one.value = 300;
+         print("s_ext_ctrls", call(fd, VIDIOC_S_EXT_CTRLS, request));
+         request.which = V4L2_CTRL_WHICH_REQUEST_VAL;
+         print("g_ext_ctrls_request", call(fd, VIDIOC_G_EXT_CTRLS, request));
+         return 0;
+     }},
+    {"copies",
+     [](int fd, char** args) {
+         // A dup'd descriptor and a stdio stream reach the same node.
+         const int copy = dup(fd);
+         v4l2_capability cap{};
+         print("dup_querycap", call(copy, VIDIOC_QUERYCAP, cap));
+         close(copy);
+         std::FILE* stream = std::fopen(args[0], "r");
+         v4l2_capability cap2{};
+         print("fopen_querycap", stream ? call(fileno(stream), VIDIOC_QUERYCAP, cap2) : "no stream");
+         if (stream) std::fclose(stream);
+         // NULL arguments, as the core answers them: a request the driver
+         // lacks is ENOTTY unless its argument had to be read first.
+         const auto null_arg = [fd](unsigned long request) {
+             return error_name(ioctl(fd, request, nullptr) == 0 ? 0 : errno);
+         };
+         print("null_unknown", null_arg(_IOC(_IOC_NONE, 'V', 0xff, 0)));
+         print("null_log_status", null_arg(VIDIOC_LOG_STATUS));
+         print("null_g_std", null_arg(VIDIOC_G_STD));
+         print("null_s_std", null_arg(VIDIOC_S_STD));
+         print("null_querycap", null_arg(VIDIOC_QUERYCAP));
+         return 0;
+     }},
+    {"metadata",
+     [](int fd, char**) {
+         // Two buffers of the metadata node: one struct uvc_meta_buf each.
+         v4l2_requestbuffers r = request_of(2);
+         r.type = V4L2_BUF_TYPE_META_CAPTURE;
+         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
+         std::vector<const uint8_t*> memory;
+         for (uint32_t i = 0; i < r.count; ++i) {
+             v4l2_buffer b = buffer_of(i);
+             b.type = V4L2_BUF_TYPE_META_CAPTURE;
+             call(fd, VIDIOC_QUERYBUF, b);
+             memory.push_back(static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
+             call(fd, VIDIOC_QBUF, b);
+         }
+         int type = V4L2_BUF_TYPE_META_CAPTURE;
+         print("streamon", call(fd, VIDIOC_STREAMON, type));
+         std::string flags, sizes;
+         bool stamped = true;
+         for (int n = 0; n < 2; ++n) {
+             v4l2_buffer b = buffer_of(0);
+             b.type = V4L2_BUF_TYPE_META_CAPTURE;
+             if (!wait_and_dequeue(fd, b)) return 1;
+             const uint8_t* m = memory[b.index];
+             uint64_t ns;
+             std::memcpy(&ns, m, sizeof ns);
+             // The header's host time is the buffer's capture time, to the millisecond.
+             const double stamp_ns = b.timestamp.tv_sec * 1e9 + b.timestamp.tv_usec * 1e3;
+             stamped = stamped && std::abs(static_cast<double>(ns) - stamp_ns) < 1e6;
+             sizes += (n ? " " : "") + std::to_string(b.bytesused) + "/" + std::to_string(m[10]);
+             char hex[8];
+             std::snprintf(hex, sizeof hex, "%s%02x", n ? " " : "", m[11] & 0xfe);
+             flags += hex;
+             if (n == 0) print("fid_first", m[11] & 1);
+             else print("fid_second", m[11] & 1);
+             call(fd, VIDIOC_QBUF, b);
+         }
+         // bytesused / the header's bLength; bmHeaderInfo without the frame id.
+         print("sizes", sizes);
+         print("header_flags", flags);
+         print("stamped", stamped ? "yes" : "no");
+         return 0;
+     }},
     {"get-control",
      [](int fd, char** args) {
          v4l2_control c{static_cast<uint32_t>(std::strtoul(args[0], nullptr, 0)), 0};
@@ -311,6 +586,7 @@ int main(int argc, char** argv)
         std::perror(argv[2]);
         return 1;
     }
+    self = argv[0];
     const int status = kProbes.at(argv[1])(fd, argv + 3);
     close(fd);
     return status;
