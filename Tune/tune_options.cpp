@@ -7,23 +7,6 @@
 
 namespace {
 
-// A camera number is all digits, and a camera's device lies under /dev
-// (/dev/video2, /dev/v4l/by-id/...); anything else names a file.
-Source source_named(const std::string& text)
-{
-    Source s;
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-        && text.size() < 6) {
-        s.index = std::stoi(text);
-    } else if (text.rfind("/dev/", 0) == 0) {
-        s.path = text;
-    } else {
-        s.kind = Source::Kind::file;
-        s.path = text;
-    }
-    return s;
-}
-
 // The options so far; one source only, be it a camera, a recording or --sim.
 struct TuneLine {
     TuneOptions& options;
