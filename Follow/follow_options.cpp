@@ -90,10 +90,6 @@ bool parse_options(int argc, char** argv, FollowOptions& options, std::string& e
     const option_table::Parse p = option_table::parse(kOptions, argc, argv, options);
     switch (p.outcome) {
     case option_table::Outcome::ok:
-        if (p.next < argc) {
-            error = std::string("unexpected argument \"") + argv[p.next] + "\"";
-            return false;
-        }
         if (options.calibrate && options.no_board) {
             error = "--calibrate turns the servos, and --no-board has none";
             return false;
