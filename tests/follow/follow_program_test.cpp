@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -167,6 +168,28 @@ TEST(FollowBoard, WithoutAnAnswerTheFirstMessageWaitsTheWholeWait)
     }
     EXPECT_GE(rows, 1);
     EXPECT_GE(with_message, 1);
+}
+
+// A still picture: however the servos turn, the target stays put. The
+// calibration says so and writes nothing; the default file's folder is made
+// only for a calibration that succeeded.
+TEST(FollowCalibrate, NoMovementSeenWritesNothing)
+{
+    support::RunDir dir(false);
+    support::PtyBoard board;
+    auto argv = std::vector<std::string>{"--board", board.path(), "--calibrate"};
+    std::vector<std::string> full{support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                                  target_picture(dir), "--", support::build_path("orvisto-follow"), "--no-window"};
+    full.insert(full.end(), argv.begin(), argv.end());
+    support::Process f(full, support::ProcessOptions{dir.path(), {{"XDG_CONFIG_HOME", dir.file("config")}}, {}});
+    const support::ProcessResult r = f.wait(60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvisto-follow: calibration failed: no movement seen while turning pan; nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("config")));
+    // It turned pan each way about the start pose, and came back there.
+    const std::string sent = board.read_now();
+    EXPECT_EQ(sent.rfind("?\n100\n100\n96\n100\n104\n100\n", 0), 0u) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - 8), "100\n100\n") << sent;
 }
 
 // The board's own firmware, which resets at the open and has its bootloader
