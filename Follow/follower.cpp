@@ -12,7 +12,7 @@ Pose as_pose(WholePose p) { return {double(p.pan), double(p.tilt)}; }
 
 Follower::Follower(const FollowSettings& settings, WholePose start, bool known)
     : s_(settings),
-      history_(as_pose(start), settings.servo_speed),
+      history_(as_pose(start), settings.servo_speed, settings.servo_wait),
       writer_(known ? std::optional<WholePose>(start) : std::nullopt),
       pan_(settings.filter_time, settings.jump),
       tilt_(settings.filter_time, settings.jump),

@@ -31,7 +31,7 @@ struct FollowSettings {
     // The law's constants.
     double filter_time = 0.05;  // the alpha-beta filter's time constant (s)
     double jump = 3;            // a bearing this far off the prediction is a new place (deg)
-    double trusted = 0.5;       // a pose known this closely is measured from (deg)
+    double trusted = 0.25;       // a pose known this closely is measured from (deg)
     double dead_enter = 0.5;    // the dead band closes within this error (deg)
     double dead_leave = 0.8;    // and opens beyond this one (deg)
     double moving = 0.5;          // a target faster than this is followed at once (deg/s)

@@ -20,7 +20,7 @@ Pose slewed_pose(Pose from, Pose to, double speed, double elapsed)
 
 }  // namespace
 
-PoseHistory::PoseHistory(Pose start, double speed) : speed_(speed)
+PoseHistory::PoseHistory(Pose start, double speed, double spread) : speed_(speed), spread_(spread)
 {
     entries_.push_back({-std::numeric_limits<double>::infinity(), start, start, start});
 }
@@ -51,15 +51,22 @@ Pose PoseHistory::at(double t) const
     return slewed_pose(e.nominal, e.target, speed_, t - e.time);
 }
 
-double PoseHistory::uncertainty(double t) const
+Pose PoseHistory::slow_at(double t) const
 {
     const Entry& e = entry_at(t);
-    if (std::isinf(e.time)) return 0;
-    const Pose nominal = slewed_pose(e.nominal, e.target, speed_, t - e.time);
-    const Pose slow = slewed_pose(e.slow, e.target, kSlowestServo, t - e.time);
-    // An instant servo stands at the target.
+    if (std::isinf(e.time)) return e.target;
+    return slewed_pose(e.slow, e.target, kSlowestServo, t - e.time);
+}
+
+double PoseHistory::uncertainty(double t) const
+{
+    const Pose nominal = at(t);
+    // The slowest servo acting as late as it may; an instant one, as early
+    // as it may, stands at its target.
+    const Pose slow = slow_at(t - spread_);
+    const Pose instant = entry_at(t + spread_).target;
     return std::max({std::abs(nominal.pan - slow.pan), std::abs(nominal.tilt - slow.tilt),
-                     std::abs(nominal.pan - e.target.pan), std::abs(nominal.tilt - e.target.tilt)});
+                     std::abs(nominal.pan - instant.pan), std::abs(nominal.tilt - instant.tilt)});
 }
 
 void PoseHistory::forget_before(double t)

@@ -16,8 +16,9 @@ public:
     static constexpr double kSlowestServo = 60;  // degrees a second
 
     // At rest at `start` from the beginning of time; servos of `speed`
-    // degrees a second.
-    PoseHistory(Pose start, double speed);
+    // degrees a second, which act on a command within `spread` seconds
+    // either side of the time it is given for.
+    PoseHistory(Pose start, double speed, double spread = 0);
 
     // The servos get `angles` at time `at` (seconds), no earlier than the
     // last command's.
@@ -26,7 +27,8 @@ public:
     // The pose at t at the servos' speed; before the first command, the start.
     Pose at(double t) const;
     // How far, in degrees on either axis, the pose at t could be from at(t)
-    // for any servo between kSlowestServo and an instant one.
+    // for any servo between kSlowestServo and an instant one, acting on its
+    // commands anywhere within the spread.
     double uncertainty(double t) const;
     // The last angles commanded.
     Pose commanded() const { return entries_.back().target; }
@@ -42,8 +44,9 @@ private:
         Pose slow;    // and at kSlowestServo
     };
     const Entry& entry_at(double t) const;
+    Pose slow_at(double t) const;
 
-    double speed_;
+    double speed_, spread_;
     std::deque<Entry> entries_;  // never empty; the first is the start
 };
 

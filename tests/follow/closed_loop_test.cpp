@@ -161,8 +161,10 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
     const auto ramp = run_desk(desk(), settings, ramp_target(), 7);
     EXPECT_LT(largest_error(ramp, kAt + 0.5, kAt + 2), 30);
     EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
+    // Less than the sine's own swing: the mount goes with it, neither
+    // standing still nor swinging wider.
     const auto sine = run_desk(desk(), settings, sine_target(), 8);
-    EXPECT_LT(largest_error(sine, 3, 8), 30);
+    EXPECT_LT(largest_error(sine, 3, 8), 5 / default_wiring(640).degrees_per_pixel);
 }
 
 TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)

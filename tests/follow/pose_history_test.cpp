@@ -38,6 +38,16 @@ TEST(PoseHistory, APoseIsUncertainWhileASlowerServoCouldStillBeTurning)
     EXPECT_EQ(h.uncertainty(1.0 + 20.0 / 60 + 0.001), 0);   // all of them arrived
 }
 
+TEST(PoseHistory, AServoThatActsLateKeepsThePoseUncertainLonger)
+{
+    // The board acts on a command up to 10 ms either side of its time.
+    PoseHistory h({100, 100}, 500, 0.01);
+    h.command(1.0, {99, 100});
+    EXPECT_NEAR(h.uncertainty(0.995), 1, 1e-9);  // an instant servo may have turned already
+    EXPECT_NEAR(h.uncertainty(1.0 + 1.0 / 60 + 0.005), 0.3, 1e-9);  // a slow one, late, still turning
+    EXPECT_EQ(h.uncertainty(1.0 + 1.0 / 60 + 0.0101), 0);
+}
+
 TEST(PoseHistory, ForgettingKeepsTheAnswersForLaterTimes)
 {
     PoseHistory h({100, 100}, 100);
