@@ -160,6 +160,9 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
 {
     const auto ramp = run_desk(desk(), settings, ramp_target(), 7);
     EXPECT_LT(largest_error(ramp, kAt + 0.5, kAt + 2), 30);
+    // A moving target is followed at once, not in steps of the dead band:
+    // on average within half a degree.
+    EXPECT_LT(std::abs(mean_error(ramp, kAt + 0.5, kAt + 2)), 0.5 / default_wiring(640).degrees_per_pixel);
     EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
     // Less than the sine's own swing: the mount goes with it, neither
     // standing still nor swinging wider.
@@ -173,9 +176,11 @@ TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
     EXPECT_EQ(messages_between(rows, kAt, kAt + 1), 0);
     EXPECT_EQ(moved(rows, kAt, kAt + 1), 0);
     EXPECT_FALSE(std::isnan(settles(rows, kAt + 1, 10, 1)));
-    // One frame without it, the target standing still: nothing at all.
-    const auto dropout = run_desk(desk(), settings, hidden(still_target(), 5, 1 / 30.0), 8);
-    EXPECT_EQ(messages_between(dropout, 4, 8), 0);
+    // One frame without it, the target standing still inside the dead band:
+    // nothing at all, as if the frame had shown it where it stood.
+    const TargetPath inside = [](double) { return Pose{kCentre.pan - 0.6, kCentre.tilt + 0.6}; };
+    const auto dropout = run_desk(desk(), settings, hidden(inside, 5, 1 / 30.0), 8);
+    EXPECT_EQ(dropout.back().messages, 0);
 }
 
 const Condition kConditions[] = {{0.033, 60}, {0.033, 150}, {0.033, 300}, {0.033, 500},
