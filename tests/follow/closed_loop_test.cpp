@@ -164,6 +164,10 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
     // on average within half a degree.
     EXPECT_LT(std::abs(mean_error(ramp, kAt + 0.5, kAt + 2)), 0.5 / default_wiring(640).degrees_per_pixel);
     EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
+    // A slow drift too, which the dead band alone would follow a step
+    // behind: on average it stays centred.
+    const auto drift = run_desk(desk(), settings, [](double t) { return Pose{kCentre.pan - 2 * std::max(t - 1, 0.0), kCentre.tilt}; }, 7);
+    EXPECT_LT(std::abs(mean_error(drift, 2, 7)), 1.5);
     // Less than the sine's own swing: the mount goes with it, neither
     // standing still nor swinging wider.
     const auto sine = run_desk(desk(), settings, sine_target(), 8);
