@@ -197,6 +197,8 @@ int run_follow(const FollowOptions& o)
     };
     Status status;
     double last_line = 0;
+    // Sized to the frame, without the toolbar that would crowd it.
+    if (o.window) cv::namedWindow(kWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
     cv::Mat frame;
     while (!signals.requested() && source->read(frame)) {
         const double captured = seconds(source->captured_at());

@@ -17,6 +17,7 @@
 #include "Board/board_version.h"
 #include "Board/servos.h"
 #include "tests/board/pulse_for.h"
+#include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"
@@ -128,6 +129,39 @@ TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
         const support::ProcessResult r = f->wait(20);
         EXPECT_EQ(r.status, 0) << strsignal(signal) << r.err;
     }
+}
+
+// The window: the frame with the ring and the cross as the tracker draws
+// them, and the status line under it; its close button ends the run.
+TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir(false);
+    support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                        target_picture(dir), "--", support::build_path("orvisto-follow"), "--no-board"},
+                       display.options(dir.path()));
+    const unsigned long window = display.wait_for_window("orvisto-follow", 60);
+    ASSERT_NE(window, 0u) << f.err();
+    const auto colour_near = [](const cv::Mat& shot, cv::Rect area, cv::Vec3b bgr) {
+        area &= cv::Rect(0, 0, shot.cols, shot.rows);
+        for (int y = area.y; y < area.br().y; ++y)
+            for (int x = area.x; x < area.br().x; ++x)
+                if (cv::norm(shot.at<cv::Vec3b>(y, x), bgr, cv::NORM_INF) < 40) return true;
+        return false;
+    };
+    cv::Mat shot;
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            shot = display.screenshot(window);
+            return shot.rows >= 480 + 20
+                   && colour_near(shot, {470, 230, 20, 20}, {255, 0, 0})                 // the cross on the target
+                   && colour_near(shot, {320 - 4, 240 - 72 - 4, 8, 8}, {0, 255, 0})        // the ring
+                   && colour_near(shot, {0, 482, shot.cols, shot.rows - 482}, {255, 255, 255});  // the status
+        },
+        30));
+    display.request_close(window);
+    const support::ProcessResult r = f.wait(20);
+    EXPECT_EQ(r.status, 0) << r.err;
 }
 
 // A board that never answers: after "?", 2.5 s of silence, one line saying
