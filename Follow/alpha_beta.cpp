@@ -12,10 +12,11 @@ void AlphaBeta::update(double t, double z)
         rate_ = 0;
         return;
     }
-    // alpha from the time constant; beta by Benedict and Bordner's relation,
-    // the best trade of noise against lag for a steady rate.
-    const double alpha = 1 - std::exp(-dt / tau_);
-    const double beta = alpha * alpha / (2 - alpha);
+    // Critically damped: both the angle's and the rate's errors die away
+    // as exp(-t / tau), without overshoot.
+    const double theta = std::exp(-dt / tau_);
+    const double alpha = 1 - theta * theta;
+    const double beta = (1 - theta) * (1 - theta);
     const double residual = z - at(t);
     angle_ = at(t) + alpha * residual;
     rate_ += beta * residual / dt;

@@ -18,6 +18,8 @@ Follower::Follower(const FollowSettings& settings, WholePose start, bool known)
       tilt_(settings.filter_time, settings.jump),
       pan_band_(settings.dead_enter, settings.dead_leave),
       tilt_band_(settings.dead_enter, settings.dead_leave),
+      pan_motion_(settings.moving_window, settings.moving),
+      tilt_motion_(settings.moving_window, settings.moving),
       lost_(settings.lost, settings.hold),
       commanded_(start)
 {
@@ -31,6 +33,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     if (const std::optional<Pose> search = lost_.update(now, target.has_value(), as_pose(commanded_))) {
         pan_.reset();
         tilt_.reset();
+        pan_motion_.reset();
+        tilt_motion_.reset();
         steer(*search, now, true, true);
         return;
     }
@@ -46,8 +50,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // servos hold what is sent now, from the moment they act on it.
     const double acts_at = now + message_bytes(commanded_).size() / LineWriter::kBytesPerSecond + s_.servo_wait
                            + interval_ / 2;
-    steer({pan_.at(acts_at), tilt_.at(acts_at)}, now, std::abs(pan_.rate()) > s_.moving,
-          std::abs(tilt_.rate()) > s_.moving);
+    steer({pan_.at(acts_at), tilt_.at(acts_at)}, now, pan_motion_.moving(now, pan_.at(now)),
+          tilt_motion_.moving(now, tilt_.at(now)));
 }
 
 void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)

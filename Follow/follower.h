@@ -20,6 +20,7 @@
 #include "Follow/dead_band.h"
 #include "Follow/line_writer.h"
 #include "Follow/lost_policy.h"
+#include "Follow/motion.h"
 #include "Follow/pose_history.h"
 
 struct FollowSettings {
@@ -29,12 +30,13 @@ struct FollowSettings {
     double hold = 1;  // seconds without the target before `lost` applies
 
     // The law's constants.
-    double filter_time = 0.05;  // the alpha-beta filter's time constant (s)
+    double filter_time = 0.03;  // the alpha-beta filter's time constant (s)
     double jump = 3;            // a bearing this far off the prediction is a new place (deg)
-    double trusted = 0.25;       // a pose known this closely is measured from (deg)
+    double trusted = 0.25;      // a pose known this closely is measured from (deg)
     double dead_enter = 0.5;    // the dead band closes within this error (deg)
     double dead_leave = 0.8;    // and opens beyond this one (deg)
-    double moving = 0.5;          // a target faster than this is followed at once (deg/s)
+    double moving = 0.5;        // a target that moved this far (deg)
+    double moving_window = 0.5; // within this long (s) is followed at once
     double servo_wait = 0.01;   // from a message's last byte to the servo acting on it (s):
                                 // half of the board's 20 ms pulse period
     double horizon = 0.1;       // the slew limit's look-ahead (s)
@@ -68,6 +70,7 @@ private:
     LineWriter writer_;
     AlphaBeta pan_, tilt_;
     DeadBand pan_band_, tilt_band_;
+    Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;
     WholePose commanded_;
     std::optional<double> last_capture_;

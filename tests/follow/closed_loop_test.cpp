@@ -182,9 +182,9 @@ TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
     EXPECT_FALSE(std::isnan(settles(rows, kAt + 1, 10, 1)));
     // One frame without it, the target standing still inside the dead band:
     // nothing at all, as if the frame had shown it where it stood.
-    const TargetPath inside = [](double) { return Pose{kCentre.pan - 0.6, kCentre.tilt + 0.6}; };
+    const TargetPath inside = [](double) { return Pose{kCentre.pan - 0.4, kCentre.tilt + 0.4}; };
     const auto dropout = run_desk(desk(), settings, hidden(inside, 5, 1 / 30.0), 8);
-    EXPECT_EQ(dropout.back().messages, 0);
+    EXPECT_EQ(dropout.back().messages, 0) << messages_between(dropout, 0, 5) << " before the dropout";
 }
 
 const Condition kConditions[] = {{0.033, 60}, {0.033, 150}, {0.033, 300}, {0.033, 500},

@@ -18,7 +18,7 @@ struct DeskSetup {
     double servo_speed = 500;    // the real servos' (deg/s)
     double fps = 30;
     Wiring wiring = default_wiring(640);  // how the mount is really wired
-    double jitter_px = 0.2;      // the centroid's flicker, either way
+    double jitter_px = 0.5;      // the centroid's flicker, either way
 };
 
 // The servo angles that centre the target at t; none while it is hidden.

@@ -6,6 +6,7 @@
 #include "Board/servos.h"
 #include "Follow/alpha_beta.h"
 #include "Follow/dead_band.h"
+#include "Follow/motion.h"
 #include "Follow/slew_limit.h"
 
 namespace {
@@ -25,6 +26,22 @@ TEST(DeadBand, OpensBeyondLeaveAndClosesOnlyWithinEnter)
         {-0.9, true},                  // either sign opens it
     };
     for (const Step& s : steps) EXPECT_EQ(band.corrects(s.error), s.corrects) << s.error;
+}
+
+TEST(Motion, ADriftMovesAFlickerDoesNot)
+{
+    Motion flicker(0.5, 0.5), drift(0.5, 0.5);
+    bool flickered = false, drifted = false;
+    for (int i = 0; i < 60; ++i) {
+        const double t = i / 30.0;
+        flickered = flicker.moving(t, 100 + (i % 2 ? 0.2 : -0.2)) || flickered;  // 0.4 degree either way
+        drifted = drift.moving(t, 100 + 2 * t);                                 // 2 degrees a second
+    }
+    EXPECT_FALSE(flickered);
+    EXPECT_TRUE(drifted);
+    // What went before the window is forgotten: a drift that stopped.
+    for (int i = 60; i < 90; ++i) drift.moving(i / 30.0, 104);
+    EXPECT_FALSE(drift.moving(3, 104));
 }
 
 TEST(SlewLimit, NoFurtherThanTheServosTurnBeforeTheNextCommand)
