@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Follow/lost_policy.h"
+#include "Sim/rig/servo.h"
 #include "Tune/source.h"
 
 struct FollowOptions {
@@ -19,7 +20,7 @@ struct FollowOptions {
     LostMode lost = LostMode::hold;
     bool window = true;
     std::string trace;
-    double servo_speed = 60 / 0.12;
+    double servo_speed = Servo::kDefaultSpeed;
     bool help = false;
 };
 

@@ -22,10 +22,11 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
+#include "Sim/rig/servo.h"
 
 struct FollowSettings {
     Wiring wiring = default_wiring(640);  // the desk's, at its frame width
-    double servo_speed = 60 / 0.12;  // degrees a second: a micro servo's 60 in 0.12 s
+    double servo_speed = Servo::kDefaultSpeed;  // degrees a second, as the rig's servos
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
 
