@@ -24,21 +24,23 @@
 
 namespace {
 
-// The webcam's picture: a yellow target a quarter of the frame right of centre.
-std::string target_picture(const support::RunDir& dir)
+// The webcam's picture: a yellow target a quarter of the frame right of
+// centre, or in the middle.
+std::string target_picture(const support::RunDir& dir, bool centred = false)
 {
     cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
-    cv::circle(picture, {480, 240}, 30, cv::Scalar(0, 255, 255), cv::FILLED);
+    cv::circle(picture, {centred ? 320 : 480, 240}, 30, cv::Scalar(0, 255, 255), cv::FILLED);
     const std::string path = dir.file("target.png");
     cv::imwrite(path, picture);
     return path;
 }
 
 // orvisto-follow headless on a desktop's one webcam showing the target.
-std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector<std::string> args)
+std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector<std::string> args,
+                                         bool centred = false)
 {
     std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                                  target_picture(dir), "--", support::build_path("orvisto-follow"), "--no-window"};
+                                  target_picture(dir, centred), "--", support::build_path("orvisto-follow"), "--no-window"};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<support::Process>(argv, support::ProcessOptions{dir.path(), {}, {}});
 }
@@ -224,6 +226,24 @@ TEST(FollowCalibrate, NoMovementSeenWritesNothing)
     const std::string sent = board.read_now();
     EXPECT_EQ(sent.rfind("?\n100\n100\n96\n100\n104\n100\n", 0), 0u) << sent;
     EXPECT_EQ(sent.substr(sent.size() - 8), "100\n100\n") << sent;
+}
+
+// Unplugged while the target stands centred and nothing is being sent: the
+// follower notices all the same.
+TEST(FollowBoard, AnUnpluggedBoardEndsTheRunEvenAtRest)
+{
+    support::RunDir dir(false);
+    support::PtyBoard board;
+    const auto f = follow(dir, {"--board", board.path()}, true);
+    ASSERT_TRUE(support::eventually([&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
+        << f->err();
+    // The query, the start pose once (the board may stand elsewhere after
+    // an earlier run) and nothing more.
+    EXPECT_EQ(board.read_now(), "?\n100\n100\n");
+    board.unplug();
+    const support::ProcessResult r = f->wait(20);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvisto-follow: the board at " + board.path() + " is gone\n");
 }
 
 // The board's own firmware, which resets at the open and has its bootloader
