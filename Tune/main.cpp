@@ -27,5 +27,5 @@ int main(int argc, char** argv)
     }
     if (!display_available()) return 1;
     return run_tuner({opener(options.source), describe(options.source), options.faces,
-                      camera_device_of(options.source)});
+                      camera_device_of(options.source), options.save_band});
 }

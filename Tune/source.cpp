@@ -4,8 +4,24 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
+#include "Code/app/cameras.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/scene.h"
+
+Source source_named(const std::string& text)
+{
+    Source s;
+    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos
+        && text.size() < 6) {
+        s.index = std::stoi(text);
+    } else if (names_a_camera_device(text)) {
+        s.path = text;
+    } else {
+        s.kind = Source::Kind::file;
+        s.path = text;
+    }
+    return s;
+}
 
 std::string describe(const Source& source)
 {

@@ -16,5 +16,11 @@ struct Source {
 // "camera 1", "the simulated camera", or the device's or file's name, for messages.
 std::string describe(const Source& source);
 
+// What --camera names: a camera number is all digits, and a camera's device
+// is a V4L2 node or a link to one (/dev/video2, /dev/v4l/by-id/...); anything
+// else names a file, under /dev too (/dev/shm/clip.mkv). orvisto-follow reads
+// its --camera the same way.
+Source source_named(const std::string& text);
+
 // Opens the source afresh on every call (a recording starts over).
 CameraOpener opener(const Source& source);

@@ -8,24 +8,6 @@
 
 namespace {
 
-// A camera number is all digits, and a camera's device is a V4L2 node or a
-// link to one (/dev/video2, /dev/v4l/by-id/...); anything else names a file,
-// under /dev too (/dev/shm/clip.mkv).
-Source source_named(const std::string& text)
-{
-    Source s;
-    if (!text.empty() && text.find_first_not_of("0123456789") == std::string::npos
-        && text.size() < 6) {
-        s.index = std::stoi(text);
-    } else if (names_a_camera_device(text)) {
-        s.path = text;
-    } else {
-        s.kind = Source::Kind::file;
-        s.path = text;
-    }
-    return s;
-}
-
 // The options so far; one source only, be it a camera, a recording or --sim.
 struct TuneLine {
     TuneOptions& options;
@@ -57,6 +39,13 @@ const option_table::Table<TuneLine> kOptions = {
      }},
     {"--faces", nullptr, "also run the face detector, in the window \"result\"",
      [](TuneLine& l, const char*, std::string&) { return l.options.faces = true; }},
+    {"--save-band", "FILE",
+     "also write the band at the end into FILE, one line\n"
+     "\"LowH HighH LowS HighS LowV HighV\" (orvisto-follow --band)",
+     [](TuneLine& l, const char* v, std::string&) {
+         l.options.save_band = v;
+         return true;
+     }},
     {"--check", "SOURCE",
      "no windows: in how many frames of a video file or image\n"
      "sequence the tracker's band finds a target, and where",
@@ -86,7 +75,7 @@ const option_table::Table<TuneLine> kOptions = {
 void print_usage(std::FILE* to, const char* program)
 {
     std::fprintf(to,
-                 "usage: %s [--camera SOURCE | --sim] [--faces]\n"
+                 "usage: %s [--camera SOURCE | --sim] [--faces] [--save-band FILE]\n"
                  "       %s --check SOURCE\n"
                  "       %s [--camera SOURCE] --lock | --unlock\n"
                  "%s"
@@ -109,7 +98,8 @@ bool parse_options(int argc, char** argv, TuneOptions& options)
     const TuneOptions::Mode mode = options.mode;
     const bool check = mode == TuneOptions::Mode::check;
     const bool lock = mode == TuneOptions::Mode::lock || mode == TuneOptions::Mode::unlock;
-    if ((check && (options.faces || options.source.kind != Source::Kind::file))
+    if ((mode != TuneOptions::Mode::tune && !options.save_band.empty())
+        || (check && (options.faces || options.source.kind != Source::Kind::file))
         || (lock && (options.faces || options.source.kind != Source::Kind::camera))) {
         print_usage(stderr, program);
         return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
 
 #include "Tune/source.h"
 
@@ -10,6 +11,7 @@ struct TuneOptions {
     Mode mode = Mode::tune;
     Source source;       // camera 1 unless told otherwise
     bool faces = false;  // also the face detector's "result" window
+    std::string save_band;  // where to write the band at the end, when given
 };
 
 // Fills options from argv; false (with the usage on stderr) on a bad line.

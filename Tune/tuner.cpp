@@ -8,6 +8,7 @@
 
 #include "Code/app/camera_controls.h"
 #include "Code/app/close_signals.h"
+#include "Code/vision/band_file.h"
 #include "Tune/faces_view.h"
 #include "Code/fonction.h"
 #include "Tune/located_view.h"
@@ -195,5 +196,10 @@ int run_tuner(const TunerSetup& setup)
     cv::destroyAllWindows();
     cv::waitKey(1);
     print_band(band);
+    std::string error;
+    if (!setup.save_band.empty() && !write_band_file(setup.save_band, band, error)) {
+        std::fprintf(stderr, "orvisto-tune: cannot write %s: %s\n", setup.save_band.c_str(), error.c_str());
+        return 1;
+    }
     return 0;
 }

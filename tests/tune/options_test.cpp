@@ -73,6 +73,11 @@ INSTANTIATE_TEST_SUITE_P(
              "/dev/null", false},
         Line{"check_with_faces", {"--check", "a.mp4", "--faces"}, false, M::tune, K::camera, 0,
              "", false},
+        Line{"save_band", {"--save-band", "b.band"}, true, M::tune, K::camera, 1, "", false},
+        Line{"save_band_on_check", {"--check", "a.mp4", "--save-band", "b.band"}, false, M::tune,
+             K::camera, 0, "", false},
+        Line{"save_band_on_lock", {"--lock", "--save-band", "b.band"}, false, M::tune, K::camera, 0, "",
+             false},
         Line{"unknown", {"--fast"}, false, M::tune, K::camera, 0, "", false}),
     [](const auto& info) { return std::string(info.param.name); });
 

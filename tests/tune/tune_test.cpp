@@ -25,6 +25,7 @@
 #include "tests/support/qt_slider.h"
 #include "tests/support/run_dir.h"
 #include "Code/vision/band.h"
+#include "Code/vision/band_file.h"
 
 namespace {
 
@@ -213,6 +214,38 @@ TEST_F(TuneTest, ThePrintedBandIsTheSliders)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "band: 20 179 0 255 100 254\n"
                      "differs from the built-in band 20 30 100 255 100 255\n");
+}
+
+// --save-band writes what it prints into a file of one line, which the
+// follower's reader takes back as the same band.
+TEST_F(TuneTest, SaveBandWritesThePrintedBandForTheFollower)
+{
+    start_on(picture({{kLeft, kYellow}}), {"--save-band", dir.file("yellow.band")});
+    wait_for_sliders();
+    ASSERT_NE(window("Camera"), 0u);
+    const cv::Point at = handle(1);
+    ASSERT_GE(at.x, 0);
+    display.click(control, at.x, at.y);
+    display.key(control, "End");
+    const support::ProcessResult r = end_with_key();
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::optional<Band> printed = band_in(r.out);
+    ASSERT_TRUE(printed) << r.out;
+    EXPECT_EQ(printed->HighH, kHueTop);
+    EXPECT_EQ(support::read_file(dir.file("yellow.band")), "20 179 100 255 100 255\n");
+    std::string error;
+    const std::optional<Band> read = read_band_file(dir.file("yellow.band"), error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, *printed);
+
+    // A file it cannot write: the band is still printed, and status 1.
+    start_on(picture({{kLeft, kYellow}}), {"--save-band", dir.file("no/such/folder/yellow.band")});
+    wait_for_sliders();
+    const support::ProcessResult failed = end_with_key();
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(band_in(failed.out));
+    EXPECT_NE(failed.err.find("cannot write " + dir.file("no/such/folder/yellow.band")), std::string::npos)
+        << failed.err;
 }
 
 // Ctrl-C, or a kill that asks politely, ends the session as a key does.

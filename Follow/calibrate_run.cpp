@@ -1,0 +1,108 @@
+#include "Follow/calibrate_run.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
+#include "Board/servos.h"
+#include "Follow/calibration.h"
+#include "Follow/calibration_file.h"
+#include "Follow/frame_seen.h"
+#include "Follow/line_writer.h"
+
+namespace {
+
+constexpr int kFramesMeasured = 3;
+
+class Session {
+public:
+    Session(FrameSource& source, BoardPort& port, const Band& band, const CloseOnSignals& signals)
+        : source_(source), port_(port), band_(band), signals_(signals)
+    {
+    }
+
+    // Sends the pose, waits for it to settle in the frames and gives the
+    // target's mean centroid there; none when it was not in every frame.
+    // `failed` is set when the camera, the board or a signal ended it.
+    std::optional<Centroid> at(WholePose pose)
+    {
+        if (!port_.write(message_bytes(pose))) return fail("the board is gone");
+        const FrameSource::Clock::time_point settled =
+            source_.now() + std::chrono::milliseconds(int(kCalibrationSettle * 1000));
+        Centroid sum{0, 0};
+        int measured = 0;
+        cv::Mat frame;
+        while (measured < kFramesMeasured) {
+            if (signals_.requested()) return fail("");
+            if (!source_.read(frame)) return fail("the camera gave no frame");
+            if (source_.captured_at() < settled) continue;
+            const FrameSeen seen = locate_target(frame, band_);
+            if (!seen.offset) return std::nullopt;
+            sum.x += seen.x, sum.y += seen.y;
+            ++measured;
+        }
+        return Centroid{sum.x / measured, sum.y / measured};
+    }
+
+    bool failed = false;
+    std::string why;
+
+private:
+    std::nullopt_t fail(const std::string& reason)
+    {
+        failed = true;
+        why = reason;
+        return std::nullopt;
+    }
+
+    FrameSource& source_;
+    BoardPort& port_;
+    Band band_;
+    const CloseOnSignals& signals_;
+};
+
+AxisSweep sweep(Session& s, bool pan)
+{
+    const WholePose centre{START_PAN, START_TILT};
+    const int d = kCalibrationDegrees;
+    AxisSweep a{double(d), std::nullopt, std::nullopt};
+    WholePose below = centre, above = centre;
+    (pan ? below.pan : below.tilt) -= d;
+    (pan ? above.pan : above.tilt) += d;
+    a.below = s.at(below);
+    if (!s.failed) a.above = s.at(above);
+    return a;
+}
+
+}  // namespace
+
+int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, const std::string& path,
+                    const CloseOnSignals& signals)
+{
+    Session s(source, port, band, signals);
+    const WholePose centre{START_PAN, START_TILT};
+    const std::optional<Centroid> start = s.at(centre);
+    CalibrationResult r;
+    if (!s.failed && !start) r.error = "the target is not in view";
+    AxisSweep pan{}, tilt{};
+    if (r.error.empty() && !s.failed) pan = sweep(s, true);
+    if (r.error.empty() && !s.failed) tilt = sweep(s, false);
+    if (!s.failed) port.write(message_bytes(centre));
+    if (s.failed && s.why.empty()) return 0;  // a signal: nothing learnt, nothing written
+    if (s.failed) r.error = s.why;
+    if (r.error.empty()) r = calibrate(pan, tilt);
+    if (!r.wiring) {
+        std::fprintf(stderr, "orvisto-follow: calibration failed: %s; nothing written\n", r.error.c_str());
+        return 1;
+    }
+    const Wiring& w = *r.wiring;
+    std::printf("calibration: swapped %s, pan_sign %d, tilt_sign %d, degrees_per_pixel %.4f\n",
+                w.swapped ? "yes" : "no", w.pan_sign, w.tilt_sign, w.degrees_per_pixel);
+    std::string error;
+    if (!write_calibration(path, w, error)) {
+        std::fprintf(stderr, "orvisto-follow: cannot write the calibration %s: %s\n", path.c_str(), error.c_str());
+        return 1;
+    }
+    std::printf("written to %s\n", path.c_str());
+    return 0;
+}

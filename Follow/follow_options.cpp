@@ -1,0 +1,106 @@
+#include "Follow/follow_options.h"
+
+#include <cstdlib>
+
+#include "Code/app/option_table.h"
+
+namespace {
+
+// A positive number of seconds or degrees a second, within reason.
+bool positive(const char* text, double most, double& value)
+{
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= 0) || v > most) return false;
+    value = v;
+    return true;
+}
+
+const option_table::Table<FollowOptions> kOptions = {
+    {"--camera", "N|PATH",
+     "a camera number (0 is the first that captures video), a camera's\n"
+     "device (/dev/video2, /dev/v4l/by-id/...) or a recording; default\n"
+     "the last camera",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.camera = source_named(v);
+         return true;
+     }},
+    {"--board", "PATH", "the motor board's port (default /dev/orvisto-board, else /dev/ttyACM0)",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.board = v;
+         return true;
+     }},
+    {"--no-board", nullptr, "only watch: no port, no message",
+     [](FollowOptions& o, const char*, std::string&) { return o.no_board = true; }},
+    {"--band", "FILE", "the band that orvisto-tune --save-band wrote (default the yellow band)",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.band = v;
+         return true;
+     }},
+    {"--calibrate", nullptr,
+     "with the target still in view, turn pan then tilt a few degrees\n"
+     "each way, learn the mount's wiring and write it to the calibration",
+     [](FollowOptions& o, const char*, std::string&) { return o.calibrate = true; }},
+    {"--calibration", "FILE", "the calibration (default $XDG_CONFIG_HOME/orvisto/follow.conf)",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.calibration = v;
+         return true;
+     }},
+    {"--hold", "S", "seconds without the target before --lost applies (default 1)",
+     [](FollowOptions& o, const char* v, std::string& m) {
+         if (positive(v, 3600, o.hold)) return true;
+         m = std::string("--hold takes seconds, not \"") + v + "\"";
+         return false;
+     }},
+    {"--lost", "hold|home|sweep", "then stay (default), go to the rest pose, or search slowly",
+     [](FollowOptions& o, const char* v, std::string& m) {
+         if (lost_mode_named(v, o.lost)) return true;
+         m = std::string("--lost takes hold, home or sweep, not \"") + v + "\"";
+         return false;
+     }},
+    {"--servo-speed", "DEG_S", "how fast the servos turn (default 500, a micro servo's)",
+     [](FollowOptions& o, const char* v, std::string& m) {
+         if (positive(v, 10000, o.servo_speed) && o.servo_speed > 0) return true;
+         m = std::string("--servo-speed takes degrees a second, not \"") + v + "\"";
+         return false;
+     }},
+    {"--no-window", nullptr, "no window: one status line a second",
+     [](FollowOptions& o, const char*, std::string&) {
+         o.window = false;
+         return true;
+     }},
+    {"--trace", "FILE", "a row per frame: capture time, offsets, pose at capture, commands sent",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.trace = v;
+         return true;
+     }},
+    {"--help", nullptr, "this text",
+     [](FollowOptions& o, const char*, std::string&) { return o.help = true; }, true},
+};
+
+}  // namespace
+
+void print_usage(std::FILE* to, const char* program)
+{
+    std::fprintf(to, "usage: %s [options]\n%s", program, option_table::usage_lines(kOptions, 22).c_str());
+}
+
+bool parse_options(int argc, char** argv, FollowOptions& options, std::string& error)
+{
+    const option_table::Parse p = option_table::parse(kOptions, argc, argv, options);
+    switch (p.outcome) {
+    case option_table::Outcome::ok:
+        if (options.calibrate && options.no_board) {
+            error = "--calibrate turns the servos, and --no-board has none";
+            return false;
+        }
+        return true;
+    case option_table::Outcome::refused: error = p.message; return false;
+    case option_table::Outcome::bad_line: break;
+    }
+    const std::string arg = argv[p.next];
+    bool known = false;
+    for (const auto& o : kOptions) known = known || arg == o.name;
+    error = known ? arg + " wants a value" : "unknown option \"" + arg + "\"";
+    return false;
+}

@@ -1,0 +1,246 @@
+#include "Follow/follow_run.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include <opencv2/highgui.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "Board/board_version.h"
+#include "Board/servos.h"
+#include "Code/app/cameras.h"
+#include "Code/app/close_signals.h"
+#include "Code/app/display_check.h"
+#include "Code/fonction.h"
+#include "Code/vision/band_file.h"
+#include "Follow/board_port.h"
+#include "Follow/calibrate_run.h"
+#include "Follow/calibration_file.h"
+#include "Follow/follower.h"
+#include "Follow/frame_seen.h"
+
+namespace {
+
+constexpr char kWindow[] = "orvisto-follow";
+
+void say(const std::string& line) { std::fprintf(stderr, "orvisto-follow: %s\n", line.c_str()); }
+
+// The card's name of a camera node, when it is one.
+std::string card_of(const std::string& path)
+{
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(path, ec).string();
+    for (const VideoNode& n : video_nodes())
+        if (n.path == path || n.path == real) return n.card;
+    return "";
+}
+
+// The camera the options name, or the last node that captures video.
+std::optional<Source> chosen_camera(const FollowOptions& o)
+{
+    if (o.camera) return o.camera;
+    const std::vector<std::string> nodes = video_capture_nodes();
+    if (nodes.empty()) return std::nullopt;
+    Source s;
+    s.path = nodes.back();
+    return s;
+}
+
+std::string camera_line(const Source& s)
+{
+    std::string path = s.kind == Source::Kind::camera && s.path.empty() ? camera_node(s.index) : s.path;
+    if (path.empty()) return describe(s);
+    const std::string card = s.kind == Source::Kind::camera ? card_of(path) : "";
+    return card.empty() ? path : path + " (" + card + ")";
+}
+
+// One line for the window's foot or the terminal.
+class Status {
+public:
+    void frame(double now, double age, bool seen)
+    {
+        frames_.push_back(now);
+        age_ = age;
+        seen_ = seen;
+        trim(now);
+    }
+    void message(double now)
+    {
+        messages_.push_back(now);
+        trim(now);
+    }
+    std::string line() const
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "%.0f fps, frame age %.0f ms, target %s, %zu messages/s",
+                      double(frames_.size()), age_ * 1000, seen_ ? "seen" : "lost", messages_.size());
+        return text;
+    }
+
+private:
+    void trim(double now)
+    {
+        while (!frames_.empty() && frames_.front() <= now - 1) frames_.pop_front();
+        while (!messages_.empty() && messages_.front() <= now - 1) messages_.pop_front();
+    }
+    std::deque<double> frames_, messages_;
+    double age_ = 0;
+    bool seen_ = false;
+};
+
+// The annotated frame with the status line under it; false once the window
+// was closed or a key pressed.
+bool show(const cv::Mat& annotated, const std::string& status)
+{
+    cv::Mat view(annotated.rows + 24, annotated.cols, CV_8UC3, cv::Scalar(0, 0, 0));
+    annotated.copyTo(view(cv::Rect(0, 0, annotated.cols, annotated.rows)));
+    cv::putText(view, status, {6, annotated.rows + 17}, cv::FONT_HERSHEY_SIMPLEX, 0.5, {255, 255, 255}, 1,
+                cv::LINE_AA);
+    cv::imshow(kWindow, view);
+    if (cv::waitKey(1) >= 0) return false;
+    return cv::getWindowProperty(kWindow, cv::WND_PROP_VISIBLE) >= 1;
+}
+
+// The wiring: the calibration's, or the desk's default for frames this wide.
+struct Calibration {
+    bool ok = true;
+    std::optional<Wiring> wiring;
+};
+
+Calibration read_wiring(const FollowOptions& o, const std::string& path)
+{
+    std::error_code ec;
+    if (o.calibration.empty() && !std::filesystem::exists(path, ec)) return {};
+    std::string error;
+    std::optional<Wiring> w = read_calibration(path, error);
+    if (!w) {
+        say("bad calibration file " + path + ": " + error);
+        return {false, std::nullopt};
+    }
+    return {true, w};
+}
+
+}  // namespace
+
+int run_follow(const FollowOptions& o)
+{
+    Band band = kBuiltInBand;
+    if (!o.band.empty()) {
+        std::string error;
+        const std::optional<Band> b = read_band_file(o.band, error);
+        if (!b) {
+            say("bad band file " + o.band + ": " + error);
+            return 1;
+        }
+        band = *b;
+    }
+    const std::string calibration_path = o.calibration.empty() ? default_calibration_path() : o.calibration;
+    Calibration calibration;
+    if (!o.calibrate) {
+        calibration = read_wiring(o, calibration_path);
+        if (!calibration.ok) return 1;
+    }
+    if (o.window && !display_available()) return 1;
+
+    const std::optional<Source> camera = chosen_camera(o);
+    if (!camera) {
+        say("no camera that captures video");
+        return 1;
+    }
+    std::unique_ptr<FrameSource> source = opener(*camera)();
+    if (!source) {
+        say("cannot open the camera " + camera_line(*camera));
+        return 1;
+    }
+    std::printf("camera: %s\n", camera_line(*camera).c_str());
+
+    BoardPort port;
+    const std::string board = o.board.empty() ? default_board_path() : o.board;
+    if (!o.no_board) {
+        std::string error;
+        if (!port.open(board, error)) {
+            say("cannot open the board's port " + board + ": " + error);
+            return 1;
+        }
+        const std::string answer = port.ask_version();
+        if (answer.rfind(BOARD_FIRMWARE_NAME " ", 0) == 0)
+            std::printf("board: %s answers \"%s\"\n", board.c_str(), answer.c_str());
+        else
+            std::printf("board: no answer from %s to \"?\" within %.1f s; sending anyway\n", board.c_str(),
+                        BoardPort::kAnswerWait);
+    }
+    std::fflush(stdout);
+
+    const CloseOnSignals signals;
+    if (o.calibrate) return calibrate_mount(*source, port, band, calibration_path, signals);
+
+    FollowSettings settings;
+    settings.servo_speed = o.servo_speed;
+    settings.lost = o.lost;
+    settings.hold = o.hold;
+    std::optional<Follower> follower;
+    std::ofstream trace;
+    if (!o.trace.empty()) {
+        trace.open(o.trace);
+        trace << "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt\n";
+    }
+
+    const FrameSource::Clock::time_point start = source->now();
+    const auto seconds = [&](FrameSource::Clock::time_point t) {
+        return std::chrono::duration<double>(t - start).count();
+    };
+    Status status;
+    double last_line = 0;
+    // Sized to the frame, without the toolbar that would crowd it.
+    if (o.window) cv::namedWindow(kWindow, cv::WINDOW_AUTOSIZE | cv::WINDOW_GUI_NORMAL);
+    cv::Mat frame;
+    while (!signals.requested() && source->read(frame)) {
+        const double captured = seconds(source->captured_at());
+        const double now = seconds(source->now());
+        const FrameSeen seen = locate_target(frame, band);
+        if (!follower) {
+            settings.wiring = calibration.wiring.value_or(default_wiring(frame.cols));
+            follower.emplace(settings, WholePose{START_PAN, START_TILT}, false);
+        }
+        follower->frame(captured, seen.offset, now);
+        status.frame(now, now - captured, seen.offset.has_value());
+        std::optional<LineWriter::Message> sent;
+        if (!o.no_board) {
+            sent = follower->take(now);
+            if ((sent && !port.write(sent->bytes)) || !port.present()) {
+                say("the board at " + board + " is gone");
+                return 1;
+            }
+            if (sent) status.message(now);
+        }
+        if (trace.is_open()) {
+            const Pose p = follower->pose_at(captured);
+            trace << captured << ',';
+            if (seen.offset) trace << seen.offset->dx << ',' << seen.offset->dy << ",1,";
+            else trace << ",,0,";
+            trace << p.pan << ',' << p.tilt << ',';
+            if (sent) trace << sent->angles.pan << ',' << sent->angles.tilt;
+            else trace << ',';
+            trace << '\n' << std::flush;
+        }
+        if (o.window) {
+            Affichage_Tracking(frame, seen.x, seen.y, frame.cols, frame.rows);
+            if (!show(frame, status.line())) break;
+        } else if (now - last_line >= 1) {
+            last_line = now;
+            std::printf("%s\n", status.line().c_str());
+            std::fflush(stdout);
+        }
+    }
+    if (o.window) {
+        cv::destroyAllWindows();
+        cv::waitKey(1);
+    }
+    return 0;
+}

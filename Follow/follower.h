@@ -1,0 +1,79 @@
+// The control law: the follower's whole mind, on a clock it is handed.
+//
+// Each frame's target offset becomes an absolute bearing: the pose the servos
+// had at the frame's capture (from the commands sent, their times and the
+// servos' speed) plus the offset's angle. Steering toward the bearing, rather
+// than by the offset, means an old frame cannot make the mount overshoot: the
+// frame's age only delays the answer. An alpha-beta filter on each bearing
+// gives the target's rate, which is fed forward across the frame's age and
+// the board's own delay. A frame whose capture fell while the servos may
+// still have been turning (any servo from 60 degrees a second to an instant
+// one) is not measured: its pose is not known. A dead band with hysteresis
+// keeps a still target from sending anything. Every figure is in degrees and
+// seconds, so it holds at any frame rate, latency and servo speed.
+#pragma once
+
+#include <optional>
+
+#include "Follow/alpha_beta.h"
+#include "Follow/bearing.h"
+#include "Follow/dead_band.h"
+#include "Follow/line_writer.h"
+#include "Follow/lost_policy.h"
+#include "Follow/motion.h"
+#include "Follow/pose_history.h"
+#include "Sim/rig/servo.h"
+
+struct FollowSettings {
+    Wiring wiring = default_wiring(640);  // the desk's, at its frame width
+    double servo_speed = Servo::kDefaultSpeed;  // degrees a second, as the rig's servos
+    LostMode lost = LostMode::hold;
+    double hold = 1;  // seconds without the target before `lost` applies
+
+    // The law's constants.
+    double filter_time = 0.03;  // the alpha-beta filter's time constant (s)
+    double jump = 3;            // a bearing this far off the prediction is a new place (deg)
+    double trusted = 0.25;      // a pose known this closely is measured from (deg)
+    double dead_enter = 0.5;    // the dead band closes within this error (deg)
+    double dead_leave = 0.8;    // and opens beyond this one (deg)
+    double moving = 0.5;        // a target that moved this far (deg)
+    double moving_window = 0.5; // within this long (s) is followed at once
+    double servo_wait = 0.01;   // from a message's last byte to the servo acting on it (s):
+                                // half of the board's 20 ms pulse period
+    double horizon = 0.1;       // the slew limit's look-ahead (s)
+};
+
+class Follower {
+public:
+    // The servos stand at `start`; `known`: the board is known to hold it
+    // (else the first angles are sent whatever they are).
+    Follower(const FollowSettings& settings, WholePose start, bool known);
+
+    struct Seen {
+        double dx, dy;  // pixels right of and below the frame's centre
+    };
+    // A frame captured at `captured`, handled at `now` (seconds); the
+    // target's offset when the locator found it.
+    void frame(double captured, std::optional<Seen> target, double now);
+
+    // The message to write at `now`, when one is due and the line is free.
+    std::optional<LineWriter::Message> take(double now);
+
+    // The servos' pose at t, as the follower reckons it.
+    Pose pose_at(double t) const { return history_.at(t); }
+    bool searching() const { return lost_.searching(); }
+
+private:
+    void steer(Pose wanted, double now, bool moving_pan, bool moving_tilt);
+
+    FollowSettings s_;
+    PoseHistory history_;
+    LineWriter writer_;
+    AlphaBeta pan_, tilt_;
+    DeadBand pan_band_, tilt_band_;
+    Motion pan_motion_, tilt_motion_;
+    LostPolicy lost_;
+    WholePose commanded_;
+    std::optional<double> last_capture_;
+    double interval_ = 1 / 30.0;  // between captures, as the frames tell
+};

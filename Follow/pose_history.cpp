@@ -1,0 +1,75 @@
+#include "Follow/pose_history.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+double slewed(double from, double to, double speed, double elapsed)
+{
+    const double reach = speed * std::max(0.0, elapsed);
+    if (std::abs(to - from) <= reach) return to;
+    return to > from ? from + reach : from - reach;
+}
+
+namespace {
+
+Pose slewed_pose(Pose from, Pose to, double speed, double elapsed)
+{
+    return {slewed(from.pan, to.pan, speed, elapsed), slewed(from.tilt, to.tilt, speed, elapsed)};
+}
+
+}  // namespace
+
+PoseHistory::PoseHistory(Pose start, double speed, double spread) : speed_(speed), spread_(spread)
+{
+    entries_.push_back({-std::numeric_limits<double>::infinity(), start, start, start});
+}
+
+void PoseHistory::command(double at, Pose angles)
+{
+    const Entry& last = entries_.back();
+    at = std::max(at, last.time);
+    const double elapsed = at - last.time;
+    const Pose nominal = std::isinf(elapsed) ? last.target : slewed_pose(last.nominal, last.target, speed_, elapsed);
+    const Pose slow =
+        std::isinf(elapsed) ? last.target : slewed_pose(last.slow, last.target, kSlowestServo, elapsed);
+    entries_.push_back({at, angles, nominal, slow});
+}
+
+const PoseHistory::Entry& PoseHistory::entry_at(double t) const
+{
+    // The last command given at or before t; the start when there is none.
+    auto after = std::upper_bound(entries_.begin() + 1, entries_.end(), t,
+                                  [](double time, const Entry& e) { return time < e.time; });
+    return *(after - 1);
+}
+
+Pose PoseHistory::at(double t) const
+{
+    const Entry& e = entry_at(t);
+    if (std::isinf(e.time)) return e.target;
+    return slewed_pose(e.nominal, e.target, speed_, t - e.time);
+}
+
+Pose PoseHistory::slow_at(double t) const
+{
+    const Entry& e = entry_at(t);
+    if (std::isinf(e.time)) return e.target;
+    return slewed_pose(e.slow, e.target, kSlowestServo, t - e.time);
+}
+
+double PoseHistory::uncertainty(double t) const
+{
+    const Pose nominal = at(t);
+    // The slowest servo acting as late as it may; an instant one, as early
+    // as it may, stands at its target.
+    const Pose slow = slow_at(t - spread_);
+    const Pose instant = entry_at(t + spread_).target;
+    return std::max({std::abs(nominal.pan - slow.pan), std::abs(nominal.tilt - slow.tilt),
+                     std::abs(nominal.pan - instant.pan), std::abs(nominal.tilt - instant.tilt)});
+}
+
+void PoseHistory::forget_before(double t)
+{
+    while (entries_.size() > 1 && entries_[1].time <= t) entries_.pop_front();
+}

@@ -1,0 +1,55 @@
+// Where the servos stood at a past instant, from the commands they were sent:
+// each one turns at a fixed speed from where it stands toward the last angle
+// it got. Frames are old when they arrive, so the follower asks for the pose
+// at each frame's capture, not at its arrival.
+#pragma once
+
+#include <deque>
+
+#include "Follow/pose.h"
+
+class PoseHistory {
+public:
+    // The slowest servo the follower allows for: a common standard servo's
+    // 60 degrees a second. Poses that this and an instant servo disagree on
+    // by more than a fraction of a degree are not known.
+    static constexpr double kSlowestServo = 60;  // degrees a second
+
+    // At rest at `start` from the beginning of time; servos of `speed`
+    // degrees a second, which act on a command within `spread` seconds
+    // either side of the time it is given for.
+    PoseHistory(Pose start, double speed, double spread = 0);
+
+    // The servos get `angles` at time `at` (seconds), no earlier than the
+    // last command's.
+    void command(double at, Pose angles);
+
+    // The pose at t at the servos' speed; before the first command, the start.
+    Pose at(double t) const;
+    // How far, in degrees on either axis, the pose at t could be from at(t)
+    // for any servo between kSlowestServo and an instant one, acting on its
+    // commands anywhere within the spread.
+    double uncertainty(double t) const;
+    // The last angles commanded.
+    Pose commanded() const { return entries_.back().target; }
+
+    // Drops what no query from `t` on needs.
+    void forget_before(double t);
+
+private:
+    struct Entry {
+        double time;
+        Pose target;  // the angles commanded then
+        Pose nominal; // where the servos stood then, at their speed
+        Pose slow;    // and at kSlowestServo
+    };
+    const Entry& entry_at(double t) const;
+    Pose slow_at(double t) const;
+
+    double speed_, spread_;
+    std::deque<Entry> entries_;  // never empty; the first is the start
+};
+
+// Where a servo stands `elapsed` seconds after it was at `from` and told
+// `to`, turning at `speed` degrees a second.
+double slewed(double from, double to, double speed, double elapsed);

@@ -1,0 +1,58 @@
+// The bearing of a target from its offset and the pose at capture.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "Follow/bearing.h"
+
+namespace {
+
+TEST(Bearing, DegreesPerPixelFromTheFieldOfView)
+{
+    // 640 pixels across 60 degrees: a pinhole whose focal length is
+    // 320 / tan(30 degrees), 554.3 pixels.
+    const Wiring w = default_wiring(640);
+    EXPECT_NEAR(w.degrees_per_pixel, std::atan(1 / 554.256) * 180 / M_PI, 1e-4);
+    EXPECT_NEAR(offset_angle(320, w.degrees_per_pixel), 30, 1e-9);  // the frame's edge
+    EXPECT_NEAR(offset_angle(-320, w.degrees_per_pixel), -30, 1e-9);
+}
+
+struct Wired {
+    const char* name;
+    bool swapped;
+    int pan_sign, tilt_sign;
+    Pose expected;  // for a target 320 px right, 0 px below, at pose 100, 90
+};
+void PrintTo(const Wired& w, std::ostream* os) { *os << w.name; }
+
+class BearingWiring : public testing::TestWithParam<Wired> {};
+
+TEST_P(BearingWiring, TheServoThatMovesTheTargetAlongXTurnsAgainstIt)
+{
+    Wiring w = default_wiring(640);
+    w.swapped = GetParam().swapped;
+    w.pan_sign = GetParam().pan_sign;
+    w.tilt_sign = GetParam().tilt_sign;
+    const Pose b = bearing({100, 90}, 320, 0, w);
+    EXPECT_NEAR(b.pan, GetParam().expected.pan, 1e-9);
+    EXPECT_NEAR(b.tilt, GetParam().expected.tilt, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Wirings, BearingWiring,
+    testing::Values(Wired{"desk", false, +1, -1, {70, 90}},       // lower pan turns the view right
+                    Wired{"inverted_pan", false, -1, -1, {130, 90}},
+                    Wired{"swapped", true, +1, -1, {100, 120}},   // tilt moves it along x, upward
+                    Wired{"swapped_inverted", true, +1, +1, {100, 60}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Bearing, AlongYTheTiltTurns)
+{
+    const Wiring w = default_wiring(640);
+    // Below the centre: the desk's tilt rises to turn the view down.
+    const Pose b = bearing({100, 100}, 0, 100, w);
+    EXPECT_EQ(b.pan, 100);
+    EXPECT_NEAR(b.tilt, 100 + offset_angle(100, w.degrees_per_pixel), 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+// The control law in a closed loop on a millisecond clock: a camera that is
+// 33 to 166 ms late, servos of 60 to 500 degrees a second, the same gains for
+// all. The tests check behaviour: it settles without oscillating, sends
+// nothing at rest, moves nothing while the target is hidden. The figures are
+// printed, for the record, not checked.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Board/servos.h"
+#include "tests/follow/desk_model.h"
+
+namespace follow_test {
+namespace {
+
+// When a scenario's target starts doing its thing: half way between two
+// captures, as likely as any other instant.
+constexpr double kAt = 3.0 + 0.5 / 30;
+const Pose kCentre{START_PAN, START_TILT};
+
+// A third of the frame to the right; with `down`, as far again downward.
+TargetPath step_target(double down = 0)
+{
+    return [down](double t) {
+        if (t < kAt) return kCentre;
+        return Pose{kCentre.pan - third_of_frame_degrees(), kCentre.tilt + down};
+    };
+}
+TargetPath still_target()
+{
+    return [](double) { return Pose{kCentre.pan - 3.3, kCentre.tilt + 2.2}; };
+}
+TargetPath ramp_target()
+{
+    return [](double t) { return Pose{kCentre.pan - 20 * std::clamp(t - kAt, 0.0, 2.0), kCentre.tilt}; };
+}
+TargetPath sine_target()
+{
+    return [](double t) { return Pose{kCentre.pan + 5 * std::sin(2 * M_PI * 0.5 * t), kCentre.tilt}; };
+}
+// Hidden from `from` for `hidden` seconds.
+TargetPath hidden(TargetPath path, double from, double hidden)
+{
+    return [=](double t) -> std::optional<Pose> {
+        if (t >= from && t < from + hidden) return std::nullopt;
+        return path(t);
+    };
+}
+TargetPath occlude_target()
+{
+    return hidden([](double) { return Pose{kCentre.pan - third_of_frame_degrees(), kCentre.tilt}; }, kAt, 1);
+}
+
+double err(const Capture& c) { return std::hypot(c.err_x, c.err_y); }
+
+// From `from`, when the error is within `px` and stays so for `hold`
+// seconds and to the end; NaN when never.
+double settles(const std::vector<Capture>& rows, double from, double px = 10, double hold = 1)
+{
+    double since = NAN;
+    for (const Capture& c : rows) {
+        if (c.t < from) continue;
+        if (!c.seen || err(c) > px) since = NAN;
+        else if (std::isnan(since)) since = c.t;
+    }
+    if (std::isnan(since) || rows.back().t - since < std::min(hold, rows.back().t - from - 1e-9)) return NAN;
+    return since - from;
+}
+
+// How far the error swings past zero, against its direction at `from`.
+double overshoot(const std::vector<Capture>& rows, double from)
+{
+    double most = 0, ux = 0, uy = 0;
+    for (const Capture& c : rows) {
+        if (c.t < from || !c.seen) continue;
+        if (ux == 0 && uy == 0) {
+            ux = c.err_x / err(c);
+            uy = c.err_y / err(c);
+        }
+        most = std::max(most, -(c.err_x * ux + c.err_y * uy));
+    }
+    return most;
+}
+
+int messages_between(const std::vector<Capture>& rows, double from, double to)
+{
+    int at_from = -1, at_to = 0;
+    for (const Capture& c : rows) {
+        if (c.t >= from && at_from < 0) at_from = c.messages;
+        if (c.t <= to) at_to = c.messages;
+    }
+    return at_to - at_from;
+}
+
+double largest_error(const std::vector<Capture>& rows, double from, double to)
+{
+    double most = 0;
+    for (const Capture& c : rows)
+        if (c.t >= from && c.t <= to) most = std::max(most, std::abs(c.err_x));
+    return most;
+}
+
+double mean_error(const std::vector<Capture>& rows, double from, double to)
+{
+    double sum = 0;
+    int n = 0;
+    for (const Capture& c : rows)
+        if (c.t >= from && c.t <= to) sum += c.err_x, ++n;
+    return sum / n;
+}
+
+double moved(const std::vector<Capture>& rows, double from, double to)
+{
+    Pose start{};
+    bool have = false;
+    double most = 0;
+    for (const Capture& c : rows) {
+        if (c.t < from || c.t > to) continue;
+        if (!have) start = c.pose, have = true;
+        most = std::max({most, std::abs(c.pose.pan - start.pan), std::abs(c.pose.tilt - start.tilt)});
+    }
+    return most;
+}
+
+struct Condition {
+    double latency, speed;
+};
+
+std::string name(const Condition& c)
+{
+    return std::to_string(int(std::lround(c.latency * 1000))) + "ms_" + std::to_string(int(c.speed)) + "deg_s";
+}
+
+class FollowerOnTheDesk : public testing::TestWithParam<Condition> {
+protected:
+    DeskSetup desk() const
+    {
+        DeskSetup d;
+        d.latency = GetParam().latency;
+        d.servo_speed = GetParam().speed;
+        return d;
+    }
+    // The same gains everywhere; the servo speed the follower assumes is the
+    // desk's default, whatever the servos really do.
+    FollowSettings settings;
+};
+
+TEST_P(FollowerOnTheDesk, StepSettlesWithoutOscillatingThenSendsNothing)
+{
+    const auto rows = run_desk(desk(), settings, step_target(), 8);
+    const double settle = settles(rows, kAt);
+    EXPECT_FALSE(std::isnan(settle)) << "never within 10 px for good";
+    EXPECT_LT(overshoot(rows, kAt), 10);
+    EXPECT_EQ(messages_between(rows, kAt + 1.5, 8), 0);
+}
+
+TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
+{
+    const auto ramp = run_desk(desk(), settings, ramp_target(), 7);
+    EXPECT_LT(largest_error(ramp, kAt + 0.5, kAt + 2), 30);
+    // A moving target is followed at once, not in steps of the dead band:
+    // on average within half a degree.
+    EXPECT_LT(std::abs(mean_error(ramp, kAt + 0.5, kAt + 2)), 0.5 / default_wiring(640).degrees_per_pixel);
+    EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
+    // A slow drift too, which the dead band alone would follow a step
+    // behind: on average it stays centred.
+    const auto drift = run_desk(desk(), settings, [](double t) { return Pose{kCentre.pan - 2 * std::max(t - 1, 0.0), kCentre.tilt}; }, 7);
+    EXPECT_LT(std::abs(mean_error(drift, 2, 7)), 1.5);
+    // Less than the sine's own swing: the mount goes with it, neither
+    // standing still nor swinging wider.
+    const auto sine = run_desk(desk(), settings, sine_target(), 8);
+    EXPECT_LT(largest_error(sine, 3, 8), 5 / default_wiring(640).degrees_per_pixel);
+}
+
+TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
+{
+    const auto rows = run_desk(desk(), settings, occlude_target(), 6);
+    EXPECT_EQ(messages_between(rows, kAt, kAt + 1), 0);
+    EXPECT_EQ(moved(rows, kAt, kAt + 1), 0);
+    EXPECT_FALSE(std::isnan(settles(rows, kAt + 1, 10, 1)));
+    // One frame without it, the target standing still inside the dead band:
+    // nothing at all, as if the frame had shown it where it stood.
+    const TargetPath inside = [](double) { return Pose{kCentre.pan - 0.4, kCentre.tilt + 0.4}; };
+    const auto dropout = run_desk(desk(), settings, hidden(inside, 5, 1 / 30.0), 8);
+    EXPECT_EQ(dropout.back().messages, 0) << messages_between(dropout, 0, 5) << " before the dropout";
+}
+
+const Condition kConditions[] = {{0.033, 60}, {0.033, 150}, {0.033, 300}, {0.033, 500},
+                                 {0.1, 60},   {0.1, 150},   {0.1, 300},   {0.1, 500},
+                                 {0.166, 60}, {0.166, 150}, {0.166, 300}, {0.166, 500}};
+
+INSTANTIATE_TEST_SUITE_P(Conditions, FollowerOnTheDesk, testing::ValuesIn(kConditions),
+                         [](const auto& info) { return name(info.param); });
+
+TEST(FollowerAtRest, AStillTargetGetsNoMessageForHalfAMinute)
+{
+    const auto rows = run_desk({}, {}, still_target(), 35);
+    EXPECT_LE(err(rows.back()), 10);
+    EXPECT_EQ(messages_between(rows, 5, 35), 0);
+}
+
+struct Wired {
+    const char* name;
+    bool swapped;
+    int pan_sign, tilt_sign;
+};
+void PrintTo(const Wired& w, std::ostream* os) { *os << w.name; }
+
+class FollowerWiring : public testing::TestWithParam<Wired> {
+protected:
+    DeskSetup desk() const
+    {
+        DeskSetup d;
+        d.wiring.swapped = GetParam().swapped;
+        d.wiring.pan_sign = GetParam().pan_sign;
+        d.wiring.tilt_sign = GetParam().tilt_sign;
+        return d;
+    }
+};
+
+TEST_P(FollowerWiring, CentresOnceToldHowTheMountIsWired)
+{
+    FollowSettings told;
+    told.wiring = desk().wiring;
+    const auto rows = run_desk(desk(), told, step_target(10), 6);
+    EXPECT_FALSE(std::isnan(settles(rows, kAt)));
+    EXPECT_LT(overshoot(rows, kAt), 10);
+}
+
+TEST_P(FollowerWiring, TurnsAwayWhenItAssumesTheDesksWiring)
+{
+    const auto rows = run_desk(desk(), {}, step_target(10), 6);
+    EXPECT_TRUE(std::isnan(settles(rows, kAt)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Wrong, FollowerWiring,
+                         testing::Values(Wired{"inverted_pan", false, -1, -1}, Wired{"inverted_tilt", false, +1, +1},
+                                         Wired{"swapped", true, +1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FollowerLost, HomeGoesToRestAndSweepFindsTheTargetAgain)
+{
+    FollowSettings home;
+    home.lost = LostMode::home;
+    // Centred a third off, then gone for good at 3 s.
+    const TargetPath gone = [](double t) -> std::optional<Pose> {
+        if (t >= kAt) return std::nullopt;
+        return Pose{kCentre.pan - third_of_frame_degrees(), kCentre.tilt};
+    };
+    const auto rows = run_desk({}, home, gone, 6);
+    EXPECT_EQ(moved(rows, kAt, kAt + 1), 0);  // --hold 1: still in its place
+    EXPECT_NEAR(rows.back().pose.pan, REST_PAN, 1e-9);
+    EXPECT_NEAR(rows.back().pose.tilt, REST_TILT, 1e-9);
+
+    // Hidden for 2 s, then back 40 degrees away, out of the picture: the
+    // sweep finds it and the follower centres it.
+    FollowSettings sweep;
+    sweep.lost = LostMode::sweep;
+    const TargetPath moved_away = [](double t) -> std::optional<Pose> {
+        if (t >= kAt && t < kAt + 2) return std::nullopt;
+        return Pose{t < kAt ? kCentre.pan : kCentre.pan - 40, kCentre.tilt};
+    };
+    const auto found = run_desk({}, sweep, moved_away, 20);
+    EXPECT_GT(moved(found, kAt + 1, kAt + 2), 5);  // it searched
+    EXPECT_FALSE(std::isnan(settles(found, kAt + 2, 10, 2)));
+}
+
+// The figures of the table, at each condition; printed.
+TEST(FollowerFigures, PrintsTheTable)
+{
+    std::printf("latency_ms servo_deg_s  floor_s step_s over_px  ramp_lag_px ramp_max_px  sine_px  "
+                "still_msg_s  occl_moved_deg occl_back_s\n");
+    for (const Condition& c : kConditions) {
+        DeskSetup d;
+        d.latency = c.latency;
+        d.servo_speed = c.speed;
+        const FollowSettings s;
+        const auto step = run_desk(d, s, step_target(), 8);
+        const auto ramp = run_desk(d, s, ramp_target(), 7);
+        const auto sine = run_desk(d, s, sine_target(), 10);
+        const auto still = run_desk(d, s, still_target(), 35);
+        const auto occl = run_desk(d, s, occlude_target(), 7);
+        const double floor = 1 / d.fps + d.latency + third_of_frame_degrees() / c.speed;
+        std::printf("%10.0f %11.0f  %7.3f %6.3f %7.1f  %11.1f %11.1f  %7.1f  %11.2f  %14.2f %11.3f\n",
+                    c.latency * 1000, c.speed, floor, settles(step, kAt), overshoot(step, kAt),
+                    mean_error(ramp, kAt + 0.5, kAt + 2), largest_error(ramp, kAt + 0.5, kAt + 2),
+                    largest_error(sine, 3, 10), messages_between(still, 5, 35) / 30.0, moved(occl, kAt, kAt + 1),
+                    settles(occl, kAt + 1));
+    }
+}
+
+}  // namespace
+}  // namespace follow_test

@@ -1,0 +1,86 @@
+#include "tests/follow/desk_model.h"
+
+#include <cmath>
+#include <deque>
+
+#include "Board/servos.h"
+#include "Follow/pose_history.h"
+
+namespace follow_test {
+
+namespace {
+
+constexpr double kPulse = 0.02;  // the board's servo frame
+
+// Where a target at bearing b appears from pose p, for a mount so wired.
+void offset_seen(Pose b, Pose p, const Wiring& w, double& dx, double& dy)
+{
+    const double dpx = std::tan(w.degrees_per_pixel * M_PI / 180);
+    // The servo along x turned sign degrees of target motion per degree.
+    const double along_x = w.swapped ? (p.tilt - b.tilt) * w.tilt_sign : (p.pan - b.pan) * w.pan_sign;
+    const double along_y = w.swapped ? (p.pan - b.pan) * w.pan_sign : (p.tilt - b.tilt) * w.tilt_sign;
+    dx = std::tan(along_x * M_PI / 180) / dpx;
+    dy = std::tan(along_y * M_PI / 180) / dpx;
+}
+
+struct Frame {
+    double captured, handed;
+    std::optional<Follower::Seen> seen;
+};
+
+}  // namespace
+
+double third_of_frame_degrees() { return offset_angle(640 / 3.0, default_wiring(640).degrees_per_pixel); }
+
+std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings, const TargetPath& target,
+                              double duration)
+{
+    Follower follower(settings, {START_PAN, START_TILT}, true);
+    Pose servo{START_PAN, START_TILT}, told = servo;
+    std::deque<std::pair<double, WholePose>> arriving;  // when the board acts, and on what
+    std::deque<Frame> frames;
+    std::vector<Capture> rows;
+    int messages = 0, next_capture = 0;
+    unsigned noise = 12345;
+    const auto jitter = [&] {
+        noise = noise * 1103515245u + 12345u;
+        return desk.jitter_px * ((noise >> 16) % 2001 / 1000.0 - 1);
+    };
+
+    for (int ms = 0; ms <= int(duration * 1000); ++ms) {
+        const double t = ms / 1000.0;
+        while (!arriving.empty() && arriving.front().first <= t) {
+            told = {double(arriving.front().second.pan), double(arriving.front().second.tilt)};
+            arriving.pop_front();
+            ++messages;
+        }
+        if (ms > 0) {
+            servo.pan = slewed(servo.pan, told.pan, desk.servo_speed, 0.001);
+            servo.tilt = slewed(servo.tilt, told.tilt, desk.servo_speed, 0.001);
+        }
+        if (t + 1e-9 >= next_capture / desk.fps) {
+            const std::optional<Pose> b = target(t);
+            Capture c{t, b.value_or(Pose{}), servo, b.has_value(), 0, 0, messages};
+            Frame f{t, t + desk.latency, std::nullopt};
+            if (b) offset_seen(*b, servo, desk.wiring, c.err_x, c.err_y);
+            // Out of the picture is out of sight.
+            c.seen = b && std::abs(c.err_x) < 320 && std::abs(c.err_y) < 240;
+            if (c.seen) f.seen = Follower::Seen{c.err_x + jitter(), c.err_y + jitter()};
+            rows.push_back(c);
+            frames.push_back(f);
+            ++next_capture;
+        }
+        while (!frames.empty() && frames.front().handed <= t + 1e-9) {
+            follower.frame(frames.front().captured, frames.front().seen, t);
+            frames.pop_front();
+        }
+        if (const auto m = follower.take(t)) {
+            // The board acts on it at the first pulse after its last byte.
+            const double acts = std::ceil(m->sent_by / kPulse) * kPulse;
+            arriving.emplace_back(acts, m->angles);
+        }
+    }
+    return rows;
+}
+
+}  // namespace follow_test

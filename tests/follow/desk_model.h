@@ -1,0 +1,43 @@
+// A desk in a test's hands: a target's true bearing, a camera that captures
+// at a fixed rate and hands each frame over a latency later, a board that
+// takes the line's bytes at 9600 baud and acts on them at its next servo
+// pulse, and servos that turn at their speed toward the angle they got. The
+// follower's core runs in it on a millisecond clock.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "Follow/follower.h"
+
+namespace follow_test {
+
+struct DeskSetup {
+    double latency = 0.1;        // capture to hand-over (s)
+    double servo_speed = 500;    // the real servos' (deg/s)
+    double fps = 30;
+    Wiring wiring = default_wiring(640);  // how the mount is really wired
+    double jitter_px = 0.5;      // the centroid's flicker, either way
+};
+
+// The servo angles that centre the target at t; none while it is hidden.
+using TargetPath = std::function<std::optional<Pose>(double t)>;
+
+struct Capture {
+    double t;
+    Pose target;    // its true bearing
+    Pose pose;      // the servos' at the capture
+    bool seen;
+    double err_x, err_y;  // the target's offset in the picture (px)
+    int messages;   // whole messages the board took so far
+};
+
+// Runs the follower for `duration` seconds; a row per capture.
+std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings, const TargetPath& target,
+                              double duration);
+
+// The bearing of a target a third of the frame's width right of centre, at rest.
+double third_of_frame_degrees();
+
+}  // namespace follow_test
