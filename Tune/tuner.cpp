@@ -6,8 +6,8 @@
 
 #include <opencv2/highgui.hpp>
 
-#include "Code/app/camera_controls.h"
-#include "Code/app/close_signals.h"
+#include "Common/camera_controls.h"
+#include "Common/close_signals.h"
 #include "Tune/faces_view.h"
 #include "Code/fonction.h"
 #include "Tune/located_view.h"

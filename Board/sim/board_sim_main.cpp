@@ -13,7 +13,7 @@
 #include <string>
 
 #include "Board/sim/mcu_board.h"
-#include "Code/app/option_table.h"
+#include "Common/option_table.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "tests/support/display.h"
-#include "tests/tracker/sim_trace.h"
+#include "tests/support/sim_trace.h"
 #include "tests/install/user_world.h"
 
 namespace {

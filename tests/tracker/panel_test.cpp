@@ -11,7 +11,7 @@
 
 #include "Code/app/panel.h"
 #include "tests/support/pty.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

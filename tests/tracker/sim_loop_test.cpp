@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/support/pty.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
-#include "Code/app/jpeg_scan.h"
-#include "Code/app/striped_jpeg.h"
+#include "Code/frame_file/jpeg_scan.h"
+#include "Code/frame_file/striped_jpeg.h"
 
 namespace {
 
