@@ -11,6 +11,7 @@
 
 #include "Common/display_check.h"
 #include "Code/app/frame_loop.h"
+#include "Board/sim/mcu_settings.h"
 #include "Sim/rig/mcu_mount_board.h"
 #include "Sim/rig/mount.h"
 #include "Sim/sim_options.h"

@@ -9,7 +9,8 @@
 #include "Common/camera_controls.h"
 #include "Common/close_signals.h"
 #include "Tune/faces_view.h"
-#include "Code/fonction.h"
+#include "Code/vision/overlay.h"
+#include "Code/vision/tuning.h"
 #include "Tune/located_view.h"
 #include "Tune/teach.h"
 

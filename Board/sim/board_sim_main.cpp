@@ -13,6 +13,7 @@
 #include <string>
 
 #include "Board/sim/mcu_board.h"
+#include "Board/sim/mcu_settings.h"
 #include "Common/option_table.h"
 
 namespace {

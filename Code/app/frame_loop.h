@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "Code/fonction.h"
 #include "Code/frame_file/frame_file.h"
 #include "Common/frame_source.h"
 #include "Code/app/loop_input.h"

@@ -1,10 +1,15 @@
-// The loop's way to the motor board.
+// The motor link: the board's two lines a command, and the loop's way to it.
 #pragma once
 
 #include <string>
 #include <utility>
 
-#include "Code/fonction.h"
+// Default device of the motor board.
+#define MOTOR_DEVICE "/dev/ttyACM0"
+// Sends pan then tilt as two "%d\n" lines; exits with status 1 when the
+// device cannot be opened.
+void controle_moteur(const double* angle);
+void controle_moteur(const double* angle, const char* device);
 
 class MotorLink {
 public:

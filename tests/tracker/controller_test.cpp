@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/fonction.h"
+#include "Code/motor/controller.h"
 #include "tests/tracker/loop_fakes.h"
 #include "Code/app/tracking_step.h"
 

@@ -20,7 +20,8 @@
 #include <opencv2/videoio.hpp>
 
 #include "tests/support/display.h"
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
+#include "Code/vision/ring.h"
 #include "tests/support/process.h"
 #include "tests/support/qt_slider.h"
 #include "tests/support/run_dir.h"

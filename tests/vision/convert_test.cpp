@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/fonction.h"
+#include "Code/vision/frame_convert.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

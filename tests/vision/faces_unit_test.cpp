@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core/utils/logger.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/faces.h"
 #include "tests/support/run_dir.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/overlay.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/highgui.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/tuning.h"
 #include "tests/vision/highgui_display.h"
 #include "tests/support/qt_slider.h"
 
