@@ -19,13 +19,13 @@ void pause_s(double seconds)
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
-class SignalBurstTest : public testing::TestWithParam<int> {};
+class SignalBurstRun : public testing::TestWithParam<int> {};
 
 // `timeout`, when its time is up or when it is itself signalled, sends the
 // signal to its child and then to its process group, which holds the child:
 // two signals within microseconds, or a little more apart when the
 // supervisor is slow. Either way one request to close.
-TEST_P(SignalBurstTest, CountsAsOneRequestToClose)
+TEST_P(SignalBurstRun, CountsAsOneRequestToClose)
 {
     const int signal = GetParam();
     // Back to back the second one lands after the first was taken in only
@@ -46,7 +46,7 @@ TEST_P(SignalBurstTest, CountsAsOneRequestToClose)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseSignals, SignalBurstTest, testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(CloseSignals, SignalBurstRun, testing::Values(SIGTERM, SIGINT),
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "Sigterm" : "Sigint");
                          });
@@ -61,9 +61,9 @@ struct Insisting {
 
 void PrintTo(const Insisting& i, std::ostream* os) { *os << i.name; }
 
-class InsistingTest : public testing::TestWithParam<Insisting> {};
+class InsistingSignal : public testing::TestWithParam<Insisting> {};
 
-TEST_P(InsistingTest, SecondSignalWellAfterTheFirstEndsAStuckRunAtOnce)
+TEST_P(InsistingSignal, SecondSignalWellAfterTheFirstEndsAStuckRunAtOnce)
 {
     const Insisting who = GetParam();
     SimRun run;
@@ -88,7 +88,7 @@ TEST_P(InsistingTest, SecondSignalWellAfterTheFirstEndsAStuckRunAtOnce)
     EXPECT_EQ(r.signal, who.signal) << strsignal(r.signal);
 }
 
-INSTANTIATE_TEST_SUITE_P(CloseSignals, InsistingTest,
+INSTANTIATE_TEST_SUITE_P(CloseSignals, InsistingSignal,
                          testing::Values(Insisting{"CtrlCAgain", SIGINT, true},
                                          Insisting{"SigtermAgain", SIGTERM, false}),
                          [](const auto& info) { return std::string(info.param.name); });
