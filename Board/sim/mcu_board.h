@@ -14,14 +14,6 @@
 #include "Board/sim/mcu_settings.h"
 #include "Board/sim/serial_pty.h"
 
-// The last complete pulse of each servo and the time between the starts of
-// its last two pulses, in microseconds of the microcontroller's time; 0
-// until measured.
-struct ServoPulses {
-    double pan_us = 0, tilt_us = 0;
-    double pan_period_us = 0, tilt_period_us = 0;
-};
-
 // Like an Uno, the board resets whenever DTR rises: on the first open after
 // it is plugged in, and on every open after a close with HUPCL set.
 class McuBoard {

@@ -27,6 +27,14 @@ struct McuBoardSettings {
 constexpr long kMaxBootWaitMs = 60'000;
 bool parse_boot_wait_ms(const std::string& text, double& ms);
 
+// The last complete pulse of each servo and the time between the starts of
+// its last two pulses, in microseconds of the microcontroller's time; 0
+// until measured.
+struct ServoPulses {
+    double pan_us = 0, tilt_us = 0;
+    double pan_period_us = 0, tilt_period_us = 0;
+};
+
 // Angle in degrees that a pulse width encodes under the hobby-servo
 // convention (544 us at 0, 2400 us at 180).
 double angle_for_pulse(double pulse_us);
