@@ -101,7 +101,7 @@ BENCH_LOOP_FRAMES ?= 10000
 BENCH_BASELINE    ?=
 bench: build
 	cmake --build $(BUILD) --target vision_bench -j$(JOBS)
-	$(BUILD)/bench/vision_bench --photo $(BENCH_PHOTO) --peer bench/vision_peer.py \
+	$(BUILD)/bench/vision_bench --photo $(BENCH_PHOTO) --peer DevTools/Bench/vision_peer.py \
 	  --python /usr/bin/python3 --csv $(BUILD)/bench/vision-bench.csv
-	/usr/bin/python3 bench/loop_bench.py $(BUILD)/bench/loop-bench.csv $(BENCH_LOOP_FRAMES) \
+	/usr/bin/python3 DevTools/Bench/loop_bench.py $(BUILD)/bench/loop-bench.csv $(BENCH_LOOP_FRAMES) \
 	  $(BENCH_PHOTO) ours=$(BUILD)/orvisto-sim $(BENCH_BASELINE)

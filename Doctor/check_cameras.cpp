@@ -6,8 +6,8 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "Code/app/camera_controls.h"
-#include "Code/app/cameras.h"
+#include "Common/camera_controls.h"
+#include "Common/cameras.h"
 #include "Doctor/checks.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "Doctor/doctor_options.h"
 
-#include "Code/app/option_table.h"
+#include "Common/option_table.h"
 
 namespace {
 

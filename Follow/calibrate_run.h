@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "Code/app/close_signals.h"
-#include "Code/app/frame_source.h"
+#include "Common/close_signals.h"
+#include "Common/frame_source.h"
 #include "Code/vision/band.h"
 #include "Follow/board_port.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "Code/app/option_table.h"
+#include "Common/option_table.h"
 
 namespace {
 

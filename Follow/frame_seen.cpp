@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
 
 FrameSeen locate_target(const cv::Mat& frame, const Band& band)
 {

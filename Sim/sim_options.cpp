@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "Code/app/option_table.h"
+#include "Common/option_table.h"
 
 namespace {
 

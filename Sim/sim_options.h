@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Board/sim/mcu_board.h"
+#include "Board/sim/mcu_settings.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/target.h"
 

@@ -10,8 +10,9 @@
 #include <limits>
 #include <memory>
 
-#include "Code/app/display_check.h"
+#include "Common/display_check.h"
 #include "Code/app/frame_loop.h"
+#include "Board/sim/mcu_settings.h"
 #include "Sim/line_out.h"
 #include "Sim/rig/mcu_mount_board.h"
 #include "Sim/rig/mount.h"

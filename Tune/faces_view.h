@@ -7,7 +7,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/objdetect.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/faces.h"
 
 class FacesView {
 public:

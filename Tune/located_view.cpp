@@ -4,7 +4,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
 
 Located locate(const cv::Mat& frame, const Band& b, cv::Mat& hsv, cv::Mat& mask)
 {

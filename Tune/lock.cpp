@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "Code/app/camera_controls.h"
-#include "Code/app/cameras.h"
+#include "Common/camera_controls.h"
+#include "Common/cameras.h"
 
 namespace {
 

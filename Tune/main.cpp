@@ -2,7 +2,7 @@
 // recording's frames, lets the band be tuned with sliders or taught with a
 // click, and prints the band at the end. --check answers headless.
 #include "Tune/check.h"
-#include "Code/app/display_check.h"
+#include "Common/display_check.h"
 #include "Tune/lock.h"
 #include "Tune/tune_options.h"
 #include "Tune/tuner.h"

@@ -4,7 +4,7 @@
 
 #include <opencv2/core/utils/logger.hpp>
 
-#include "Code/app/cameras.h"
+#include "Common/cameras.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/scene.h"
 

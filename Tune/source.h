@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "Code/app/frame_source.h"
+#include "Common/frame_source.h"
 
 struct Source {
     enum class Kind { camera, file, sim };

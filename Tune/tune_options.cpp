@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Code/app/cameras.h"
-#include "Code/app/option_table.h"
+#include "Common/option_table.h"
 
 namespace {
 

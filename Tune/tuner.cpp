@@ -6,11 +6,12 @@
 
 #include <opencv2/highgui.hpp>
 
-#include "Code/app/camera_controls.h"
-#include "Code/app/close_signals.h"
+#include "Common/camera_controls.h"
+#include "Common/close_signals.h"
 #include "Code/vision/band_file.h"
 #include "Tune/faces_view.h"
-#include "Code/fonction.h"
+#include "Code/vision/overlay.h"
+#include "Code/vision/tuning.h"
 #include "Tune/located_view.h"
 #include "Tune/teach.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Tune/band_edit.h"
-#include "Code/app/frame_source.h"
+#include "Common/frame_source.h"
 
 struct TunerSetup {
     CameraOpener open;

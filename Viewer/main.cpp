@@ -6,7 +6,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/highgui.hpp>
 
-#include "Code/app/display_check.h"
+#include "Common/display_check.h"
 #include "Viewer/load_image.h"
 
 namespace {

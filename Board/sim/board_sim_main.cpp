@@ -13,7 +13,8 @@
 
 #include "Board/sim/board_link.h"
 #include "Board/sim/mcu_board.h"
-#include "Code/app/option_table.h"
+#include "Board/sim/mcu_settings.h"
+#include "Common/option_table.h"
 
 namespace {
 

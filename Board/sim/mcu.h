@@ -10,14 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "Board/sim/mcu_settings.h"
 #include "Board/sim/pulse_meter.h"
 
 struct avr_t;
 struct avr_irq_t;
-
-// board/orvisto-board.elf in the folder that holds the running program, as
-// the build lays it out.
-std::string firmware_beside_program();
 
 class Mcu {
 public:
@@ -26,7 +23,7 @@ public:
     // A byte on the wire at 9600 baud, 8N1: a start bit, 8 data bits, a stop bit.
     static constexpr std::uint64_t kCyclesPerByte = static_cast<std::uint64_t>(kHz * 10 / 9600 + 0.5);
     // How long an Uno's bootloader waits for an upload after a reset.
-    static constexpr double kBootWaitUs = 1e6;
+    static constexpr double kBootWaitUs = kUnoBootWaitUs;
 
     // Loads the firmware and powers the microcontroller on. Throws
     // std::runtime_error when the file cannot be loaded or holds no AVR program.

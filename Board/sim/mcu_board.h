@@ -11,25 +11,8 @@
 
 #include "Board/sim/dtr_line.h"
 #include "Board/sim/mcu.h"
+#include "Board/sim/mcu_settings.h"
 #include "Board/sim/serial_pty.h"
-#include "Board/sim/udev_rule.h"
-
-// The last complete pulse of each servo and the time between the starts of
-// its last two pulses, in microseconds of the microcontroller's time; 0
-// until measured.
-struct ServoPulses {
-    double pan_us = 0, tilt_us = 0;
-    double pan_period_us = 0, tilt_period_us = 0;
-};
-
-struct McuBoardSettings {
-    // The bootloader's wait after each reset, before the firmware starts.
-    double boot_wait_ms = Mcu::kBootWaitUs / 1000;
-    // The udev rule whose RUN command the port gets when the board is
-    // plugged in, as on a machine with the rule installed. Empty: none, and
-    // the port stays as the kernel makes a serial port, HUPCL on.
-    std::string udev_rule = rule_beside_program();
-};
 
 // Like an Uno, the board resets whenever DTR rises: on the first open after
 // it is plugged in, and on every open after a close with HUPCL set.
@@ -77,11 +60,3 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
-
-// A --boot-wait value: whole milliseconds, 0 to kMaxBootWaitMs.
-constexpr long kMaxBootWaitMs = 60'000;
-bool parse_boot_wait_ms(const std::string& text, double& ms);
-
-// Angle in degrees that a pulse width encodes under the hobby-servo
-// convention (544 us at 0, 2400 us at 180).
-double angle_for_pulse(double pulse_us);

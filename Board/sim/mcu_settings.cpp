@@ -1,12 +1,9 @@
-// The simulated board's files, its settings and its pulse convention, apart
-// from the microcontroller itself: programs built without simavr still
-// parse the options and name the firmware.
+#include "Board/sim/mcu_settings.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 
-#include "Board/sim/mcu.h"
-#include "Board/sim/mcu_board.h"
 #include "Board/servos.h"
 
 std::string firmware_beside_program()

@@ -7,6 +7,8 @@
 
 #include "Code/app/tracking_step.h"
 #include "Code/vision/band.h"
+#include "Code/vision/locator.h"
+#include "Code/vision/overlay.h"
 
 namespace {
 

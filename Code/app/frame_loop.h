@@ -3,12 +3,11 @@
 
 #include <string>
 
-#include "Code/fonction.h"
-#include "Code/app/frame_file.h"
-#include "Code/app/frame_source.h"
+#include "Code/frame_file/frame_file.h"
+#include "Common/frame_source.h"
 #include "Code/app/loop_input.h"
 #include "Code/app/loop_window.h"
-#include "Code/app/motor_link.h"
+#include "Code/motor/motor_link.h"
 #include "Code/app/pause.h"
 #include "Board/servos.h"
 

@@ -6,7 +6,7 @@
 #include <SFML/System/Vector2.hpp>
 #include <SFML/Window/Window.hpp>
 
-#include "Code/app/close_signals.h"
+#include "Common/close_signals.h"
 
 struct UserInput {
     std::vector<sf::Vector2i> presses;  // left-button presses in window pixels, oldest first

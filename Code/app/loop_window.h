@@ -6,7 +6,7 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "Code/app/frame_file.h"
+#include "Code/frame_file/frame_file.h"
 #include "Code/app/panel.h"
 
 class LoopWindow {

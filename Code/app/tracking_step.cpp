@@ -2,7 +2,8 @@
 
 #include <climits>
 
-#include "Code/fonction.h"
+#include "Code/motor/controller.h"
+#include "Code/vision/ring.h"
 
 namespace {
 constexpr int kStepPauseMs = 200;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Code/app/motor_link.h"
+#include "Code/motor/motor_link.h"
 #include "Code/app/pause.h"
 
 // The tracking step, run at the end of an iteration while tracking is on:

@@ -1,5 +1,5 @@
 // Pan-tilt controller: proportional correction within the servo range.
-#include "Code/fonction.h"
+#include "Code/motor/controller.h"
 #include "Board/servos.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Code/fonction.h"
+#include "Code/motor/motor_link.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Face detection: the stock frontal-face cascade, red frames round the faces
 // found, and the mean colour of a recorded face.
-#include "Code/fonction.h"
+#include "Code/vision/faces.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // A camera frame straight into the display library's image, without a file.
-#include "Code/fonction.h"
+#include "Code/vision/frame_convert.h"
 
 #include <vector>
 

@@ -20,7 +20,7 @@
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
 #include "Code/vision/locator_path.h"
 #include "Code/vision/smooth_rows.h"
 

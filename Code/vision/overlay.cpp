@@ -1,7 +1,8 @@
 // Tracking overlay: the centre ring and the target cross, drawn in place.
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/overlay.h"
+#include "Code/vision/ring.h"
 
 namespace {
 const cv::Scalar kGreen(0, 255, 0, 0);

@@ -1,6 +1,6 @@
 // Tuning and diagnostic views: the threshold sliders and the windows that
 // show what the colour target locator sees.
-#include "Code/fonction.h"
+#include "Code/vision/tuning.h"
 
 #include <opencv2/highgui.hpp>
 

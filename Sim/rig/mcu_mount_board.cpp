@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "Board/sim/mcu_board.h"
+
 struct McuMountBoard::Wiring {
     Wiring(const std::string& elf_path, const McuBoardSettings& settings, PrintHandler print)
         : on_change(std::move(print)),

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "Board/sim/mcu_board.h"
+#include "Board/sim/mcu_settings.h"
 #include "Sim/rig/mount_board.h"
 
 class McuMountBoard : public MountBoard {

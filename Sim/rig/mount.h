@@ -10,7 +10,7 @@
 #include <string>
 
 #include "Sim/rig/camera_queue.h"
-#include "Code/app/frame_source.h"
+#include "Common/frame_source.h"
 #include "Sim/rig/mount_board.h"
 #include "Sim/rig/scene_view.h"
 #include "Sim/rig/servo.h"

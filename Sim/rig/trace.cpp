@@ -13,7 +13,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/ring.h"
 #include "Board/servos.h"
 
 namespace {

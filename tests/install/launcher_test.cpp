@@ -19,7 +19,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "tests/support/display.h"
-#include "tests/tracker/sim_trace.h"
+#include "tests/support/sim_trace.h"
 #include "tests/install/user_world.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "tests/tracker/sim_trace.h"
+#include "tests/support/sim_trace.h"
 
 namespace fs = std::filesystem;
 

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "Board/board_version.h"
-#include "Code/fonction.h"
+#include "Code/motor/motor_link.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "Sim/rig/virtual_board.h"

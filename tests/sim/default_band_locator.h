@@ -3,7 +3,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
 
 inline cv::Point locate(const cv::Mat& frame)
 {

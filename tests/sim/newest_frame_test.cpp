@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/app/frame_source.h"
+#include "Common/frame_source.h"
 #include "tests/sim/manual_clock.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/scene.h"

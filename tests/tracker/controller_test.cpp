@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/fonction.h"
+#include "Code/motor/controller.h"
 #include "tests/tracker/loop_fakes.h"
 #include "Code/app/tracking_step.h"
 
@@ -33,9 +33,9 @@ struct Step {
 };
 void PrintTo(const Step& c, std::ostream* os) { *os << c.name; }
 
-class TrackingStepTest : public testing::TestWithParam<Step> {};
+class TrackingStep : public testing::TestWithParam<Step> {};
 
-TEST_P(TrackingStepTest, CorrectsClampsAndSends)
+TEST_P(TrackingStep, CorrectsClampsAndSends)
 {
     const Step& s = GetParam();
     Log log;
@@ -52,7 +52,7 @@ TEST_P(TrackingStepTest, CorrectsClampsAndSends)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames640x480, TrackingStepTest,
+    Frames640x480, TrackingStep,
     testing::Values(
         Step{"right_and_up", 100, 100, 500, 100, 99.5, 100 - 28.0 / 72, "99\n99\n"},
         Step{"one_pixel_off", 100, 100, 321, 241, 100 - 0.2 / 72, 100 + 0.2 / 72, "99\n100\n"},

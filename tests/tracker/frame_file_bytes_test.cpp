@@ -10,7 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/app/frame_file.h"
+#include "Code/frame_file/frame_file.h"
 #include "Sim/rig/scene.h"
 
 namespace {

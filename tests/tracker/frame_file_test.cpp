@@ -18,10 +18,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "Code/app/frame_file.h"
+#include "Code/frame_file/frame_file.h"
 #include "tests/support/process.h"
 #include "tests/support/small_disk.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace fs = std::filesystem;
 

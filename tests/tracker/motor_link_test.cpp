@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/fonction.h"
+#include "Code/motor/motor_link.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"

@@ -11,7 +11,7 @@
 
 #include "Code/app/panel.h"
 #include "tests/support/pty.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ cv::Point middle_of(PanelButton button, int width)
 
 int lines_in(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
 
-class PanelTest : public testing::Test {
+class PanelRun : public testing::Test {
 protected:
     // The board is the test's own pseudo-terminal; the view is width wide.
     void start(int width = 640)
@@ -82,7 +82,7 @@ protected:
     int width_ = 640;
 };
 
-TEST_F(PanelTest, StartsRedAndUntintedAndSendsNothing)
+TEST_F(PanelRun, StartsRedAndUntintedAndSendsNothing)
 {
     start();
     const cv::Mat shot = run.first_display();
@@ -92,7 +92,7 @@ TEST_F(PanelTest, StartsRedAndUntintedAndSendsNothing)
     EXPECT_TRUE(run.silent());
 }
 
-TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
+TEST_F(PanelRun, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 {
     start();
     click(PanelButton::Tracking);
@@ -115,7 +115,7 @@ TEST_F(PanelTest, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 // in the first iteration, which then ends by sending a pair (on a recording,
 // which does not pace the loop). With the board's output held that write
 // cannot end, so the window keeps showing exactly that iteration's frame.
-TEST_F(PanelTest, PressShowsInTheTintFromTheNextFrameOn)
+TEST_F(PanelRun, PressShowsInTheTintFromTheNextFrameOn)
 {
     board.hold_output();
     const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
@@ -140,7 +140,7 @@ TEST_F(PanelTest, PressShowsInTheTintFromTheNextFrameOn)
     EXPECT_EQ(run.sim->wait(30).status, 0);
 }
 
-TEST_F(PanelTest, HeldPressTogglesOnce)
+TEST_F(PanelRun, HeldPressTogglesOnce)
 {
     start();
     const cv::Point at = middle_of(PanelButton::Tracking, width_);
@@ -154,7 +154,7 @@ TEST_F(PanelTest, HeldPressTogglesOnce)
     EXPECT_EQ(tracking_tint(), Tint::green);
 }
 
-TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
+TEST_F(PanelRun, ResetSendsTheRestPositionOnceAndStopsTracking)
 {
     start();
     click(PanelButton::Tracking);
@@ -168,7 +168,7 @@ TEST_F(PanelTest, ResetSendsTheRestPositionOnceAndStopsTracking)
     EXPECT_EQ(sent.find("60\n100\n"), sent.size() - 7) << "sent once: " << sent;
 }
 
-TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
+TEST_F(PanelRun, ResetAloneSoundsAndSendsExactlyTheRestPosition)
 {
     start();
     click(PanelButton::Reset);
@@ -178,7 +178,7 @@ TEST_F(PanelTest, ResetAloneSoundsAndSendsExactlyTheRestPosition)
     EXPECT_EQ(tracking_tint(), Tint::red);
 }
 
-TEST_F(PanelTest, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
+TEST_F(PanelRun, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
 {
     start();
     // Every box's edges (strict on every side; the boxes share one), and the
@@ -198,7 +198,7 @@ TEST_F(PanelTest, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
     EXPECT_TRUE(run.silent());
 }
 
-TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
+TEST_F(PanelRun, WiderCameraMovesButtonsAndBoxesTogether)
 {
     start(800);
     EXPECT_EQ(run.display.window_size(run.window), cv::Size(1100, 480));
@@ -210,7 +210,7 @@ TEST_F(PanelTest, WiderCameraMovesButtonsAndBoxesTogether)
     EXPECT_GE(lines_in(board.read_lines(2)), 2);
 }
 
-TEST_F(PanelTest, UnpluggedBoardEndsTheRunWithTheLinksMessages)
+TEST_F(PanelRun, UnpluggedBoardEndsTheRunWithTheLinksMessages)
 {
     start();
     click(PanelButton::Tracking);
@@ -250,12 +250,12 @@ struct SoundDevice {
 };
 void PrintTo(const SoundDevice& d, std::ostream* os) { *os << d.name; }
 
-class ClickSoundTest : public testing::TestWithParam<SoundDevice> {};
+class ClickSoundRun : public testing::TestWithParam<SoundDevice> {};
 
 // A run whose first iteration presses the tracking button and plays the
 // click: without a sound device it says so in one line, and the audio
 // library says nothing; with one, nothing is said at all.
-TEST_P(ClickSoundTest, SaysAtMostThatThereIsNoSound)
+TEST_P(ClickSoundRun, SaysAtMostThatThereIsNoSound)
 {
     const SoundDevice& device = GetParam();
     support::XvfbDisplay display;
@@ -285,7 +285,7 @@ TEST_P(ClickSoundTest, SaysAtMostThatThereIsNoSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Devices, ClickSoundTest,
+    Devices, ClickSoundRun,
     testing::Values(
         // ALSA alone, and a card that is not there: no device on any machine.
         SoundDevice{"none", "[general]\ndrivers = alsa\n[alsa]\ndevice = hw:CARD=NoSuchCard\n",

@@ -10,7 +10,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "tests/support/pty.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 

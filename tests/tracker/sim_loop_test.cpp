@@ -9,7 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "tests/support/pty.h"
-#include "tests/tracker/sim_run.h"
+#include "tests/support/sim_run.h"
 
 namespace {
 
@@ -79,9 +79,9 @@ void signal_main_thread(SimRun& run, int signal)
     tgkill(run.sim->pid(), run.sim->pid(), signal);
 }
 
-class CloseRequestTest : public testing::TestWithParam<CloseRequest> {};
+class CloseRequestRun : public testing::TestWithParam<CloseRequest> {};
 
-TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
+TEST_P(CloseRequestRun, EndsTheRunAfterExactlyOneMoreIteration)
 {
     SimRun run;
     support::PtyBoard board;
@@ -111,7 +111,7 @@ TEST_P(CloseRequestTest, EndsTheRunAfterExactlyOneMoreIteration)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SimLoop, CloseRequestTest,
+    SimLoop, CloseRequestRun,
     testing::Values(
         CloseRequest{"CloseButton", [](SimRun& run) { run.display.request_close(run.window); }},
         // Left pending while it is stopped, so it lands in the pause. Sent to

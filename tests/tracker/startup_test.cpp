@@ -19,9 +19,9 @@ struct Startup {
 };
 void PrintTo(const Startup& c, std::ostream* os) { *os << c.name; }
 
-class StartupTest : public testing::TestWithParam<Startup> {};
+class StartupFailure : public testing::TestWithParam<Startup> {};
 
-TEST_P(StartupTest, FailsWithItsWordsAndOpensNoWindow)
+TEST_P(StartupFailure, FailsWithItsWordsAndOpensNoWindow)
 {
     const Startup& c = GetParam();
     support::XvfbDisplay display;
@@ -44,7 +44,7 @@ TEST_P(StartupTest, FailsWithItsWordsAndOpensNoWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Failures, StartupTest,
+    Failures, StartupFailure,
     testing::Values(
         Startup{"no_button", support::build_path("Orvisto"), "button.png",
                 "Erreur chargement image SFML\n"},

@@ -10,8 +10,8 @@
 #include <opencv2/imgproc.hpp>
 #include <turbojpeg.h>
 
-#include "Code/app/jpeg_scan.h"
-#include "Code/app/striped_jpeg.h"
+#include "Code/frame_file/jpeg_scan.h"
+#include "Code/frame_file/striped_jpeg.h"
 
 namespace {
 
@@ -74,9 +74,9 @@ std::vector<uchar> picture_of(StripedJpeg& jpeg, const std::vector<uchar>& bytes
     return {rgba, rgba + static_cast<std::size_t>(size.area()) * 4};
 }
 
-class StripedJpegTest : public testing::TestWithParam<Case> {};
+class StripedJpegBytes : public testing::TestWithParam<Case> {};
 
-TEST_P(StripedJpegTest, GivesTheLibrarysBytesAndTheirPixels)
+TEST_P(StripedJpegBytes, GivesTheLibrarysBytesAndTheirPixels)
 {
     const Case& c = GetParam();
     const Threads threads(c.threads);
@@ -94,7 +94,7 @@ TEST_P(StripedJpegTest, GivesTheLibrarysBytesAndTheirPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    StripedJpeg, StripedJpegTest,
+    StripedJpeg, StripedJpegBytes,
     testing::Values(Case{"FullHdAllThreads", {1920, 1080}, 0},
                     Case{"FullHdThreeThreads", {1920, 1080}, 3},
                     Case{"VgaOneThread", {640, 480}, 1},

@@ -1,7 +1,7 @@
 // The tracker as Orvisto builds it, but asking for a camera number that no
 // machine has: the startup test of a missing camera must not depend on the
 // host having no second camera. (No machine has ten thousand cameras.)
-#include "Code/app/display_check.h"
+#include "Common/display_check.h"
 #include "Code/app/frame_loop.h"
 
 int main(int, char**)

@@ -20,7 +20,8 @@
 #include <opencv2/videoio.hpp>
 
 #include "tests/support/display.h"
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
+#include "Code/vision/ring.h"
 #include "tests/support/process.h"
 #include "tests/support/qt_slider.h"
 #include "tests/support/run_dir.h"
@@ -75,7 +76,7 @@ bool is(const cv::Mat& shot, cv::Point at, const cv::Vec3b& bgr)
     return at.x < shot.cols && at.y < shot.rows && shot.at<cv::Vec3b>(at) == bgr;
 }
 
-class TuneTest : public testing::Test {
+class TuneSession : public testing::Test {
 protected:
     // Starts orvisto-tune in the run folder on `frame`, shown over and over.
     void start_on(const cv::Mat& frame, std::vector<std::string> more = {})
@@ -145,7 +146,7 @@ protected:
     unsigned long control = 0;
 };
 
-TEST_F(TuneTest, DraggingASliderChangesTheMaskAndTheOverlay)
+TEST_F(TuneSession, DraggingASliderChangesTheMaskAndTheOverlay)
 {
     start_on(picture({{kLeft, kYellow}}));
     const unsigned long binaire = window("Binaire"), camera = window("Camera");
@@ -190,7 +191,7 @@ TEST_F(TuneTest, DraggingASliderChangesTheMaskAndTheOverlay)
     EXPECT_GT(band->LowH, 30);
 }
 
-TEST_F(TuneTest, ThePrintedBandIsTheSliders)
+TEST_F(TuneSession, ThePrintedBandIsTheSliders)
 {
     start_on(picture({{kLeft, kYellow}}));
     wait_for_sliders();
@@ -249,7 +250,7 @@ TEST_F(TuneTest, SaveBandWritesThePrintedBandForTheFollower)
 }
 
 // Ctrl-C, or a kill that asks politely, ends the session as a key does.
-TEST_F(TuneTest, SigintAndSigtermEndTheSessionWithTheBandPrinted)
+TEST_F(TuneSession, SigintAndSigtermEndTheSessionWithTheBandPrinted)
 {
     for (const int signal : {SIGINT, SIGTERM}) {
         start_on(picture({{kLeft, kYellow}}));
@@ -262,7 +263,7 @@ TEST_F(TuneTest, SigintAndSigtermEndTheSessionWithTheBandPrinted)
     }
 }
 
-TEST_F(TuneTest, ClicksTeachAndWidenTheBand)
+TEST_F(TuneSession, ClicksTeachAndWidenTheBand)
 {
     const cv::Mat frame = picture({{kLeft, kGreen}, {kRight, kYellow}});
     start_on(frame);
@@ -301,7 +302,7 @@ TEST_F(TuneTest, ClicksTeachAndWidenTheBand)
     EXPECT_NE(r.out.find("\ndiffers from the built-in band"), std::string::npos) << r.out;
 }
 
-TEST_F(TuneTest, FacesShowsTheFaceFramedWithItsColourInside)
+TEST_F(TuneSession, FacesShowsTheFaceFramedWithItsColourInside)
 {
     const cv::Mat photo = cv::imread(ORVISTO_FACE_PHOTO);
     ASSERT_FALSE(photo.empty());
@@ -350,7 +351,7 @@ TEST_F(TuneTest, FacesShowsTheFaceFramedWithItsColourInside)
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(TuneTest, FacesWithoutTheCascadeSaysSoAndShowsBareFrames)
+TEST_F(TuneSession, FacesWithoutTheCascadeSaysSoAndShowsBareFrames)
 {
     start_on(picture({{kLeft, kYellow}}), {"--faces"});
     const unsigned long result = window("result");
@@ -364,7 +365,7 @@ TEST_F(TuneTest, FacesWithoutTheCascadeSaysSoAndShowsBareFrames)
     EXPECT_EQ(r.err, "ERROR: Could not load classifier cascade\n : No such file or directory\n");
 }
 
-TEST_F(TuneTest, SimShowsTheSimulatedMountsCamera)
+TEST_F(TuneSession, SimShowsTheSimulatedMountsCamera)
 {
     start({"--sim"});
     const unsigned long camera = window("Camera");

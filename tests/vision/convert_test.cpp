@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Code/fonction.h"
+#include "Code/vision/frame_convert.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -60,9 +60,9 @@ struct Frame {
 void PrintTo(const Frame& c, std::ostream* os) { *os << c.name; }
 
 
-class StrideTest : public testing::TestWithParam<Frame> {};
+class ImageCV2SFMLStride : public testing::TestWithParam<Frame> {};
 
-TEST_P(StrideTest, ReadsEachRowFromItsOwnStart)
+TEST_P(ImageCV2SFMLStride, ReadsEachRowFromItsOwnStart)
 {
     const Frame& c = GetParam();
     std::vector<uchar> buffer;
@@ -92,7 +92,7 @@ TEST_P(StrideTest, ReadsEachRowFromItsOwnStart)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames, StrideTest,
+    Frames, ImageCV2SFMLStride,
     testing::Values(Frame{"padded_641_wide", {641, 480}, 1924, {}},
                     Frame{"padded_onto_a_larger_image", {641, 3}, 1924, {1000, 800}},
                     // Rows that start on 8 bytes, so the sanitizer can fence off all the padding.

@@ -8,14 +8,14 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/faces.h"
 #include "tests/vision/highgui_display.h"
 
 namespace {
 
 const cv::Vec3b kRed(0, 0, 255);
 
-class DetectTest : public testing::Test {
+class DetectAndDraw : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -62,7 +62,7 @@ void expect_frame(const cv::Mat& img, cv::Point tl, cv::Point br)
     EXPECT_NE(img.at<cv::Vec3b>(mid.y, br.x + 3), kRed);
 }
 
-TEST_F(DetectTest, FindsTheFaceWhereItIsAndShowsItFramed)
+TEST_F(DetectAndDraw, FindsTheFaceWhereItIsAndShowsItFramed)
 {
     cv::Mat img = photo.clone();
     const std::vector<cv::Rect> expected = faces_in(img);
@@ -100,7 +100,7 @@ TEST_F(DetectTest, FindsTheFaceWhereItIsAndShowsItFramed)
     EXPECT_GE(vision_test::count_pixels(shot, kRed), frame_pixels);
 }
 
-TEST_F(DetectTest, ThreeFacesGiveThreeFramesAndTwoRecordsInTheDetectorsOrder)
+TEST_F(DetectAndDraw, ThreeFacesGiveThreeFramesAndTwoRecordsInTheDetectorsOrder)
 {
     cv::Mat img;
     cv::hconcat(std::vector<cv::Mat>{photo, photo, photo}, img);
@@ -121,7 +121,7 @@ TEST_F(DetectTest, ThreeFacesGiveThreeFramesAndTwoRecordsInTheDetectorsOrder)
     }
 }
 
-TEST_F(DetectTest, NoFaceClearsBothRecords)
+TEST_F(DetectAndDraw, NoFaceClearsBothRecords)
 {
     cv::Mat img(photo.size(), CV_8UC3, cv::Scalar(90, 120, 150));
     detect(img);
@@ -131,7 +131,7 @@ TEST_F(DetectTest, NoFaceClearsBothRecords)
     EXPECT_EQ(vision_test::count_pixels(img, kRed), 0);
 }
 
-TEST_F(DetectTest, NullCascadeOnlyShowsTheFrame)
+TEST_F(DetectAndDraw, NullCascadeOnlyShowsTheFrame)
 {
     cv::Mat img = photo.clone();
     detect_and_draw(img, nullptr, tab);
@@ -150,7 +150,7 @@ TEST_F(DetectTest, NullCascadeOnlyShowsTheFrame)
     EXPECT_EQ(vision_test::count_pixels(shot, kRed), 0);
 }
 
-TEST_F(DetectTest, RepeatedCallsKeepOneResultWindow)
+TEST_F(DetectAndDraw, RepeatedCallsKeepOneResultWindow)
 {
     for (int i = 0; i < 3; ++i) {
         cv::Mat img = photo.clone();

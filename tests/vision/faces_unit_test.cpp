@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/core/utils/logger.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/faces.h"
 #include "tests/support/run_dir.h"
 
 namespace {
@@ -22,7 +22,7 @@ struct Load {
 void PrintTo(const Load& c, std::ostream* os) { *os << c.name; }
 
 
-class InitCascadeTest : public testing::TestWithParam<Load> {
+class InitCascade : public testing::TestWithParam<Load> {
 protected:
     void SetUp() override
     {
@@ -34,7 +34,7 @@ protected:
     std::filesystem::path here;
 };
 
-TEST_P(InitCascadeTest, LoadsFromTheWorkingFolderOrSaysWhy)
+TEST_P(InitCascade, LoadsFromTheWorkingFolderOrSaysWhy)
 {
     const Load& c = GetParam();
     const std::string file = dir.file("haarcascade_frontalface_alt.xml");
@@ -65,7 +65,7 @@ TEST_P(InitCascadeTest, LoadsFromTheWorkingFolderOrSaysWhy)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, InitCascadeTest,
+    Files, InitCascade,
     testing::Values(Load{"stock", Load::stock, true, ""},
                     Load{"missing", Load::none, false,
                          "ERROR: Could not load classifier cascade\n : No such file or directory\n"},
@@ -82,9 +82,9 @@ struct Colour {
 void PrintTo(const Colour& c, std::ostream* os) { *os << c.name; }
 
 
-class GetColorTest : public testing::TestWithParam<Colour> {};
+class GetColor : public testing::TestWithParam<Colour> {};
 
-TEST_P(GetColorTest, MeansTheSquareInsideTheImage)
+TEST_P(GetColor, MeansTheSquareInsideTheImage)
 {
     const Colour& c = GetParam();
     // The image is a 200 x 200 view into a white canvas: what lies outside
@@ -111,7 +111,7 @@ TEST_P(GetColorTest, MeansTheSquareInsideTheImage)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Records, GetColorTest,
+    Records, GetColor,
     testing::Values(Colour{"uniform_square", {{60, 60}, 80}, {10, 20, 30}},
                     Colour{"odd_side", {{60, 60}, 81}, {10, 20, 30}},
                     // x 130 to 169: half of each colour.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
 
 namespace {
 
@@ -20,9 +20,9 @@ struct Mask {
 };
 void PrintTo(const Mask& c, std::ostream* os) { *os << c.name; }
 
-class CentroidTest : public testing::TestWithParam<Mask> {};
+class Centroid : public testing::TestWithParam<Mask> {};
 
-TEST_P(CentroidTest, GivesTruncatedMeanOfNonZeroPixels)
+TEST_P(Centroid, GivesTruncatedMeanOfNonZeroPixels)
 {
     const Mask& c = GetParam();
     cv::Mat mask(c.size, CV_8UC1, cv::Scalar(c.fill ? 255 : 0));
@@ -34,7 +34,7 @@ TEST_P(CentroidTest, GivesTruncatedMeanOfNonZeroPixels)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Masks, CentroidTest,
+    Masks, Centroid,
     testing::Values(
         Mask{"empty", {640, 480}, {}, false, INT_MIN, INT_MIN},
         Mask{"one_pixel", {640, 480}, {{{37, 411}, 255}}, false, 37, 411},
@@ -61,10 +61,10 @@ struct Band {
 };
 void PrintTo(const Band& c, std::ostream* os) { *os << c.name; }
 
-class BandTest : public testing::TestWithParam<Band> {};
+class LocatorBand : public testing::TestWithParam<Band> {};
 
 // kYellow converts to exactly H 25, S 255, V 255.
-TEST_P(BandTest, BoundsAreInclusive)
+TEST_P(LocatorBand, BoundsAreInclusive)
 {
     const Band& b = GetParam();
     const cv::Mat mask = mask_of(kYellow, b.lowH, b.highH, b.lowS, b.highS, b.lowV, b.highV);
@@ -72,7 +72,7 @@ TEST_P(BandTest, BoundsAreInclusive)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Bands, BandTest,
+    Bands, LocatorBand,
     testing::Values(Band{"default", 20, 30, 100, 255, 100, 255, true},
                     Band{"hue_at_low", 25, 30, 100, 255, 100, 255, true},
                     Band{"hue_at_high", 20, 25, 100, 255, 100, 255, true},

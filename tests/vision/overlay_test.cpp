@@ -6,7 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/overlay.h"
 
 namespace {
 
@@ -31,9 +31,9 @@ struct Cross {
 };
 void PrintTo(const Cross& c, std::ostream* os) { *os << c.name; }
 
-class CrossTest : public testing::TestWithParam<Cross> {};
+class OverlayCross : public testing::TestWithParam<Cross> {};
 
-TEST_P(CrossTest, DrawsTheRingAndTheCross)
+TEST_P(OverlayCross, DrawsTheRingAndTheCross)
 {
     const Cross& c = GetParam();
     const cv::Mat f = drawn(c.size, c.posX, c.posY);
@@ -63,7 +63,7 @@ TEST_P(CrossTest, DrawsTheRingAndTheCross)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Targets, CrossTest,
+    Targets, OverlayCross,
     testing::Values(Cross{"no_target", {640, 480}, INT_MIN, INT_MIN, {320, 240}, kRed},
                     Cross{"corner_counts_as_none", {640, 480}, 4, 4, {320, 240}, kRed},
                     Cross{"top_edge", {640, 480}, 5, 0, {5, 0}, kBlue},
@@ -95,11 +95,11 @@ struct Ring {
 };
 void PrintTo(const Ring& r, std::ostream* os) { *os << "height " << r.height; }
 
-class RingTest : public testing::TestWithParam<Ring> {};
+class OverlayRing : public testing::TestWithParam<Ring> {};
 
 // The ring is the circle the controller divides by, to the pixel: its radius
 // truncated, also where 0.15 x height has a fraction of a half or more.
-TEST_P(RingTest, IsTheCircleOfTheTruncatedRadius)
+TEST_P(OverlayRing, IsTheCircleOfTheTruncatedRadius)
 {
     const Ring& r = GetParam();
     const cv::Size size(640, r.height);
@@ -112,7 +112,7 @@ TEST_P(RingTest, IsTheCircleOfTheTruncatedRadius)
     EXPECT_EQ(cv::countNonZero(green != want_green), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Heights, RingTest,
+INSTANTIATE_TEST_SUITE_P(Heights, OverlayRing,
                          testing::Values(Ring{480, 72}, Ring{479, 71}, Ring{481, 72}, Ring{576, 86},
                                          Ring{230, 34}, Ring{350, 52}, Ring{484, 72},
                                          Ring{486, 72}, Ring{490, 73}, Ring{1080, 162}),

@@ -13,7 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/locator.h"
+#include "Code/vision/overlay.h"
 #include "Code/vision/hsv_rows.h"
 #include "Code/vision/locator_path.h"
 #include "Sim/rig/scene.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/highgui.hpp>
 
-#include "Code/fonction.h"
+#include "Code/vision/tuning.h"
 #include "tests/vision/highgui_display.h"
 #include "tests/support/qt_slider.h"
 
@@ -19,7 +19,7 @@ const char* const kNames[6] = {"LowH", "HighH", "LowS", "HighS", "LowV", "HighV"
 using Ints = std::array<int, 6>;
 const Ints kDefaults = {20, 30, 100, 255, 100, 255};
 
-class ConfigTest : public testing::Test {
+class Config : public testing::Test {
 protected:
     // No slider may outlive the ints it writes.
     void TearDown() override
@@ -37,7 +37,7 @@ protected:
     Ints t = kDefaults;
 };
 
-TEST_F(ConfigTest, OpensControlWithTheSlidersAtTheInts)
+TEST_F(Config, OpensControlWithTheSlidersAtTheInts)
 {
     open();
     ASSERT_NE(shown("Control"), 0u);
@@ -46,7 +46,7 @@ TEST_F(ConfigTest, OpensControlWithTheSlidersAtTheInts)
     EXPECT_EQ(cv::getWindowProperty("Control", cv::WND_PROP_AUTOSIZE), cv::WINDOW_AUTOSIZE);
 }
 
-TEST_F(ConfigTest, RunningItAgainKeepsOneWindowAndItsSliders)
+TEST_F(Config, RunningItAgainKeepsOneWindowAndItsSliders)
 {
     open();
     const unsigned long window = shown("Control");
@@ -63,7 +63,7 @@ TEST_F(ConfigTest, RunningItAgainKeepsOneWindowAndItsSliders)
     EXPECT_EQ(t, (Ints{25, 40, 100, 255, 100, 255}));
 }
 
-TEST_F(ConfigTest, OtherIntsTakeTheSlidersOver)
+TEST_F(Config, OtherIntsTakeTheSlidersOver)
 {
     open();
     ASSERT_NE(shown("Control"), 0u);
@@ -79,7 +79,7 @@ TEST_F(ConfigTest, OtherIntsTakeTheSlidersOver)
     EXPECT_EQ(count_windows("Control"), 1u);
 }
 
-TEST_F(ConfigTest, DraggingAndKeysMoveOnlyTheirSlider)
+TEST_F(Config, DraggingAndKeysMoveOnlyTheirSlider)
 {
     open();
     const unsigned long window = shown("Control");
@@ -120,9 +120,9 @@ struct Move {
 void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
 
 
-class MoveTest : public ConfigTest, public testing::WithParamInterface<Move> {};
+class SliderMove : public Config, public testing::WithParamInterface<Move> {};
 
-TEST_P(MoveTest, WritesOnlyTheBoundInt)
+TEST_P(SliderMove, WritesOnlyTheBoundInt)
 {
     const Move& m = GetParam();
     open();
@@ -134,7 +134,7 @@ TEST_P(MoveTest, WritesOnlyTheBoundInt)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sliders, MoveTest,
+    Sliders, SliderMove,
     testing::Values(Move{"high_h_to_40", 1, 40, {20, 40, 100, 255, 100, 255}},
                     Move{"low_h_stops_at_179", 0, 500, {179, 30, 100, 255, 100, 255}},
                     Move{"high_h_stops_at_179", 1, 180, {20, 179, 100, 255, 100, 255}},

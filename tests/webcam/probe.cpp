@@ -25,7 +25,7 @@
 
 #include <linux/videodev2.h>
 
-#include "Code/app/cameras.h"
+#include "Common/cameras.h"
 
 namespace {
 

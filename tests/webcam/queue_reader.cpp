@@ -16,7 +16,7 @@
 
 #include <opencv2/videoio.hpp>
 
-#include "Code/app/frame_source.h"
+#include "Common/frame_source.h"
 
 namespace {
 

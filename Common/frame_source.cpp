@@ -1,0 +1,129 @@
+#include "Common/frame_source.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "Common/cameras.h"
+#include "Common/read_ahead.h"
+
+namespace {
+
+// A FIFO or a socket: opening it waits for the other end, maybe forever.
+bool is_pipe(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+using Clock = FrameSource::Clock;
+
+// A grab that took this long waited for the camera to capture.
+constexpr auto kWaited = std::chrono::milliseconds(4);
+// Stamp of a frame known only to have queued up before it was asked for.
+constexpr auto kLongAgo = std::chrono::hours(1);
+// How far back a V4L2 buffer stamp may lie and still be believed.
+constexpr auto kOldestStamp = std::chrono::seconds(10);
+// More stale frames than any camera queues: the source's stamps cannot be
+// trusted, and the loop must still get its frame.
+constexpr int kMaxDiscards = 16;
+// More signals in a row than a user sends while a frame is awaited.
+constexpr int kMaxSignalRetries = 8;
+
+class NewestFrame : public FrameSource {
+public:
+    explicit NewestFrame(std::unique_ptr<FrameSource> source) : source_(std::move(source)) {}
+
+    bool grab() override
+    {
+        const Clock::time_point asked = source_->now();
+        for (int discarded = 0;; ++discarded) {
+            if (!source_->grab()) return false;
+            if (source_->captured_at() >= asked || discarded == kMaxDiscards) return true;
+        }
+    }
+    bool retrieve(cv::Mat& frame) override { return source_->retrieve(frame); }
+    Clock::time_point captured_at() const override { return source_->captured_at(); }
+    Clock::time_point now() const override { return source_->now(); }
+
+private:
+    std::unique_ptr<FrameSource> source_;
+};
+
+// A signal (the close signals among them) that arrives while V4L2 waits for
+// a frame breaks off the wait, not the stream: the grab goes on.
+bool grab_through_signals(cv::VideoCapture& capture)
+{
+    for (int attempt = 0;; ++attempt) {
+        errno = 0;
+        if (capture.grab()) return true;
+        if (errno != EINTR || attempt == kMaxSignalRetries) return false;
+    }
+}
+
+std::unique_ptr<FrameSource> wrap_if_open(cv::VideoCapture capture)
+{
+    if (!capture.isOpened()) return nullptr;
+    return std::make_unique<VideoCaptureSource>(std::move(capture));
+}
+
+std::unique_ptr<FrameSource> open_device(const std::string& path)
+{
+    if (path.empty()) return nullptr;
+    cv::VideoCapture capture(path, cv::CAP_V4L2);
+    // A single buffer, so that little queues up.
+    if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
+    std::unique_ptr<FrameSource> camera = wrap_if_open(std::move(capture));
+    return camera ? newest_frame(std::move(camera)) : nullptr;
+}
+
+}  // namespace
+
+Clock::time_point capture_time(double backend_ms, Clock::time_point asked, Clock::time_point got)
+{
+    const Clock::time_point stamp(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(backend_ms)));
+    if (backend_ms > 0 && stamp <= got && stamp >= asked - kOldestStamp) return stamp;
+    return got - asked >= kWaited ? got : asked - kLongAgo;
+}
+
+VideoCaptureSource::VideoCaptureSource(cv::VideoCapture capture)
+    : capture_(std::move(capture)),
+      // Other backends give the position in a stream, not a capture time.
+      stamped_(capture_.getBackendName() == "V4L2")
+{
+}
+
+bool VideoCaptureSource::grab()
+{
+    const Clock::time_point asked = Clock::now();
+    if (!grab_through_signals(capture_)) return false;
+    const Clock::time_point got = Clock::now();
+    captured_at_ = capture_time(stamped_ ? capture_.get(cv::CAP_PROP_POS_MSEC) : 0, asked, got);
+    return true;
+}
+
+std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source)
+{
+    return std::make_unique<NewestFrame>(std::move(source));
+}
+
+CameraOpener camera_index(int index)
+{
+    // The cameras are counted at each open: they come and go.
+    return [index] { return open_device(camera_node(index)); };
+}
+
+CameraOpener camera_device(const std::string& path)
+{
+    return [path] { return open_device(path); };
+}
+
+CameraOpener video_file(const std::string& source)
+{
+    return [source]() -> std::unique_ptr<FrameSource> {
+        if (is_pipe(source)) return nullptr;
+        std::unique_ptr<FrameSource> recording = wrap_if_open(cv::VideoCapture(source));
+        return recording ? read_ahead(std::move(recording)) : nullptr;
+    };
+}

@@ -1,0 +1,192 @@
+// orvisto-webcam: runs a command on an emulated machine's webcams.
+//
+//   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]
+//
+// The command, and every process it starts, finds /dev/video nodes that
+// behave as uvcvideo's do: the preload library next to this program answers
+// for them. The launcher checks its arguments, sets the environment the
+// library reads and becomes the command, so that signals and the exit
+// status are the command's own.
+#include <limits.h>
+#include <link.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Common/option_table.h"
+#include "DevTools/Webcam/layout.h"
+#include "DevTools/Webcam/picture.h"
+#include "DevTools/Webcam/shared_state.h"
+
+namespace {
+
+const char kLibrary[] = "liborvisto-webcam.so";
+
+// The machine, what its cameras show and where their log goes.
+struct Line {
+    std::string layout = "laptop", picture, log;
+    bool help = false;
+};
+
+// The name is checked once the line is read: --help after a wrong one
+// still shows the usage.
+const option_table::Table<Line> kOptions = {
+    {"--layout", "NAME",
+     "the machine: desktop (one USB webcam), laptop (built-in\n"
+     "camera and a USB webcam, the default) or legacy (both,\n"
+     "before Linux 4.16: no metadata nodes)",
+     [](Line& l, const char* v, std::string&) {
+         l.layout = v;
+         return true;
+     }},
+    {"--picture", "SOURCE",
+     "what every camera shows: an image, an image sequence\n"
+     "(\"f/%04d.png\") or a video file; by default each camera\n"
+     "looks at the simulated scene",
+     [](Line& l, const char* v, std::string&) {
+         l.picture = v;
+         return true;
+     }},
+    {"--log", "FILE", "one line per open, stream start and control set, appended\nto FILE",
+     [](Line& l, const char* v, std::string&) {
+         l.log = v;
+         return true;
+     }},
+    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; },
+     true},
+};
+
+void usage(std::FILE* to, const char* program)
+{
+    std::fprintf(to,
+                 "usage: %s [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]\n"
+                 "%s"
+                 "\n"
+                 "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
+                 "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
+                 "preloaded into the command cannot do what the kernel does:\n"
+                 "  - a node's POLLERR and POLLPRI (a control event waits) come from the\n"
+                 "    emulation's poll, select and epoll, not from its descriptor; a\n"
+                 "    control set by another process is seen within 50 ms, not at once;\n"
+                 "  - there is no media controller node (/dev/mediaN);\n"
+                 "  - the metadata node sends its headers while it streams, whether or\n"
+                 "    not the video node does;\n"
+                 "  - calls made without the C library (syscall()) reach the kernel.\n",
+                 program, option_table::usage_lines(kOptions, 16).c_str());
+}
+
+std::string folder_of_this_program()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+std::string absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// A sanitized build's library needs the sanitizer's runtime loaded first,
+// in programs that are not sanitized too.
+std::string sanitizer_runtime()
+{
+    std::string found;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/libasan.so")) {
+                *static_cast<std::string*>(out) = info->dlpi_name;
+                return 1;
+            }
+            return 0;
+        },
+        &found);
+    return found;
+}
+#endif
+
+std::string preload_list(const std::string& library)
+{
+    std::string list = library;
+#if defined(__SANITIZE_ADDRESS__)
+    const std::string runtime = sanitizer_runtime();
+    if (!runtime.empty()) list = runtime + ":" + list;
+#endif
+    if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing) list += std::string(":") + existing;
+    return list;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* program = argv[0];
+    Line line;
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (line.help) {
+        usage(stdout, program);
+        return 0;
+    }
+    const int i = read.next;
+    if (read.outcome != option_table::Outcome::ok || i + 1 >= argc || !webcam::layout_named(line.layout)) {
+        usage(stderr, program);
+        return 2;
+    }
+    const std::string& layout = line.layout;
+    std::string picture = line.picture, log = line.log;
+    char** command = argv + i + 1;
+
+    // The command may change its working directory: every path is made whole.
+    picture = absolute(picture);
+    // A FIFO or a device would block the library's read for ever: only a
+    // regular file, or an image sequence's pattern, is read.
+    struct stat st {};
+    const bool pattern = picture.find('%') != std::string::npos;
+    if (!picture.empty() && !pattern && (stat(picture.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+        std::fprintf(stderr, "%s: cannot read the picture %s: not a regular file\n", program, picture.c_str());
+        return 2;
+    }
+    if (!picture.empty() && !webcam::picture_scene(picture)) {
+        std::fprintf(stderr, "%s: cannot read the picture %s\n", program, picture.c_str());
+        return 2;
+    }
+    log = absolute(log);
+    // The lines are appended: an earlier run's stay.
+    if (!log.empty() && !std::ofstream(log, std::ios::app)) {
+        std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());
+        return 2;
+    }
+    const std::string library = folder_of_this_program() + "/" + kLibrary;
+    if (access(library.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "%s: %s is missing\n", program, library.c_str());
+        return 2;
+    }
+    // The cameras' settings for the whole run, in a file every process inherits.
+    const int state = memfd_create(webcam::kStateFileName, 0);
+    if (state < 0) {
+        std::perror("memfd_create");
+        return 2;
+    }
+
+    setenv("ORVISTO_WEBCAM_LAYOUT", layout.c_str(), 1);
+    setenv("ORVISTO_WEBCAM_PICTURE", picture.c_str(), 1);
+    setenv("ORVISTO_WEBCAM_LOG", log.c_str(), 1);
+    setenv("ORVISTO_WEBCAM_STATE_FD", std::to_string(state).c_str(), 1);
+    setenv("LD_PRELOAD", preload_list(library).c_str(), 1);
+    execvp(command[0], command);
+    std::fprintf(stderr, "%s: cannot run %s: %s\n", program, command[0], std::strerror(errno));
+    return 127;
+}

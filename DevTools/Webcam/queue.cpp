@@ -1,0 +1,291 @@
+#include "DevTools/Webcam/queue.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "DevTools/Webcam/libc.h"
+
+namespace webcam {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the driver stamps
+const Clock::duration kFramePeriod =
+    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFps));
+
+std::size_t page_aligned(std::size_t n)
+{
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+// Whether a signal that interrupted a wait restarts it: the kernel restarts
+// a driver's interrupted wait for handlers installed with SA_RESTART. The
+// signal that came is not known here, so any handler without it counts.
+bool interrupted_calls_fail()
+{
+    for (int sig = 1; sig < NSIG; ++sig) {
+        struct sigaction action;
+        if (sigaction(sig, nullptr, &action) != 0) continue;
+        const bool handled = (action.sa_flags & SA_SIGINFO) || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+        if (handled && !(action.sa_flags & SA_RESTART)) return true;
+    }
+    return false;
+}
+
+// What videobuf2 says its queues support.
+constexpr uint32_t kBufferCapabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
+
+}  // namespace
+
+void Queue::release()
+{
+    // Mappings the application keeps hold the memory on: orphaned buffers.
+    for (Buffer& buffer : buffers_) {
+        if (buffer.memory) libc_munmap(buffer.memory, page_aligned(buffer.length));
+        if (buffer.fd >= 0) libc_close(buffer.fd);
+    }
+    buffers_.clear();
+    queued_.clear();
+    done_.clear();
+    ++allocation_;
+}
+
+bool Queue::add_buffers(uint32_t count, uint32_t length)
+{
+    for (uint32_t n = 0; n < count; ++n) {
+        Buffer buffer;
+        // The offsets that mmap takes: one page-aligned span per buffer, as videobuf2 hands them out.
+        buffer.offset = buffers_.empty() ? 0 : static_cast<uint32_t>(buffers_.back().offset + page_aligned(buffers_.back().length));
+        buffer.length = length;
+        buffer.fd = memfd_create("orvisto-webcam-buffer", MFD_CLOEXEC);
+        if (buffer.fd < 0) return n > 0;
+        void* memory = MAP_FAILED;
+        if (ftruncate(buffer.fd, static_cast<off_t>(page_aligned(length))) == 0)
+            memory = libc_mmap(nullptr, page_aligned(length), PROT_READ | PROT_WRITE, MAP_SHARED, buffer.fd, 0);
+        if (memory == MAP_FAILED) {
+            libc_close(buffer.fd);
+            return n > 0;
+        }
+        buffer.memory = static_cast<uint8_t*>(memory);
+        buffers_.push_back(buffer);
+    }
+    return true;
+}
+
+int Queue::request(v4l2_requestbuffers& r, const Format& format, uint32_t size)
+{
+    if (r.type != type_) return EINVAL;
+    // Only memory-mapped buffers are emulated.
+    if (r.memory != V4L2_MEMORY_MMAP) return EINVAL;
+    if (streaming_) return EBUSY;
+    std::memset(r.reserved, 0, sizeof r.reserved);
+    r.flags = 0;
+    r.capabilities = kBufferCapabilities;
+    release();
+    if (r.count == 0) return 0;
+
+    const uint32_t count = r.count < kMaxBuffers ? r.count : kMaxBuffers;
+    format_ = format;
+    if (!add_buffers(count, size)) {
+        release();
+        return ENOMEM;
+    }
+    r.count = static_cast<uint32_t>(buffers_.size());
+    return 0;
+}
+
+int Queue::create(v4l2_create_buffers& c, const Format& format, uint32_t size)
+{
+    if (c.format.type != type_) return EINVAL;
+    if (c.memory != V4L2_MEMORY_MMAP) return EINVAL;
+    c.capabilities = kBufferCapabilities;
+    c.flags = 0;
+    std::memset(c.reserved, 0, sizeof c.reserved);
+    c.index = static_cast<uint32_t>(buffers_.size());
+    if (c.count == 0) return 0;
+    // The buffers keep the format they were made for.
+    if (!buffers_.empty() && (format.fourcc != format_.fourcc || format.width != format_.width)) return EBUSY;
+    format_ = format;
+    const uint32_t room = kMaxBuffers - static_cast<uint32_t>(buffers_.size());
+    const uint32_t count = c.count < room ? c.count : room;
+    if (count == 0) return ENOBUFS;
+    const std::size_t before = buffers_.size();
+    add_buffers(count, size);
+    c.count = static_cast<uint32_t>(buffers_.size() - before);
+    return c.count ? 0 : ENOMEM;
+}
+
+void Queue::describe(uint32_t index, v4l2_buffer& b) const
+{
+    const Buffer& buffer = buffers_[index];
+    std::memset(&b, 0, sizeof b);
+    b.index = index;
+    b.type = type_;
+    b.bytesused = buffer.bytesused;
+    b.flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE;
+    if (buffer.mappings > 0) b.flags |= V4L2_BUF_FLAG_MAPPED;
+    // A buffer being filled is still the driver's: queued, to the application.
+    if (buffer.state == State::queued || buffer.state == State::filling) b.flags |= V4L2_BUF_FLAG_QUEUED;
+    if (buffer.state == State::done) b.flags |= V4L2_BUF_FLAG_DONE;
+    b.field = V4L2_FIELD_NONE;
+    b.timestamp = buffer.stamp;
+    b.sequence = buffer.sequence;
+    b.memory = V4L2_MEMORY_MMAP;
+    b.m.offset = buffer.offset;
+    b.length = buffer.length;
+}
+
+int Queue::query(v4l2_buffer& b) const
+{
+    if (b.type != type_ || b.index >= buffers_.size()) return EINVAL;
+    describe(b.index, b);
+    return 0;
+}
+
+int Queue::queue(v4l2_buffer& b)
+{
+    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP || b.index >= buffers_.size()) return EINVAL;
+    Buffer& buffer = buffers_[b.index];
+    // A buffer is queued once, until it comes back.
+    if (buffer.state != State::dequeued) return EINVAL;
+    buffer.state = State::queued;
+    queued_.push_back(b.index);
+    describe(b.index, b);
+    return 0;
+}
+
+int Queue::dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<std::mutex>& held)
+{
+    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP) return EINVAL;
+    if (!streaming_) return EINVAL;
+    const uint64_t stream = stream_;
+    // The wait is on the caller's eventfd, which counts the done buffers:
+    // a signal interrupts it as it does the driver's.
+    while (done_.empty()) {
+        if (nonblocking) return EAGAIN;
+        pollfd ready{fd, POLLIN, 0};
+        held.unlock();
+        const int answer = libc_poll(&ready, 1, -1);
+        const int err = errno;
+        held.lock();
+        if (!streaming_ || stream_ != stream) return EINVAL;
+        if (answer < 0 && err == EINTR && interrupted_calls_fail()) return EINTR;
+        // The descriptor was closed under the wait (by another thread).
+        if (answer > 0 && (ready.revents & POLLNVAL)) return EBADF;
+    }
+    const uint32_t index = done_.front();
+    done_.pop_front();
+    buffers_[index].state = State::dequeued;
+    describe(index, b);
+    changed_();
+    return 0;
+}
+
+int Queue::stream_on()
+{
+    if (buffers_.empty()) return EINVAL;
+    if (streaming_) return 0;
+    streaming_ = true;
+    const uint64_t stream = ++stream_;
+    // The thread outlives the stream by at most one capture; it never joins.
+    std::thread([this, stream] { capture_loop(stream); }).detach();
+    changed_();
+    return 0;
+}
+
+int Queue::stream_off()
+{
+    // Stops the capture and hands every buffer back, queued or done.
+    ++stream_;
+    streaming_ = false;
+    filling_ = false;
+    for (Buffer& buffer : buffers_) buffer.state = State::dequeued;
+    queued_.clear();
+    done_.clear();
+    wake_.notify_all();
+    changed_();
+    return 0;
+}
+
+int Queue::claim()
+{
+    // The frame goes into the buffer at the head of the queue as its capture
+    // begins; with none queued then, the camera drops it.
+    if (queued_.empty()) return -1;
+    const uint32_t index = queued_.front();
+    queued_.pop_front();
+    buffers_[index].state = State::filling;
+    filling_ = true;
+    return static_cast<int>(index);
+}
+
+void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence)
+{
+    Buffer& buffer = buffers_[index];
+    const std::size_t size = bytes.size() < buffer.length ? bytes.size() : buffer.length;
+    std::memcpy(buffer.memory, bytes.data(), size);
+    buffer.bytesused = static_cast<uint32_t>(size);
+    buffer.sequence = sequence;
+    buffer.stamp.tv_sec = stamp.tv_sec;
+    buffer.stamp.tv_usec = stamp.tv_nsec / 1000;
+    buffer.state = State::done;
+    filling_ = false;
+    done_.push_back(index);
+    changed_();
+}
+
+void Queue::capture_loop(uint64_t stream)
+{
+    std::unique_lock<std::mutex> held(lock_);
+    const Clock::time_point start = Clock::now();
+    const Format format = format_;
+    for (uint64_t next = 0;;) {
+        const Clock::time_point due = start + kFramePeriod * static_cast<int64_t>(next + 1);
+        if (wake_.wait_until(held, due, [&] { return stream_ != stream; })) return;
+        // The sensor keeps its own pace: a late wake-up missed the captures between.
+        const Clock::time_point now = Clock::now();
+        const uint64_t sequence = static_cast<uint64_t>((now - start) / kFramePeriod) - 1;
+        next = sequence + 1;
+        timespec stamp;
+        clock_gettime(CLOCK_MONOTONIC, &stamp);
+        const int index = claim();
+        if (index < 0) continue;
+        const Tone tone = sensor_.tone(std::chrono::duration<double>(now - start).count());
+        held.unlock();
+        std::unique_lock<std::mutex> drawing(sensor_.drawing());
+        const std::vector<uint8_t>& bytes = sensor_.draw(sequence, format, tone);
+        held.lock();
+        if (stream_ != stream) return;
+        complete(static_cast<uint32_t>(index), bytes, stamp, static_cast<uint32_t>(sequence));
+    }
+}
+
+int Queue::map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd, int& buffer) const
+{
+    // videobuf2 maps whole buffers only, shared, and a capture buffer readable.
+    if (!(flags & MAP_SHARED) || !(prot & PROT_READ)) return EINVAL;
+    for (std::size_t i = 0; i < buffers_.size(); ++i) {
+        if (buffers_[i].offset != static_cast<uint64_t>(offset)) continue;
+        if (length == 0 || length > page_aligned(buffers_[i].length)) return EINVAL;
+        memory_fd = buffers_[i].fd;
+        buffer = static_cast<int>(i);
+        return 0;
+    }
+    return EINVAL;
+}
+
+void Queue::mapped(uint64_t generation, int buffer, int delta)
+{
+    if (generation != allocation_ || buffer < 0 || static_cast<std::size_t>(buffer) >= buffers_.size()) return;
+    buffers_[buffer].mappings += delta;
+}
+
+}  // namespace webcam

@@ -1,0 +1,116 @@
+// A video node's buffer queue as videobuf2 keeps it for uvcvideo: mmap
+// buffers that the application queues, a camera that captures at its own
+// pace into the first queued one and drops the frame when none is queued,
+// and the done buffers waiting to be dequeued.
+#pragma once
+
+#include <sys/time.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include <linux/videodev2.h>
+
+#include "DevTools/Webcam/controls.h"
+#include "DevTools/Webcam/formats.h"
+
+namespace webcam {
+
+// The camera's sensor: what each capture looks like.
+class Sensor {
+public:
+    virtual ~Sensor() = default;
+    // Under the emulation's lock: the tone of a capture `seconds` into the stream.
+    virtual Tone tone(double seconds) const = 0;
+    // Held while drawing and while the drawn bytes are in use; never taken
+    // under the emulation's lock.
+    virtual std::mutex& drawing() = 0;
+    // Under drawing() only: the bytes of capture number `frame`.
+    virtual const std::vector<uint8_t>& draw(uint64_t frame, const Format& format, const Tone& tone) = 0;
+};
+
+class Queue {
+public:
+    // The most buffers videobuf2 hands out.
+    static constexpr uint32_t kMaxBuffers = 32;
+
+    // lock: the emulation's, held on every call; changed: told whenever the
+    // done buffers or the streaming state change (poll's answer).
+    Queue(std::mutex& lock, Sensor& sensor, std::function<void()> changed)
+        : lock_(lock), sensor_(sensor), changed_(std::move(changed))
+    {
+    }
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+
+    // type: the node's buffer type (video or metadata capture).
+    void set_type(uint32_t type) { type_ = type; }
+
+    // The ioctls, each answering 0 or an errno. size: the bytes of a
+    // buffer for `format` (the largest frame, or a metadata buffer).
+    int request(v4l2_requestbuffers& r, const Format& format, uint32_t size);
+    // VIDIOC_CREATE_BUFS: `count` more buffers of `size` bytes.
+    int create(v4l2_create_buffers& c, const Format& format, uint32_t size);
+    int query(v4l2_buffer& b) const;
+    int queue(v4l2_buffer& b);
+    // held: the emulation's lock, released while a blocking call waits on
+    // `fd` (the caller's eventfd), as a signal interrupts it.
+    int dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<std::mutex>& held);
+    int stream_on();
+    int stream_off();
+
+    bool allocated() const { return !buffers_.empty(); }
+    bool anything_queued() const { return !queued_.empty() || filling_; }
+    bool streaming() const { return streaming_; }
+    std::size_t done() const { return done_.size(); }
+    uint32_t buffers() const { return static_cast<uint32_t>(buffers_.size()); }
+
+    // mmap of the buffer at `offset`: the buffer's own memory file (mapped
+    // from its start) and the buffer, or an errno.
+    int map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd, int& buffer) const;
+    // A mapping of buffer `buffer` of allocation `generation` came or went.
+    void mapped(uint64_t generation, int buffer, int delta);
+    uint64_t generation() const { return allocation_; }
+
+private:
+    enum class State { dequeued, queued, filling, done };
+    struct Buffer {
+        uint32_t offset = 0, length = 0;
+        int fd = -1;  // the buffer's memory
+        uint8_t* memory = nullptr;
+        State state = State::dequeued;
+        uint32_t bytesused = 0, sequence = 0;
+        timeval stamp{};
+        int mappings = 0;
+    };
+
+    void release();
+    // Adds `count` buffers of `length` bytes; false when memory runs out.
+    bool add_buffers(uint32_t count, uint32_t length);
+    void describe(uint32_t index, v4l2_buffer& b) const;
+    void capture_loop(uint64_t stream);
+    // The buffer a capture beginning now goes into, -1 when it is dropped.
+    int claim();
+    void complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence);
+
+    std::mutex& lock_;
+    Sensor& sensor_;
+    std::function<void()> changed_;
+
+    Format format_;
+    std::vector<Buffer> buffers_;
+    std::deque<uint32_t> queued_, done_;
+    bool filling_ = false;
+    uint32_t type_ = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    uint64_t allocation_ = 0;
+
+    bool streaming_ = false;
+    uint64_t stream_ = 0;  // which stream the capture thread serves
+    std::condition_variable wake_;
+};
+
+}  // namespace webcam
