@@ -48,7 +48,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     if (!pan_.valid()) return;
     // Where the target will be half way through the frame interval that the
     // servos hold what is sent now, from the moment they act on it.
-    const double acts_at = now + message_bytes(commanded_).size() / LineWriter::kBytesPerSecond + s_.servo_wait
+    const double acts_at = now + static_cast<double>(message_bytes(commanded_).size()) / LineWriter::kBytesPerSecond + s_.servo_wait
                            + interval_ / 2;
     steer({pan_.at(acts_at), tilt_.at(acts_at)}, now, pan_motion_.moving(now, pan_.at(now)),
           tilt_motion_.moving(now, tilt_.at(now)));

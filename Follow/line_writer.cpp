@@ -22,7 +22,7 @@ std::optional<LineWriter::Message> LineWriter::take(double now)
 {
     if (!waiting_ || now < free_at_) return std::nullopt;
     Message m{*waiting_, message_bytes(*waiting_), 0};
-    free_at_ = std::max(now, free_at_) + m.bytes.size() / bytes_per_second_;
+    free_at_ = std::max(now, free_at_) + static_cast<double>(m.bytes.size()) / bytes_per_second_;
     m.sent_by = free_at_;
     last_ = *waiting_;
     waiting_.reset();

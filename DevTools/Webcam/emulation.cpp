@@ -23,7 +23,7 @@
 
 #include "DevTools/Webcam/camera.h"
 #include "DevTools/Webcam/libc.h"
-#include "Webcam/sysfs.h"
+#include "DevTools/Webcam/sysfs.h"
 
 namespace webcam {
 namespace {

@@ -1,4 +1,4 @@
-#include "Webcam/sysfs.h"
+#include "DevTools/Webcam/sysfs.h"
 
 #include <cstring>
 

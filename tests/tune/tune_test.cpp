@@ -219,7 +219,7 @@ TEST_F(TuneSession, ThePrintedBandIsTheSliders)
 
 // --save-band writes what it prints into a file of one line, which the
 // follower's reader takes back as the same band.
-TEST_F(TuneTest, SaveBandWritesThePrintedBandForTheFollower)
+TEST_F(TuneSession, SaveBandWritesThePrintedBandForTheFollower)
 {
     start_on(picture({{kLeft, kYellow}}), {"--save-band", dir.file("yellow.band")});
     wait_for_sliders();
