@@ -178,8 +178,12 @@ TEST(CloseSignals, ASignalWhileAFrameWaitsForItsFolderKeepsItWaiting)
     const int folder = open(run.dir.file("Stock SFML").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(flock(folder, LOCK_EX), 0);
     ASSERT_TRUE(support::eventually([&] { return run.sim->in_syscall(SYS_flock); }, 10));
+    // Held open, the frame's file keeps its inode number, which a later
+    // frame's file could otherwise be given once this one is gone.
+    const int shown = open(run.frame_file().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(shown, 0);
     struct stat before {};
-    stat(run.frame_file().c_str(), &before);
+    fstat(shown, &before);
     kill(run.sim->pid(), SIGTERM);
     pause_s(1);
     struct stat meanwhile {};
@@ -193,6 +197,7 @@ TEST(CloseSignals, ASignalWhileAFrameWaitsForItsFolderKeepsItWaiting)
     EXPECT_EQ(r.status, 0) << r.err;
     struct stat after {};
     stat(run.frame_file().c_str(), &after);
+    close(shown);
     EXPECT_NE(after.st_ino, before.st_ino);
 }
 
