@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,6 +30,8 @@ struct McuBoardSettings {
     // plugged in, as on a machine with the rule installed. Empty: none, and
     // the port stays as the kernel makes a serial port, HUPCL on.
     std::string udev_rule = rule_beside_program();
+    // Told, on the board's thread, each byte the running firmware receives.
+    std::function<void(std::uint8_t)> on_receive;
 };
 
 // Like an Uno, the board resets whenever DTR rises: on the first open after
