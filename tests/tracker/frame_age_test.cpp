@@ -15,6 +15,7 @@ struct Build {
     const char* name;
     std::string program;
     double lowest_ms, highest_ms;  // bounds of the median frame age
+    const char* latency_ms = "0";  // the camera's, from capture to queue
 };
 
 void PrintTo(const Build& b, std::ostream* out) { *out << b.name; }
@@ -26,7 +27,8 @@ TEST_P(FrameAge, WhileTrackingWithAFourFrameQueue)
 {
     const Build& build = GetParam();
     SimRun run;
-    ASSERT_NE(run.start({"--target", "path", "--track", "--camera-queue", "4", "--frames", "30"},
+    ASSERT_NE(run.start({"--target", "path", "--track", "--camera-queue", "4", "--frames", "30",
+                         "--camera-latency", build.latency_ms},
                         build.program),
               0u);
     const support::ProcessResult r = run.sim->wait(60);
@@ -43,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // About two frame periods at most.
         Build{"newest_frame", support::build_path("orvisto-sim"), 0, 70},
+        // A webcam's delay on top: what the frame-age panel shows on a desk.
+        Build{"newest_frame_of_a_webcam", support::build_path("orvisto-sim"), 100, 170, "100"},
         // Without the policy the test sees the fault: several hundred ms.
         Build{"as_queued", ORVISTO_AS_QUEUED_SIM, 300, 5000}),
     [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
