@@ -61,7 +61,8 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
 {
     const double speed = GetParam();
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed)}), 0u);
+    // Fresh frames, so that the rows follow the turn closely.
+    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed), "--camera-latency", "0"}), 0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i reset_button = button_box(PanelButton::Reset, 640).middle();
     run.display.click(run.window, reset_button.x, reset_button.y);
