@@ -111,28 +111,32 @@ INSTANTIATE_TEST_SUITE_P(Rule, TrackerOnTheDesk,
                          testing::Values(Wiring{"with_udev_rule", true}, Wiring{"without_udev_rule", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The target's yellow, down and right of the middle where the still target
-// stands in the rest view: a little off its centre, clear of the cross
-// drawn on it.
-bool shows_the_target(const cv::Mat& shot)
+bool yellow(const cv::Mat& shot, cv::Point at)
+{
+    const cv::Vec3b px = shot.at<cv::Vec3b>(at);
+    return px[0] < 60 && px[1] > 180 && px[2] > 220;
+}
+
+// The desk's target, a third of the picture right of its middle once the
+// step is made (at once here), where the webcam emulation's own scene has
+// none: a little off its centre, clear of the cross drawn on it.
+bool shows_the_desks_target(const cv::Mat& shot)
 {
     if (shot.cols < 640 || shot.rows < 480) return false;
-    for (const cv::Point at : {cv::Point(492, 372), cv::Point(468, 348)}) {
-        const cv::Vec3b px = shot.at<cv::Vec3b>(at);
-        if (px[0] > 60 || px[1] < 180 || px[2] < 220) return false;
-    }
-    return true;
+    const int x = 320 + 640 / 3;
+    return yellow(shot, {x + 12, 252}) && yellow(shot, {x - 12, 228}) && !yellow(shot, {480 + 12, 372});
 }
 
 TEST(TuneOnTheDesk, CameraOneShowsTheMountsScene)
 {
     support::XvfbDisplay display;
     support::RunDir dir;
-    support::Process tune(on_desk({}, {build_path("orvisto-tune"), "--camera", "1"}), display.options(dir.path()));
+    support::Process tune(on_desk({"--target", "step", "--at", "0"}, {build_path("orvisto-tune"), "--camera", "1"}),
+                          display.options(dir.path()));
     const unsigned long camera = display.wait_for_window("Camera", 60);
     ASSERT_NE(camera, 0u) << tune.err();
     cv::Mat shot;
-    EXPECT_TRUE(support::eventually([&] { return shows_the_target(shot = display.screenshot(camera)); }, 30))
+    EXPECT_TRUE(support::eventually([&] { return shows_the_desks_target(shot = display.screenshot(camera)); }, 30))
         << "see " << (cv::imwrite("desk-tune-shot.png", shot), "desk-tune-shot.png");
     display.key(camera, "q");
     EXPECT_EQ(tune.wait(30).status, 0);
