@@ -199,6 +199,61 @@ TEST_P(DeskFrameAge, IsTheLatencyAskedFor)
     EXPECT_LE(median, latency + 1000.0 / 30);
 }
 
+struct PortCall {
+    const char* name;
+    const char* how;   // fopen, open or openat
+    const char* port;  // the name the program opens
+};
+void PrintTo(const PortCall& c, std::ostream* os) { *os << c.name; }
+
+class DeskPort : public testing::TestWithParam<PortCall> {};
+
+// Whichever way a program opens the port's two names, the board takes the
+// message: the camera, looking on, sees the mount where it was sent.
+TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
+{
+    const PortCall& c = GetParam();
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    const std::string script = std::string("\"$0\" ") + c.how + " " + c.port + " '80\n110\n' && sleep 0.3 && \"$1\" 5";
+    const support::ProcessResult r = support::run(
+        on_desk({"--board", "virtual", "--trace", trace},
+                {"/bin/sh", "-c", script, DESK_PORT_WRITER, build_path("bench/desk-frame-age")}),
+        {}, 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().messages, 1);
+    EXPECT_EQ(rows.back().pan, 80);
+    EXPECT_EQ(rows.back().tilt, 110);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DeskPort,
+                         testing::Values(PortCall{"fopen", "fopen", "/dev/ttyACM0"},
+                                         PortCall{"open", "open", "/dev/ttyACM0"},
+                                         PortCall{"openat", "openat", "/dev/ttyACM0"},
+                                         PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
+                                         PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The desk's own command line: every option in --help, a wrong one refused,
+// and the command's status (a SIGTERM after --duration reads as 143).
+TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
+{
+    const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* o : {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan", "--invert-tilt",
+                          "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
+        EXPECT_NE(help.out.find(o), std::string::npos) << o;
+    const support::ProcessResult wrong =
+        support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--target is"), std::string::npos) << wrong.err;
+    EXPECT_EQ(support::run(on_desk({"--board", "virtual"}, {"/bin/sh", "-c", "exit 3"})).status, 3);
+    EXPECT_EQ(support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {}, 30).status,
+              128 + SIGTERM);
+}
+
 INSTANTIATE_TEST_SUITE_P(Latencies, DeskFrameAge, testing::Values(0, 33, 100, 166),
                          [](const auto& info) { return std::to_string(info.param) + "_ms"; });
 
