@@ -189,7 +189,9 @@ TEST_P(DeskFrameAge, IsTheLatencyAskedFor)
     for (double stamp, age; out >> stamp >> age;) {
         ages.push_back(age);
         bool in_trace = false;
-        for (const Row& row : rows) in_trace |= std::abs(row.t - stamp) < 0.002;
+        // The row's time is the instant its picture was drawn, which follows
+        // the stamp by the capture thread's scheduling: well within a frame.
+        for (const Row& row : rows) in_trace |= std::abs(row.t - stamp) < 0.010;
         EXPECT_TRUE(in_trace) << "no capture at " << stamp;
     }
     ASSERT_EQ(ages.size(), 45u) << r.out;
