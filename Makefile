@@ -7,14 +7,14 @@ NO_BOARD_BUILD ?= build-no-board
 JOBS       ?= $(shell nproc)
 
 .PHONY: all deps build demo package test test-plain test-asan test-no-board test-clang bench \
-        check format format-check tidy
+        check format format-check tidy bench-tracking
 
 all: build
 
 # Debian packages by purpose: building and running need the build set
 # (scripts/packages-build.txt); the tests and the bench add the test set.
 PACKAGE_SETS = build
-test test-plain test-asan test-no-board test-clang bench: PACKAGE_SETS = build test
+test test-plain test-asan test-no-board test-clang bench bench-tracking: PACKAGE_SETS = build test
 # A new build folder leaves the tests out until `make test` asks for them;
 # one that has a configuration keeps its choice.
 TESTING = $(if $(wildcard $(BUILD)/CMakeCache.txt),,-DBUILD_TESTING=OFF)
@@ -105,3 +105,14 @@ bench: build
 	  --python /usr/bin/python3 --csv $(BUILD)/bench/vision-bench.csv
 	/usr/bin/python3 DevTools/Bench/loop_bench.py $(BUILD)/bench/loop-bench.csv $(BENCH_LOOP_FRAMES) \
 	  $(BENCH_PHOTO) ours=$(BUILD)/orvisto-sim $(BENCH_BASELINE)
+	$(MAKE) bench-tracking
+
+# How well each controller tracks, on orvisto-desk: the tracker and the
+# peers' reference laws for each target motion at several camera latencies
+# and servo speeds. Writes $(BUILD)/bench/tracking.csv and tracking-step.png;
+# asserts nothing. BENCH_TRACKING=--full runs every latency at every speed
+# (the default runs the row and the column through the middle).
+BENCH_TRACKING ?=
+bench-tracking: build
+	cmake --build $(BUILD) --target orvisto-desk desk-reference-law Orvisto -j$(JOBS)
+	/usr/bin/python3 DevTools/Bench/tracking/tracking_bench.py $(BUILD) $(BENCH_TRACKING)

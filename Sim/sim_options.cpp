@@ -127,6 +127,20 @@ const option_table::Table<SimLine> kOptions = {
          message = "--servo-speed needs a positive number of degrees a second";
          return false;
      }},
+    {"--camera-latency", "MS",
+     "from a capture to its frame in the driver's queue, as a\n"
+     "USB webcam hands it over, 0 to 10000 (default: 100)",
+     [](SimLine& l, const char* v, std::string& message) {
+         char* end = nullptr;
+         errno = 0;
+         const double ms = std::strtod(v, &end);
+         if (*v && *end == '\0' && errno == 0 && ms >= 0 && ms <= 10'000) {
+             l.options.mount.camera_latency_ms = ms;
+             return true;
+         }
+         message = "--camera-latency needs milliseconds from 0 to 10000";
+         return false;
+     }},
     {"--help", nullptr, "this text",
      [](SimLine& l, const char*, std::string&) { return l.help = true; }, true},
 };
@@ -135,7 +149,7 @@ void usage(std::ostream& out, const char* program)
 {
     out << "usage: " << program
         << " [--camera SOURCE] [--board PATH | --mcu] [--frames N] [--target still|path|fast]\n"
-           "       [--track] [--camera-queue N] [--servo-speed DEG_PER_S]\n"
+           "       [--track] [--camera-queue N] [--servo-speed DEG_PER_S] [--camera-latency MS]\n"
            "       [--boot-wait MS] [--without-udev-rule]\n"
         << option_table::usage_lines(kOptions, 21);
 }

@@ -16,7 +16,15 @@ struct SimOptions {
     std::optional<long> frames;         // close the window at this iteration
     Target::Motion target = Target::Motion::path;
     bool track = false;                 // switch tracking on in the first iteration
-    Mount::Settings mount;              // camera queue and servo speed
+    Mount::Settings mount = webcam_mount();  // camera queue, servo speed, camera latency
+
+    // The rig's mount with a USB webcam's delay.
+    static Mount::Settings webcam_mount()
+    {
+        Mount::Settings s;
+        s.camera_latency_ms = 100;
+        return s;
+    }
 };
 
 // What its messages on standard error start with, as the other programs'

@@ -163,6 +163,7 @@ avr_cycle_count_t Mcu::deliver(avr_t*, avr_cycle_count_t when, void* param)
         const std::uint8_t byte = self.line_.front();
         self.line_.pop_front();
         avr_raise_irq(self.uart_in_, byte);
+        if (when >= self.firmware_starts_ && self.on_receive_) self.on_receive_(byte);
     }
     return when + kCyclesPerByte;
 }

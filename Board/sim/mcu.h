@@ -61,6 +61,9 @@ public:
     // Called inside run_until() with each byte the firmware transmits, as
     // it starts out on the line.
     void on_transmit(std::function<void(std::uint8_t)> handler) { on_transmit_ = std::move(handler); }
+    // Called inside run_until() with each byte that reaches the running
+    // firmware's USART; not with those the bootloader takes.
+    void on_receive(std::function<void(std::uint8_t)> handler) { on_receive_ = std::move(handler); }
 
 private:
     static void pin_changed(avr_irq_t* irq, std::uint32_t value, void* param);
@@ -77,6 +80,7 @@ private:
     PulseMeter pan_{kCyclesPerUs}, tilt_{kCyclesPerUs};
     std::function<void()> on_pulse_end_;
     std::function<void(std::uint8_t)> on_transmit_;
+    std::function<void(std::uint8_t)> on_receive_;
 
     std::deque<std::uint8_t> line_;   // bytes not yet delivered to the USART
     bool delivering_ = false;         // a delivery is scheduled

@@ -37,6 +37,7 @@ McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings
     if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
         throw std::runtime_error(std::string("cannot set up the board's terminal: ") + std::strerror(errno));
     mcu_.on_pulse_end([this] { pulse_ended(); });
+    mcu_.on_receive(settings.on_receive);
     // What the firmware sends comes out of the terminal. Bytes that no
     // longer fit, with nobody reading there, are lost, as on a real port.
     mcu_.on_transmit([master](std::uint8_t byte) {

@@ -3,6 +3,8 @@
 // parse the options and name the firmware.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "Board/sim/udev_rule.h"
@@ -21,6 +23,8 @@ struct McuBoardSettings {
     // plugged in, as on a machine with the rule installed. Empty: none, and
     // the port stays as the kernel makes a serial port, HUPCL on.
     std::string udev_rule = rule_beside_program();
+    // Told, on the board's thread, each byte the running firmware receives.
+    std::function<void(std::uint8_t)> on_receive;
 };
 
 // A --boot-wait value: whole milliseconds, 0 to kMaxBootWaitMs.

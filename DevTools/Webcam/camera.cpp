@@ -12,6 +12,7 @@
 #include <linux/uvcvideo.h>
 #include <opencv2/core.hpp>
 
+#include "DevTools/Desk/desk_scene.h"
 #include "DevTools/Webcam/libc.h"
 
 namespace webcam {
@@ -210,7 +211,9 @@ const std::vector<uint8_t>& Camera::draw(uint64_t frame, const Format& format, c
 {
     if (!payloads_) {
         const CameraInfo& info = layout_.cameras[index_];
-        std::unique_ptr<Scene> scene = picture_.empty() ? simulated_scene(info.pan, info.tilt) : picture_scene(picture_);
+        // On orvisto-desk, the mount's camera sees where the desk's servos stand.
+        std::unique_ptr<Scene> scene = picture_.empty() ? desk_scene(index_) : nullptr;
+        if (!scene) scene = picture_.empty() ? simulated_scene(info.pan, info.tilt) : picture_scene(picture_);
         if (!scene) scene = std::make_unique<GreyScene>();
         payloads_ = std::make_unique<Payloads>(std::move(scene));
     }

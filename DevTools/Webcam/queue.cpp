@@ -5,8 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -242,26 +244,57 @@ void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const ti
     changed_();
 }
 
+std::chrono::steady_clock::duration Queue::latency_from_environment()
+{
+    const char* ms = std::getenv("ORVISTO_WEBCAM_LATENCY_MS");
+    const double value = ms && *ms ? std::atof(ms) : 0;
+    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(value > 0 ? value : 0));
+}
+
+void Queue::hand_over(std::deque<InFlight>& in_flight, Clock::time_point now)
+{
+    while (!in_flight.empty() && in_flight.front().handed_over <= now) {
+        const InFlight& frame = in_flight.front();
+        const int index = claim();
+        if (index >= 0) complete(static_cast<uint32_t>(index), frame.bytes, frame.stamp, frame.sequence);
+        in_flight.pop_front();
+    }
+}
+
 void Queue::capture_loop(uint64_t stream)
 {
     std::unique_lock<std::mutex> held(lock_);
     const Clock::time_point start = Clock::now();
     const Format format = format_;
+    std::deque<InFlight> in_flight;
     for (uint64_t next = 0;;) {
         const Clock::time_point due = start + kFramePeriod * static_cast<int64_t>(next + 1);
-        if (wake_.wait_until(held, due, [&] { return stream_ != stream; })) return;
+        const Clock::time_point wake = in_flight.empty() ? due : std::min(due, in_flight.front().handed_over);
+        if (wake_.wait_until(held, wake, [&] { return stream_ != stream; })) return;
+        hand_over(in_flight, Clock::now());
+        if (Clock::now() < due) continue;
         // The sensor keeps its own pace: a late wake-up missed the captures between.
         const Clock::time_point now = Clock::now();
         const uint64_t sequence = static_cast<uint64_t>((now - start) / kFramePeriod) - 1;
         next = sequence + 1;
         timespec stamp;
         clock_gettime(CLOCK_MONOTONIC, &stamp);
-        const int index = claim();
-        if (index < 0) continue;
+        // Without latency the frame goes straight into a buffer; with it, the
+        // buffer is taken when the frame reaches the host.
+        const int index = latency_ == Clock::duration::zero() ? claim() : -2;
+        if (index == -1) continue;
         const Tone tone = sensor_.tone(std::chrono::duration<double>(now - start).count());
         held.unlock();
         std::unique_lock<std::mutex> drawing(sensor_.drawing());
         const std::vector<uint8_t>& bytes = sensor_.draw(sequence, format, tone);
+        if (index == -2) {
+            InFlight frame{now + latency_, bytes, stamp, static_cast<uint32_t>(sequence)};
+            drawing.unlock();
+            held.lock();
+            if (stream_ != stream) return;
+            in_flight.push_back(std::move(frame));
+            continue;
+        }
         held.lock();
         if (stream_ != stream) return;
         complete(static_cast<uint32_t>(index), bytes, stamp, static_cast<uint32_t>(sequence));

@@ -6,6 +6,7 @@
 
 #include <sys/time.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -41,9 +42,10 @@ public:
     // lock: the emulation's, held on every call; changed: told whenever the
     // done buffers or the streaming state change (poll's answer).
     Queue(std::mutex& lock, Sensor& sensor, std::function<void()> changed)
-        : lock_(lock), sensor_(sensor), changed_(std::move(changed))
+        : lock_(lock), sensor_(sensor), changed_(std::move(changed)), latency_(latency_from_environment())
     {
     }
+    static std::chrono::steady_clock::duration latency_from_environment();
     Queue(const Queue&) = delete;
     Queue& operator=(const Queue&) = delete;
 
@@ -96,6 +98,16 @@ private:
     // The buffer a capture beginning now goes into, -1 when it is dropped.
     int claim();
     void complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence);
+    // A capture on its way from the sensor to the host, as a USB webcam's
+    // frame is for some 100 ms: drawn at its capture, handed over later.
+    struct InFlight {
+        std::chrono::steady_clock::time_point handed_over;
+        std::vector<uint8_t> bytes;
+        timespec stamp;
+        uint32_t sequence;
+    };
+    // Those whose time has come go into the head of the queue, or are dropped.
+    void hand_over(std::deque<InFlight>& in_flight, std::chrono::steady_clock::time_point now);
 
     std::mutex& lock_;
     Sensor& sensor_;
@@ -110,7 +122,9 @@ private:
 
     bool streaming_ = false;
     uint64_t stream_ = 0;  // which stream the capture thread serves
-    std::condition_variable wake_;
+    std::condition_variable wake_, finished_;
+    // From capture to hand-over (ORVISTO_WEBCAM_LATENCY_MS; 0: at once).
+    std::chrono::steady_clock::duration latency_;
 };
 
 }  // namespace webcam

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-CameraQueue::CameraQueue(int buffers, SimClock::time_point start)
-    : buffers_(static_cast<std::size_t>(std::max(buffers, 1))), start_(start)
+CameraQueue::CameraQueue(int buffers, SimClock::time_point start, SimClock::duration latency)
+    : buffers_(static_cast<std::size_t>(std::max(buffers, 1))), start_(start), latency_(latency)
 {
 }
 
@@ -13,17 +13,24 @@ SimClock::time_point CameraQueue::next_capture() const
     return start_ + seconds(next_ / kFps);
 }
 
+SimClock::time_point CameraQueue::next_arrival() const
+{
+    return (in_flight_.empty() ? next_capture() : in_flight_.front().at) + latency_;
+}
+
 void CameraQueue::run_until(SimClock::time_point now, const Pose& pose)
 {
     for (SimClock::time_point at = next_capture(); at <= now; at = next_capture()) {
         ++next_;
-        if (queue_.size() == buffers_) {
-            ++dropped_;
-            continue;
-        }
         Capture capture{at, 0, 0};
         pose(at, capture.pan, capture.tilt);
-        queue_.push_back(capture);
+        in_flight_.push_back(capture);
+    }
+    for (; !in_flight_.empty() && in_flight_.front().at + latency_ <= now; in_flight_.pop_front()) {
+        if (queue_.size() == buffers_)
+            ++dropped_;
+        else
+            queue_.push_back(in_flight_.front());
     }
 }
 

@@ -21,7 +21,7 @@ public:
             mount_.advance_to(mount_.clock_.now());
             if (mount_.queue_->take_oldest(current_)) return grabbed_ = true;
             // A driver's read blocks until the next capture.
-            const SimClock::time_point next = mount_.queue_->next_capture();
+            const SimClock::time_point next = mount_.queue_->next_arrival();
             lock.unlock();
             mount_.clock_.sleep_until(next);
             lock.lock();
@@ -69,7 +69,7 @@ std::unique_ptr<FrameSource> Mount::open_camera(SceneView view)
     std::lock_guard<std::mutex> lock(mutex_);
     const SimClock::time_point start = clock_.now();
     advance_to(start);
-    queue_.emplace(settings_.camera_queue, start);
+    queue_.emplace(settings_.camera_queue, start, seconds(settings_.camera_latency_ms / 1000));
     return std::make_unique<Camera>(*this, std::move(view), start);
 }
 

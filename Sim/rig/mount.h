@@ -21,6 +21,7 @@ public:
     struct Settings {
         int camera_queue = 4;  // buffers, as a V4L2 camera usually has
         double servo_speed = Servo::kDefaultSpeed;  // degrees a second
+        double camera_latency_ms = 0;  // from a capture to its frame in the queue
     };
     struct Pose {
         double pan, tilt;

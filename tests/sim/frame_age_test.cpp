@@ -15,6 +15,7 @@ struct Build {
     const char* name;
     std::string program;
     double lowest_ms, highest_ms;  // bounds of the median frame age
+    const char* latency_ms = "0";  // the camera's, from capture to queue
 };
 
 void PrintTo(const Build& b, std::ostream* out) { *out << b.name; }
@@ -26,7 +27,8 @@ TEST_P(FrameAge, WhileTrackingWithAFourFrameQueue)
 {
     const Build& build = GetParam();
     SimRun run;
-    ASSERT_NE(run.start({"--target", "path", "--track", "--camera-queue", "4", "--frames", "30"},
+    ASSERT_NE(run.start({"--target", "path", "--track", "--camera-queue", "4", "--frames", "30",
+                         "--camera-latency", build.latency_ms},
                         build.program),
               0u);
     const support::ProcessResult r = run.sim->wait(60);
@@ -43,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // About two frame periods at most.
         Build{"newest_frame", support::build_path("orvisto-sim"), 0, 70},
+        // A webcam's delay on top: what the frame-age panel shows on a desk.
+        Build{"newest_frame_of_a_webcam", support::build_path("orvisto-sim"), 100, 170, "100"},
         // Without the policy the test sees the fault: several hundred ms.
         Build{"as_queued", ORVISTO_AS_QUEUED_SIM, 300, 5000}),
     [](const testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
@@ -57,7 +61,8 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
 {
     const double speed = GetParam();
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed)}), 0u);
+    // Fresh frames, so that the rows follow the turn closely.
+    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed), "--camera-latency", "0"}), 0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i reset_button = button_box(PanelButton::Reset, 640).middle();
     run.display.click(run.window, reset_button.x, reset_button.y);

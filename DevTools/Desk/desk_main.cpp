@@ -1,0 +1,269 @@
+// orvisto-desk: runs a command on a whole emulated desk: the laptop's two
+// webcams, the second one on the pan-tilt mount that the board's servos
+// turn, and the motor board on /dev/ttyACM0 and /dev/orvisto-board.
+//
+//   orvisto-desk [options] -- CMD [ARGS...]
+//
+// The desk runs the board and the servos itself, and the command under the
+// webcam emulation (orvisto-webcam, beside this program) with the desk's
+// own small preload for the port's names.
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Common/option_table.h"
+#include "DevTools/Desk/desk_mount.h"
+#include "DevTools/Desk/desk_scene_settings.h"
+#include "DevTools/Desk/desk_state.h"
+
+namespace {
+
+const char kPortLibrary[] = "liborvisto-desk-port.so";
+
+struct Line {
+    desk::MountSettings mount;
+    desk::SceneSettings scene;
+    double latency_ms = 100;
+    double duration_s = 0;  // 0: until the command ends
+    bool help = false;
+};
+
+bool number(const char* text, double& out, double low, double high)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno || end == text || *end || !std::isfinite(v) || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+// A setter for a number option, with the message for a wrong value.
+template <class Field>
+auto numeric(Field field, double low, double high, const char* message)
+{
+    return [=](Line& l, const char* v, std::string& m) {
+        if (number(v, field(l), low, high)) return true;
+        m = message;
+        return false;
+    };
+}
+
+const option_table::Table<Line> kOptions = {
+    {"--latency", "MS", "from a capture to its frame's hand-over (default 100)",
+     numeric([](Line& l) -> double& { return l.latency_ms; }, 0, 10'000,
+             "--latency needs milliseconds from 0 to 10000")},
+    {"--board", "mcu|virtual",
+     "the board: the firmware on the simulated ATmega328P (mcu,\n"
+     "the default), or the simulator's simpler virtual board",
+     [](Line& l, const char* v, std::string& m) {
+         if (std::strcmp(v, "mcu") != 0 && std::strcmp(v, "virtual") != 0) {
+             m = "--board is mcu or virtual";
+             return false;
+         }
+         l.mount.virtual_board = std::strcmp(v, "virtual") == 0;
+         return true;
+     }},
+    {"--without-udev-rule", nullptr, "the port stays as the kernel makes it, HUPCL on",
+     [](Line& l, const char*, std::string&) {
+         l.mount.board.udev_rule.clear();
+         return true;
+     }},
+    {"--servo-speed", "DEG_S", "how fast the servos turn (default 500)",
+     numeric([](Line& l) -> double& { return l.mount.servo_speed; }, 1, 100'000,
+             "--servo-speed needs a positive number of degrees a second")},
+    {"--invert-pan", nullptr, "the pan servo mounted the other way round",
+     [](Line& l, const char*, std::string&) { return l.mount.wiring.invert_pan = true; }},
+    {"--invert-tilt", nullptr, "the tilt servo mounted the other way round",
+     [](Line& l, const char*, std::string&) { return l.mount.wiring.invert_tilt = true; }},
+    {"--swap-servos", nullptr, "D9 to the tilt servo, D10 to the pan servo",
+     [](Line& l, const char*, std::string&) { return l.mount.wiring.swap_servos = true; }},
+    {"--fov", "DEG", "the mount camera's horizontal field of view (default 60)",
+     numeric([](Line& l) -> double& { return l.scene.fov_deg; }, 10, 150,
+             "--fov needs degrees from 10 to 150")},
+    {"--target", "MOTION",
+     "still, path, fast (as in orvisto-sim); step (a third of the\n"
+     "frame to the right at 3 s), ramp (20 deg/s right for 2 s\n"
+     "from 3 s), sine (5 deg of pan at 0.5 Hz) or occlude (a third\n"
+     "off centre, hidden from 3 s to 4 s); default still",
+     [](Line& l, const char* v, std::string& m) {
+         if (desk::parse_motion(v, l.scene.motion)) return true;
+         m = "--target is still, path, fast, step, ramp, sine or occlude";
+         return false;
+     }},
+    {"--at", "S", "when step, ramp and occlude begin (default 3.0)",
+     numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
+    {"--trace", "FILE",
+     "a CSV row per capture of the mount's camera:\n"
+     "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
+     "seen,messages",
+     [](Line& l, const char* v, std::string&) {
+         l.scene.trace = v;
+         return true;
+     }},
+    {"--duration", "S", "end the command with SIGTERM after S seconds",
+     numeric([](Line& l) -> double& { return l.duration_s; }, 0.001, 1e7, "--duration needs seconds")},
+    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; }, true},
+};
+
+void usage(std::FILE* to, const char* program)
+{
+    std::fprintf(to,
+                 "usage: %s [options] -- CMD [ARGS...]\n"
+                 "  Runs CMD on an emulated desk: the laptop layout's webcams (/dev/video0 a\n"
+                 "  built-in camera, /dev/video2 the pan-tilt mount's camera, which sees the\n"
+                 "  simulated scene where the servos stand), and the motor board on\n"
+                 "  /dev/ttyACM0 and /dev/orvisto-board. The desk exits with CMD's status.\n"
+                 "%s",
+                 program, option_table::usage_lines(kOptions, 20).c_str());
+}
+
+std::string folder_of_this_program()
+{
+    char path[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return ".";
+    path[n] = '\0';
+    std::string s(path);
+    return s.substr(0, s.rfind('/'));
+}
+
+std::string absolute(const std::string& path)
+{
+    if (path.empty() || path[0] == '/') return path;
+    char cwd[PATH_MAX];
+    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+}
+
+bool start_trace(const std::string& path)
+{
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f) return false;
+    const bool ok = std::fputs(desk::kTraceHeader, f) >= 0;
+    return std::fclose(f) == 0 && ok;
+}
+
+// The status a shell gives for the command's end.
+int status_of(int wait_status)
+{
+    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
+    return 1;
+}
+
+// Until the command ends: SIGINT and SIGTERM go on to it, and --duration's
+// end sends it SIGTERM; the board's failure ends it too.
+int supervise(pid_t child, const sigset_t& signals, double duration_s, const desk::DeskMount& mount)
+{
+    const int fd = signalfd(-1, &signals, SFD_CLOEXEC);
+    const int64_t end = duration_s > 0 ? desk::monotonic_ns() + static_cast<int64_t>(duration_s * 1e9) : 0;
+    bool ended = false, failed = false;
+    for (;;) {
+        int status = 0;
+        if (waitpid(child, &status, WNOHANG) == child) {
+            close(fd);
+            return failed ? 1 : status_of(status);
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) > 0) {
+            signalfd_siginfo info;
+            if (read(fd, &info, sizeof info) == sizeof info && info.ssi_signo != SIGCHLD)
+                kill(child, static_cast<int>(info.ssi_signo));
+        }
+        if (end && !ended && desk::monotonic_ns() >= end) {
+            ended = true;
+            kill(child, SIGTERM);
+        }
+        if (!failed && !mount.failure().empty()) {
+            std::fprintf(stderr, "orvisto-desk: %s\n", mount.failure().c_str());
+            failed = true;
+            kill(child, SIGTERM);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Line line;
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (line.help) {
+        usage(stdout, argv[0]);
+        return 0;
+    }
+    if (read.outcome == option_table::Outcome::refused) {
+        std::fprintf(stderr, "orvisto-desk: %s\n", read.message.c_str());
+        return 2;
+    }
+    if (read.outcome != option_table::Outcome::ok || read.next + 1 >= argc) {
+        usage(stderr, argv[0]);
+        return 2;
+    }
+    char** command = argv + read.next + 1;
+    const std::string folder = folder_of_this_program();
+    const std::string webcam = folder + "/orvisto-webcam", port_library = folder + "/" + kPortLibrary;
+    for (const std::string& needed : {webcam, port_library})
+        if (access(needed.c_str(), R_OK) != 0) {
+            std::fprintf(stderr, "orvisto-desk: %s is missing\n", needed.c_str());
+            return 2;
+        }
+    line.scene.trace = absolute(line.scene.trace);
+    if (!line.scene.trace.empty() && !start_trace(line.scene.trace)) {
+        std::fprintf(stderr, "orvisto-desk: cannot write the trace %s\n", line.scene.trace.c_str());
+        return 2;
+    }
+
+    // Blocked before the board's threads start, so that they inherit the
+    // mask and the signals come to supervise().
+    sigset_t signals, before;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, &before);
+    try {
+        desk::StateFile state;
+        desk::DeskMount mount(line.mount, state.pose());
+
+        line.scene.to_environment();
+        setenv(desk::kStateFdVariable, std::to_string(state.fd()).c_str(), 1);
+        setenv("ORVISTO_DESK_PORT", mount.port().c_str(), 1);
+        setenv("ORVISTO_WEBCAM_LATENCY_MS", std::to_string(line.latency_ms).c_str(), 1);
+        const char* preload = std::getenv("LD_PRELOAD");
+        setenv("LD_PRELOAD", (port_library + (preload && *preload ? std::string(":") + preload : "")).c_str(), 1);
+
+        std::vector<char*> args{const_cast<char*>(webcam.c_str()), const_cast<char*>("--layout"),
+                                const_cast<char*>("laptop"), const_cast<char*>("--")};
+        for (char** a = command; *a; ++a) args.push_back(*a);
+        args.push_back(nullptr);
+
+        state.pose().start_ns = desk::monotonic_ns();
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("orvisto-desk: fork");
+            return 1;
+        }
+        if (child == 0) {
+            pthread_sigmask(SIG_SETMASK, &before, nullptr);
+            execv(args[0], args.data());
+            std::fprintf(stderr, "orvisto-desk: cannot run %s: %s\n", args[0], std::strerror(errno));
+            _exit(127);
+        }
+        return supervise(child, signals, line.duration_s, mount);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "orvisto-desk: %s\n", e.what());
+        return 1;
+    }
+}

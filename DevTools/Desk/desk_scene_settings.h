@@ -1,0 +1,27 @@
+// What the desk tells the mount's camera through the environment: which
+// camera it is, the target's motion, the field of view and the trace.
+#pragma once
+
+#include <string>
+
+#include "DevTools/Desk/desk_target.h"
+
+namespace desk {
+
+struct SceneSettings {
+    static constexpr double kRigFovDeg = 60;
+    int camera = 1;  // the laptop layout's USB webcam, /dev/video2
+    Motion motion = Motion::still;
+    double at_s = 3.0;
+    double fov_deg = kRigFovDeg;
+    std::string trace;  // empty: none
+
+    // Into the environment the command inherits, and back.
+    void to_environment() const;
+    static bool from_environment(SceneSettings& settings);
+};
+
+// The trace's first line.
+constexpr char kTraceHeader[] = "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages\n";
+
+}  // namespace desk

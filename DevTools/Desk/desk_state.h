@@ -1,0 +1,54 @@
+// What orvisto-desk shares with the programs it runs: where the mount's
+// camera looks now, how many messages the board took, and when the command
+// started. One small file, mapped by the desk (the writer) and by the webcam
+// emulation in every process of the command (the readers).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace desk {
+
+// The inherited file's descriptor, and the run's settings for the camera's scene.
+constexpr char kStateFdVariable[] = "ORVISTO_DESK_STATE_FD";
+
+struct Pose {
+    double pan = 0, tilt = 0;  // the camera's bearing, degrees, as the mount points it
+    uint64_t messages = 0;     // whole pan-tilt messages the board has taken
+};
+
+// Written by one thread of the desk, read anywhere: a sequence lock, so a
+// reader never sees a pan of one instant with the tilt of another.
+struct SharedPose {
+    std::atomic<uint64_t> sequence{0};
+    std::atomic<double> pan{0}, tilt{0};
+    std::atomic<uint64_t> messages{0};
+    std::atomic<int64_t> start_ns{0};  // CLOCK_MONOTONIC at the command's start
+
+    void publish(const Pose& pose);
+    Pose read() const;
+};
+static_assert(std::atomic<double>::is_always_lock_free, "the pose is shared between processes");
+
+// The desk's side: a new file, mapped. Throws std::runtime_error.
+class StateFile {
+public:
+    StateFile();
+    ~StateFile();
+    StateFile(const StateFile&) = delete;
+    StateFile& operator=(const StateFile&) = delete;
+    int fd() const { return fd_; }
+    SharedPose& pose() { return *pose_; }
+
+private:
+    int fd_ = -1;
+    SharedPose* pose_ = nullptr;
+};
+
+// A reader's side: the file the desk passed down, or null outside a desk.
+const SharedPose* inherited_pose();
+
+// CLOCK_MONOTONIC, in nanoseconds.
+int64_t monotonic_ns();
+
+}  // namespace desk

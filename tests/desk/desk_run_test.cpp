@@ -1,0 +1,262 @@
+// The real programs on orvisto-desk: the unchanged tracker closes its loop
+// through the desk's board, servos and mount camera; the tuning tool and the
+// doctor see the desk as a user's; the mount camera's frames come as late as
+// asked.
+#include <signal.h>
+
+#include <cmath>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include "Code/app/panel.h"
+#include "tests/desk/desk_trace.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+
+namespace {
+
+using desk_test::read_trace;
+using desk_test::Row;
+using support::build_path;
+
+// The tracker's ring: 15 % of the frame's height.
+constexpr double kRingPx = 480 * 0.15;
+
+std::vector<std::string> on_desk(const std::vector<std::string>& desk_options, const std::vector<std::string>& command)
+{
+    std::vector<std::string> argv{build_path("orvisto-desk")};
+    argv.insert(argv.end(), desk_options.begin(), desk_options.end());
+    argv.push_back("--");
+    argv.insert(argv.end(), command.begin(), command.end());
+    return argv;
+}
+
+struct Wiring {
+    const char* name;
+    bool udev_rule;
+};
+void PrintTo(const Wiring& w, std::ostream* os) { *os << w.name; }
+
+class TrackerOnTheDesk : public testing::TestWithParam<Wiring> {
+protected:
+    support::XvfbDisplay display;
+    support::RunDir dir;
+};
+
+// Clicked on, the tracker turns the mount until the still target sits in its
+// ring, one message a step. Without the udev rule every open of the port
+// resets the board, whose bootloader takes the message: the mount stays.
+TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
+{
+    const std::string trace = dir.file("trace.csv");
+    std::vector<std::string> options{"--target", "still", "--trace", trace};
+    if (!GetParam().udev_rule) options.push_back("--without-udev-rule");
+    support::Process orvisto(on_desk(options, {build_path("Orvisto")}), display.options(dir.path()));
+    const unsigned long window = display.wait_for_window("Orvisto", 60);
+    ASSERT_NE(window, 0u) << orvisto.err();
+    ASSERT_TRUE(support::eventually([&] { return read_trace(trace).size() > 10; }, 30)) << orvisto.err();
+    const std::vector<Row> before = read_trace(trace);
+    // Off centre, down and right, and nothing sent before the click.
+    EXPECT_GT(before.back().err_x.value_or(0), kRingPx);
+    EXPECT_EQ(before.back().messages, 0);
+
+    const sf::Vector2i button = button_box(PanelButton::Tracking, 640).middle();
+    display.click(window, button.x, button.y);
+    if (GetParam().udev_rule) {
+        const auto in_ring = [&] {
+            const std::vector<Row> rows = read_trace(trace);
+            return !rows.empty() && rows.back().seen && std::hypot(*rows.back().err_x, *rows.back().err_y) < kRingPx;
+        };
+        EXPECT_TRUE(support::eventually(in_ring, 60)) << orvisto.err();
+    } else {
+        // As long as the tracker takes to reach the ring with the rule.
+        EXPECT_FALSE(support::eventually([&] { return read_trace(trace).back().messages > 0; }, 15));
+    }
+    ASSERT_TRUE(orvisto.running()) << orvisto.err();
+    kill(orvisto.pid(), SIGTERM);
+    const support::ProcessResult r = orvisto.wait(30);
+    EXPECT_EQ(r.status, 0) << r.err;
+
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_FALSE(rows.empty());
+    long first_message = -1;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        // One message a step, and each step takes a frame of its own: the
+        // count never runs ahead of the captures.
+        EXPECT_LE(rows[i].messages - rows[i - 1].messages, 1) << "at " << rows[i].t;
+        if (first_message < 0 && rows[i].messages > 0) first_message = static_cast<long>(i);
+    }
+    if (GetParam().udev_rule) {
+        ASSERT_GE(first_message, 0);
+        EXPECT_GT(rows.back().messages, 5);
+        EXPECT_LE(rows.back().messages, static_cast<long>(rows.size()) - first_message + 1);
+        EXPECT_LT(rows.back().pan, 100);  // turned right, toward the target
+        EXPECT_GT(rows.back().tilt, 100);  // and down
+    } else {
+        for (const Row& row : rows) {
+            EXPECT_EQ(row.messages, 0);
+            EXPECT_EQ(row.pan, 100);
+            EXPECT_EQ(row.tilt, 100);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, TrackerOnTheDesk,
+                         testing::Values(Wiring{"with_udev_rule", true}, Wiring{"without_udev_rule", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+bool yellow(const cv::Mat& shot, cv::Point at)
+{
+    const cv::Vec3b px = shot.at<cv::Vec3b>(at);
+    return px[0] < 60 && px[1] > 180 && px[2] > 220;
+}
+
+// The desk's target, a third of the picture right of its middle once the
+// step is made (at once here), where the webcam emulation's own scene has
+// none: a little off its centre, clear of the cross drawn on it.
+bool shows_the_desks_target(const cv::Mat& shot)
+{
+    if (shot.cols < 640 || shot.rows < 480) return false;
+    const int x = 320 + 640 / 3;
+    return yellow(shot, {x + 12, 252}) && yellow(shot, {x - 12, 228}) && !yellow(shot, {480 + 12, 372});
+}
+
+TEST(TuneOnTheDesk, CameraOneShowsTheMountsScene)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    support::Process tune(on_desk({"--target", "step", "--at", "0"}, {build_path("orvisto-tune"), "--camera", "1"}),
+                          display.options(dir.path()));
+    const unsigned long camera = display.wait_for_window("Camera", 60);
+    ASSERT_NE(camera, 0u) << tune.err();
+    cv::Mat shot;
+    EXPECT_TRUE(support::eventually([&] { return shows_the_desks_target(shot = display.screenshot(camera)); }, 30))
+        << "see " << (cv::imwrite("desk-tune-shot.png", shot), "desk-tune-shot.png");
+    display.key(camera, "q");
+    EXPECT_EQ(tune.wait(30).status, 0);
+}
+
+std::vector<std::string> lines_of(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST(DoctorOnTheDesk, TheCameraAndTheBoardAreHealthy)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir;
+    const support::ProcessResult r = support::run(on_desk({}, {build_path("orvisto-doctor")}), display.options(dir.path()), 90);
+    bool camera_ok = false, board_ok = false;
+    for (const std::string& line : lines_of(r.out)) {
+        const bool ok = line.rfind("ok: ", 0) == 0, problem = line.rfind("problem: ", 0) == 0;
+        const bool camera = line.find("/dev/video") != std::string::npos;
+        const bool board = line.find("/dev/ttyACM0") != std::string::npos || line.find("orvisto-board") != std::string::npos;
+        EXPECT_FALSE(problem && (camera || board)) << line;
+        camera_ok |= ok && line.find("/dev/video2") != std::string::npos;
+        board_ok |= ok && board;
+    }
+    EXPECT_TRUE(camera_ok) << r.out;
+    EXPECT_TRUE(board_ok) << r.out;
+}
+
+// Through OpenCV's V4L2 backend with one buffer, as the tracker reads: each
+// frame is handed over its latency after its capture, give or take a frame,
+// and stamped with its capture, a capture of the trace.
+class DeskFrameAge : public testing::TestWithParam<int> {};
+
+TEST_P(DeskFrameAge, IsTheLatencyAskedFor)
+{
+    const int latency = GetParam();
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    const support::ProcessResult r = support::run(
+        on_desk({"--latency", std::to_string(latency), "--board", "virtual", "--trace", trace},
+                {build_path("bench/desk-frame-age"), "45"}),
+        {}, 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    std::vector<double> ages;
+    std::istringstream out(r.out);
+    for (double stamp, age; out >> stamp >> age;) {
+        ages.push_back(age);
+        bool in_trace = false;
+        // The row's time is the instant its picture was drawn, which follows
+        // the stamp by the capture thread's scheduling: well within a frame.
+        for (const Row& row : rows) in_trace |= std::abs(row.t - stamp) < 0.010;
+        EXPECT_TRUE(in_trace) << "no capture at " << stamp;
+    }
+    ASSERT_EQ(ages.size(), 45u) << r.out;
+    std::sort(ages.begin(), ages.end());
+    const double median = ages[ages.size() / 2];
+    EXPECT_GE(median, latency - 1);
+    EXPECT_LE(median, latency + 1000.0 / 30);
+}
+
+struct PortCall {
+    const char* name;
+    const char* how;   // fopen, open or openat
+    const char* port;  // the name the program opens
+};
+void PrintTo(const PortCall& c, std::ostream* os) { *os << c.name; }
+
+class DeskPort : public testing::TestWithParam<PortCall> {};
+
+// Whichever way a program opens the port's two names, the board takes the
+// message: the camera, looking on, sees the mount where it was sent.
+TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
+{
+    const PortCall& c = GetParam();
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    const std::string script = std::string("\"$0\" ") + c.how + " " + c.port + " '80\n110\n' && sleep 0.3 && \"$1\" 5";
+    const support::ProcessResult r = support::run(
+        on_desk({"--board", "virtual", "--trace", trace},
+                {"/bin/sh", "-c", script, DESK_PORT_WRITER, build_path("bench/desk-frame-age")}),
+        {}, 60);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().messages, 1);
+    EXPECT_EQ(rows.back().pan, 80);
+    EXPECT_EQ(rows.back().tilt, 110);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, DeskPort,
+                         testing::Values(PortCall{"fopen", "fopen", "/dev/ttyACM0"},
+                                         PortCall{"open", "open", "/dev/ttyACM0"},
+                                         PortCall{"openat", "openat", "/dev/ttyACM0"},
+                                         PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
+                                         PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The desk's own command line: every option in --help, a wrong one refused,
+// and the command's status (a SIGTERM after --duration reads as 143).
+TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
+{
+    const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* o : {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan", "--invert-tilt",
+                          "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
+        EXPECT_NE(help.out.find(o), std::string::npos) << o;
+    const support::ProcessResult wrong =
+        support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_NE(wrong.err.find("--target is"), std::string::npos) << wrong.err;
+    EXPECT_EQ(support::run(on_desk({"--board", "virtual"}, {"/bin/sh", "-c", "exit 3"})).status, 3);
+    EXPECT_EQ(support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {}, 30).status,
+              128 + SIGTERM);
+}
+
+INSTANTIATE_TEST_SUITE_P(Latencies, DeskFrameAge, testing::Values(0, 33, 100, 166),
+                         [](const auto& info) { return std::to_string(info.param) + "_ms"; });
+
+}  // namespace

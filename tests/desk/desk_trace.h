@@ -1,0 +1,21 @@
+// orvisto-desk's trace as the tests read it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desk_test {
+
+struct Row {
+    double t, target_pan, target_tilt, pan, tilt;
+    std::optional<double> err_x, err_y;  // while seen
+    bool seen;
+    long messages;
+};
+
+// The rows of a trace file; empty when there is none yet. A row still being
+// written is left out.
+std::vector<Row> read_trace(const std::string& path);
+
+}  // namespace desk_test
