@@ -1,7 +1,7 @@
 #include "Code/app/loop_window.h"
 
-TrackerWindow::TrackerWindow(int width, int height, Panel& panel)
-    : panel_(panel), window_(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto")
+TrackerWindow::TrackerWindow(int width, int height)
+    : window_(sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto")
 {
 }
 
