@@ -54,14 +54,9 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
 {
     const char* const program = kSimName;
     SimOptions options;
-    switch (parse_options(argc, argv, options)) {
-    case Parsed::help:
-        return 0;
-    case Parsed::error:
-        return 2;
-    case Parsed::run:
-        break;
-    }
+    const option_table::Parse line = parse_options(argc, argv, options);
+    if (line.outcome != option_table::Outcome::run)
+        return option_table::answer(line, program, sim_usage(argv[0]));
     if (!display_available()) return 1;
 
     SteadyClock clock;

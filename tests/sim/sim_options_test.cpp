@@ -24,14 +24,15 @@ TEST(SimOptions, HelpGoesToStandardOutputAndSucceeds)
 struct BadValue {
     const char* name;
     std::vector<std::string> args;
-    const char* said;  // how standard error starts
+    const char* said;  // the first line on standard error, or how it starts
 };
 
 void PrintTo(const BadValue& b, std::ostream* out) { *out << b.name; }
 
 class SimBadValue : public testing::TestWithParam<BadValue> {};
 
-// Refused before any window opens, with status 2.
+// Refused before any window opens, with status 2: a line that names the
+// option, then the usage.
 TEST_P(SimBadValue, IsRefusedWithAMessage)
 {
     const BadValue& bad = GetParam();
@@ -42,6 +43,7 @@ TEST_P(SimBadValue, IsRefusedWithAMessage)
     EXPECT_EQ(r.status, 2);
     // Under its own name, as the other programs' messages are, not its path.
     EXPECT_EQ(r.err.rfind(bad.said, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("usage: "), r.err.find('\n') + 1) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -55,7 +57,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadValue{"speed_zero", {"--servo-speed", "0"}, "orvisto-sim: --servo-speed"},
         BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed"},
         BadValue{"speed_infinite", {"--servo-speed", "inf"}, "orvisto-sim: --servo-speed"},
-        BadValue{"unknown_option", {"--fast"}, "usage: "}),
+        BadValue{"unknown_option", {"--fast"}, "orvisto-sim: unknown option --fast\n"},
+        BadValue{"value_missing", {"--track", "--camera"},
+                 "orvisto-sim: --camera needs a value\n"}),
     [](const testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // The simulator names the source in its own words, then the loop says it
