@@ -55,9 +55,8 @@ struct LoopParts {
 // take the user's input, grab a frame, locate the target and mark it, show
 // the frame through the frame file, the panel step, the panel drawn as it
 // lays it out, its action, display, and the tracking step while tracking
-// is on. It ends after the iteration
-// that follows a close request, or at once when a frame does not come or
-// the frame file cannot be read back.
+// is on. It ends after the iteration that follows a close request, or at
+// once when a frame does not come or the frame file cannot be read back.
 void run_frame_loop(const LoopParts& parts, int width, int height, LoopState& state);
 
 struct TrackerDevices {
