@@ -13,7 +13,7 @@
 namespace option_table {
 
 // One option. A setter that refuses its value returns false with a message
-// that names the option.
+// that names the option; without one the table names it, over the usage.
 template <class Line>
 struct Option {
     const char* name;   // "--camera"
@@ -37,10 +37,23 @@ struct Parse {
     Outcome outcome = Outcome::run;
     int next = 0;         // the first argument not read
     std::string message;  // with error: "unknown option --bogus", "--camera needs a value"
+    // With error: the usage follows the message, for a line of the wrong
+    // shape; a value refused says enough in its one line.
+    bool usage = false;
 };
 
-// A line the program refuses after the table took it.
-inline Parse refused(std::string message) { return {Outcome::error, 0, std::move(message)}; }
+// A value or a combination the program refuses, in one line.
+inline Parse refused(std::string message)
+{
+    return {Outcome::error, 0, std::move(message), false};
+}
+
+// A line of the wrong shape: an unknown option, a missing value, an option
+// that has no place there. The usage follows the message.
+inline Parse wrong_line(std::string message)
+{
+    return {Outcome::error, 0, std::move(message), true};
+}
 
 // Reads argv[first...] into line. With stop_at_double_dash, "--" ends the
 // options and next is its index; a value may still be "--".
@@ -56,17 +69,18 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
         for (const Option<Line>& o : table)
             if (std::strcmp(argv[i], o.name) == 0) found = &o;
         if (found == nullptr) {
-            result = refused(std::string("unknown option ") + argv[i]);
+            result = wrong_line(std::string("unknown option ") + argv[i]);
             break;
         }
         if (found->value && i + 1 >= argc) {
-            result = refused(std::string(found->name) + " needs a value");
+            result = wrong_line(std::string(found->name) + " needs a value");
             break;
         }
         const char* value = found->value ? argv[++i] : nullptr;
-        if (!found->set(line, value, result.message)) {
-            result.outcome = Outcome::error;
-            if (result.message.empty()) result.message = std::string(found->name) + " is refused";
+        std::string message;
+        if (!found->set(line, value, message)) {
+            result = message.empty() ? wrong_line(std::string(found->name) + " has no place here")
+                                     : refused(message);
             break;
         }
         if (found->ends) {
@@ -81,14 +95,16 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
 
 // How every program answers a line it is not to run, with `usage` its
 // usage text: for help the usage on standard output, status 0; for an
-// error "NAME: MESSAGE" and the usage on standard error, status 2.
+// error "NAME: MESSAGE" on standard error, the usage after it for a line of
+// the wrong shape, status 2.
 inline int answer(const Parse& parsed, const char* name, const std::string& usage)
 {
     if (parsed.outcome == Outcome::help) {
         std::fputs(usage.c_str(), stdout);
         return 0;
     }
-    std::fprintf(stderr, "%s: %s\n%s", name, parsed.message.c_str(), usage.c_str());
+    std::fprintf(stderr, "%s: %s\n%s", name, parsed.message.c_str(),
+                 parsed.usage ? usage.c_str() : "");
     return 2;
 }
 

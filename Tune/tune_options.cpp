@@ -25,24 +25,23 @@ Source source_named(const std::string& text)
 struct TuneLine {
     TuneOptions& options;
     bool source_given = false;
+    const char* second_source = nullptr;  // the first option that gave another
 };
 
-// Refuses a second source, naming both.
-bool one_source(TuneLine& line, const char* option, std::string& message)
+// Whether the option gives the line's first source; a second one is noted.
+bool first_source(TuneLine& line, const char* option)
 {
     if (!line.source_given) return true;
-    message = std::string(option) + " is a second source: give a camera, a recording or --sim";
+    if (!line.second_source) line.second_source = option;
     return false;
 }
 
-bool take_source(TuneLine& line, const char* option, const char* text, TuneOptions::Mode mode,
-                 std::string& message)
+void take_source(TuneLine& line, const char* option, const char* text, TuneOptions::Mode mode)
 {
-    if (!one_source(line, option, message)) return false;
+    if (!first_source(line, option)) return;
     line.options.source = source_named(text);
     if (mode == TuneOptions::Mode::check) line.options.mode = mode;
     line.source_given = true;
-    return true;
 }
 
 const option_table::Table<TuneLine> kOptions = {
@@ -51,12 +50,13 @@ const option_table::Table<TuneLine> kOptions = {
      "first that captures video), a camera's device (/dev/video2,\n"
      "/dev/v4l/by-id/...), a video file or an image sequence\n"
      "(\"f/%04d.png\")",
-     [](TuneLine& l, const char* v, std::string& message) {
-         return take_source(l, "--camera", v, TuneOptions::Mode::tune, message);
+     [](TuneLine& l, const char* v, std::string&) {
+         take_source(l, "--camera", v, TuneOptions::Mode::tune);
+         return true;
      }},
     {"--sim", nullptr, "the simulated mount's camera, at rest",
-     [](TuneLine& l, const char*, std::string& message) {
-         if (!one_source(l, "--sim", message)) return false;
+     [](TuneLine& l, const char*, std::string&) {
+         if (!first_source(l, "--sim")) return true;
          l.options.source.kind = Source::Kind::sim;
          l.source_given = true;
          return true;
@@ -66,8 +66,9 @@ const option_table::Table<TuneLine> kOptions = {
     {"--check", "SOURCE",
      "no windows: in how many frames of a video file or image\n"
      "sequence the tracker's band finds a target, and where",
-     [](TuneLine& l, const char* v, std::string& message) {
-         return take_source(l, "--check", v, TuneOptions::Mode::check, message);
+     [](TuneLine& l, const char* v, std::string&) {
+         take_source(l, "--check", v, TuneOptions::Mode::check);
+         return true;
      }},
     {"--lock", nullptr,
      "no windows: let the camera's auto exposure and white balance\n"
@@ -103,6 +104,9 @@ option_table::Parse parse_options(int argc, char** argv, TuneOptions& options)
     TuneLine line{options};
     const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
     if (read.outcome != option_table::Outcome::run) return read;
+    if (line.second_source)
+        return option_table::wrong_line(std::string(line.second_source) + " is a second source: "
+                                        "give a camera, a recording or --sim");
     // The check reads recordings only, and opens no window to detect faces
     // in; the lock works on a camera's own controls.
     const TuneOptions::Mode mode = options.mode;
@@ -111,11 +115,11 @@ option_table::Parse parse_options(int argc, char** argv, TuneOptions& options)
     const std::string name =
         check ? "--check" : mode == TuneOptions::Mode::lock ? "--lock" : "--unlock";
     if ((check || lock) && options.faces)
-        return option_table::refused("--faces opens a window, and " + name + " opens none");
+        return option_table::wrong_line("--faces opens a window, and " + name + " opens none");
     if (check && options.source.kind != Source::Kind::file)
-        return option_table::refused("--check reads a video file or an image sequence, "
-                                     "not a camera");
+        return option_table::wrong_line("--check reads a video file or an image sequence, "
+                                        "not a camera");
     if (lock && options.source.kind != Source::Kind::camera)
-        return option_table::refused(name + " works on a camera, not on a recording or --sim");
+        return option_table::wrong_line(name + " works on a camera, not on a recording or --sim");
     return read;
 }

@@ -75,9 +75,10 @@ option_table::Parse parse(int argc, char** argv, Line& line)
     const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
     if (read.outcome != option_table::Outcome::run) return read;
     if (!webcam::layout_named(line.layout))
-        return option_table::refused("--layout is desktop, laptop or legacy, not " + line.layout);
-    if (read.next >= argc) return option_table::refused("a command goes after --");
-    if (read.next + 1 >= argc) return option_table::refused("no command after --");
+        return option_table::wrong_line("--layout is desktop, laptop or legacy, not "
+                                        + line.layout);
+    if (read.next >= argc) return option_table::wrong_line("a command goes after --");
+    if (read.next + 1 >= argc) return option_table::wrong_line("no command after --");
     return read;
 }
 

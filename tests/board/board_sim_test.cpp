@@ -255,9 +255,9 @@ TEST(BoardSim, MessagesReachTheServosUnlessEveryOpenResetsTheBoard)
     }
 }
 
-// As the other programs answer: the usage on standard output for --help,
-// on standard error with status 2, under a line that names the option, for
-// an option it does not know or a value it cannot take.
+// As the other programs answer: the usage on standard output for --help;
+// with status 2 a line on standard error that names the option, for an
+// option it does not know (the usage follows) or a value it cannot take.
 TEST(BoardSim, CommandLine)
 {
     const std::string program = support::build_path("orvisto-board-sim");
@@ -276,12 +276,13 @@ TEST(BoardSim, CommandLine)
     const struct {
         std::vector<std::string> args;
         std::string said;  // how standard error starts
+        bool usage;        // whether the usage follows the first line, else it is all
     } wrong_lines[] = {
-        {{"--fast"}, "orvisto-board-sim: unknown option --fast\nusage: " + program + " "},
-        {{"--boot-wait"}, "orvisto-board-sim: --boot-wait needs a value\nusage: "},
-        {{"--boot-wait", "-1"}, value},
-        {{"--boot-wait", "60001"}, value},
-        {{"--boot-wait", "1s"}, value},
+        {{"--fast"}, "orvisto-board-sim: unknown option --fast\nusage: " + program + " ", true},
+        {{"--boot-wait"}, "orvisto-board-sim: --boot-wait needs a value\nusage: ", true},
+        {{"--boot-wait", "-1"}, value, false},
+        {{"--boot-wait", "60001"}, value, false},
+        {{"--boot-wait", "1s"}, value, false},
     };
     for (const auto& line : wrong_lines) {
         std::vector<std::string> argv{program};
@@ -290,7 +291,8 @@ TEST(BoardSim, CommandLine)
         EXPECT_EQ(wrong.status, 2) << line.said;
         EXPECT_EQ(wrong.out, "");
         EXPECT_EQ(wrong.err.rfind(line.said, 0), 0u) << wrong.err;
-        EXPECT_EQ(wrong.err.find("usage: "), wrong.err.find('\n') + 1) << wrong.err;
+        const std::size_t after_first = wrong.err.find('\n') + 1;
+        EXPECT_EQ(after_first == wrong.err.size(), !line.usage) << wrong.err;
     }
 }
 
