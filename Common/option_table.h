@@ -3,38 +3,57 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace option_table {
 
-// One option. A setter that refuses its value returns false; with a message
-// the program prints that message, without one the usage.
+// One option. A setter that refuses its value returns false with a message
+// that names the option; without one the table names it, over the usage.
 template <class Line>
 struct Option {
     const char* name;   // "--camera"
     const char* value;  // its value's placeholder, null for a flag
     std::string help;   // '\n' starts a further line of it
     std::function<bool(Line&, const char* value, std::string& message)> set;
-    bool ends = false;  // the rest of the command line is not read (--help)
+    bool ends = false;  // --help: the rest of the command line is not read
 };
 
 template <class Line>
 using Table = std::vector<Option<Line>>;
 
+// What a command line asks of its program.
 enum class Outcome {
-    ok,        // every option taken, or one that ends the line
-    bad_line,  // an unknown option, a missing value or a refusal without a message
-    refused,   // a setter's message says why
+    run,    // every option taken
+    help,   // an option that ends the line came
+    error,  // the message says which option was wrong, and why
 };
 
 struct Parse {
-    Outcome outcome = Outcome::ok;
+    Outcome outcome = Outcome::run;
     int next = 0;         // the first argument not read
-    std::string message;  // with refused
+    std::string message;  // with error: "unknown option --bogus", "--camera needs a value"
+    // With error: the usage follows the message, for a line of the wrong
+    // shape; a value refused says enough in its one line.
+    bool usage = false;
 };
+
+// A value or a combination the program refuses, in one line.
+inline Parse refused(std::string message)
+{
+    return {Outcome::error, 0, std::move(message), false};
+}
+
+// A line of the wrong shape: an unknown option, a missing value, an option
+// that has no place there. The usage follows the message.
+inline Parse wrong_line(std::string message)
+{
+    return {Outcome::error, 0, std::move(message), true};
+}
 
 // Reads argv[first...] into line. With stop_at_double_dash, "--" ends the
 // options and next is its index; a value may still be "--".
@@ -49,22 +68,44 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
         const Option<Line>* found = nullptr;
         for (const Option<Line>& o : table)
             if (std::strcmp(argv[i], o.name) == 0) found = &o;
-        if (found == nullptr || (found->value && i + 1 >= argc)) {
-            result.outcome = Outcome::bad_line;
+        if (found == nullptr) {
+            result = wrong_line(std::string("unknown option ") + argv[i]);
+            break;
+        }
+        if (found->value && i + 1 >= argc) {
+            result = wrong_line(std::string(found->name) + " needs a value");
             break;
         }
         const char* value = found->value ? argv[++i] : nullptr;
-        if (!found->set(line, value, result.message)) {
-            result.outcome = result.message.empty() ? Outcome::bad_line : Outcome::refused;
+        std::string message;
+        if (!found->set(line, value, message)) {
+            result = message.empty() ? wrong_line(std::string(found->name) + " has no place here")
+                                     : refused(message);
             break;
         }
         if (found->ends) {
+            result.outcome = Outcome::help;
             ++i;
             break;
         }
     }
     result.next = i;
     return result;
+}
+
+// How every program answers a line it is not to run, with `usage` its
+// usage text: for help the usage on standard output, status 0; for an
+// error "NAME: MESSAGE" on standard error, the usage after it for a line of
+// the wrong shape, status 2.
+inline int answer(const Parse& parsed, const char* name, const std::string& usage)
+{
+    if (parsed.outcome == Outcome::help) {
+        std::fputs(usage.c_str(), stdout);
+        return 0;
+    }
+    std::fprintf(stderr, "%s: %s\n%s", name, parsed.message.c_str(),
+                 parsed.usage ? usage.c_str() : "");
+    return 2;
 }
 
 // The option list of a usage: "  NAME VALUE  help", the help in a column of

@@ -1,7 +1,5 @@
 #include "Doctor/doctor_options.h"
 
-#include "Common/option_table.h"
-
 namespace {
 
 using Table = option_table::Table<DoctorOptions>;
@@ -15,32 +13,24 @@ const Table& options_table()
              return true;
          }},
         {"--help", nullptr, "this text",
-         [](DoctorOptions& o, const char*, std::string&) {
-             o.help = true;
-             return true;
-         },
-         true},
+         [](DoctorOptions&, const char*, std::string&) { return true; }, true},
     };
     return table;
 }
 
 }  // namespace
 
-void print_doctor_usage(std::FILE* to, const char* program)
+std::string doctor_usage(const char* program)
 {
-    std::fprintf(to,
-                 "usage: %s [--board PATH]\n"
-                 "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
-                 "folder, the cameras, the board's port and the udev rule; one line each,\n"
-                 "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n"
-                 "%s",
-                 program, option_table::usage_lines(options_table(), 12).c_str());
+    return std::string("usage: ") + program
+           + " [--board PATH]\n"
+             "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
+             "folder, the cameras, the board's port and the udev rule; one line each,\n"
+             "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n"
+           + option_table::usage_lines(options_table(), 12);
 }
 
-bool parse_doctor_options(int argc, char** argv, DoctorOptions& options)
+option_table::Parse parse_doctor_options(int argc, char** argv, DoctorOptions& options)
 {
-    const option_table::Parse parsed = option_table::parse(options_table(), argc, argv, options);
-    if (parsed.outcome == option_table::Outcome::ok) return true;
-    print_doctor_usage(stderr, argc > 0 ? argv[0] : "orvisto-doctor");
-    return false;
+    return option_table::parse(options_table(), argc, argv, options);
 }

@@ -1,16 +1,17 @@
 // Command line of orvisto-doctor.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "Common/option_table.h"
 
 struct DoctorOptions {
     std::string board = "/dev/ttyACM0";  // the port the tracker writes to
-    bool help = false;
 };
 
-// Fills options from argv; false (with the usage on stderr) on a bad line.
-bool parse_doctor_options(int argc, char** argv, DoctorOptions& options);
+// Fills options from argv; an error's message names the option that was
+// wrong. Prints nothing: option_table::answer does.
+option_table::Parse parse_doctor_options(int argc, char** argv, DoctorOptions& options);
 
 // The usage, from the same table as the parser.
-void print_doctor_usage(std::FILE* to, const char* program);
+std::string doctor_usage(const char* program);

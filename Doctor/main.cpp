@@ -6,11 +6,9 @@
 int main(int argc, char** argv)
 {
     DoctorOptions options;
-    if (!parse_doctor_options(argc, argv, options)) return 2;
-    if (options.help) {
-        print_doctor_usage(stdout, argv[0]);
-        return 0;
-    }
+    const option_table::Parse line = parse_doctor_options(argc, argv, options);
+    if (line.outcome != option_table::Outcome::run)
+        return option_table::answer(line, "orvisto-doctor", doctor_usage(argv[0]));
     Findings findings(stdout);
     check_display(findings);
     check_run_folder(findings);

@@ -75,32 +75,21 @@ const option_table::Table<FollowOptions> kOptions = {
          return true;
      }},
     {"--help", nullptr, "this text",
-     [](FollowOptions& o, const char*, std::string&) { return o.help = true; }, true},
+     [](FollowOptions&, const char*, std::string&) { return true; }, true},
 };
 
 }  // namespace
 
-void print_usage(std::FILE* to, const char* program)
+std::string follow_usage(const char* program)
 {
-    std::fprintf(to, "usage: %s [options]\n%s", program, option_table::usage_lines(kOptions, 22).c_str());
+    return std::string("usage: ") + program + " [options]\n" + option_table::usage_lines(kOptions, 22);
 }
 
-bool parse_options(int argc, char** argv, FollowOptions& options, std::string& error)
+option_table::Parse parse_options(int argc, char** argv, FollowOptions& options)
 {
-    const option_table::Parse p = option_table::parse(kOptions, argc, argv, options);
-    switch (p.outcome) {
-    case option_table::Outcome::ok:
-        if (options.calibrate && options.no_board) {
-            error = "--calibrate turns the servos, and --no-board has none";
-            return false;
-        }
-        return true;
-    case option_table::Outcome::refused: error = p.message; return false;
-    case option_table::Outcome::bad_line: break;
-    }
-    const std::string arg = argv[p.next];
-    bool known = false;
-    for (const auto& o : kOptions) known = known || arg == o.name;
-    error = known ? arg + " wants a value" : "unknown option \"" + arg + "\"";
-    return false;
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, options);
+    if (read.outcome != option_table::Outcome::run) return read;
+    if (options.calibrate && options.no_board)
+        return option_table::wrong_line("--calibrate turns the servos, and --no-board has none");
+    return read;
 }

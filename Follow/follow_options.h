@@ -1,10 +1,10 @@
 // Command line of orvisto-follow.
 #pragma once
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
+#include "Common/option_table.h"
 #include "Follow/lost_policy.h"
 #include "Sim/rig/servo.h"
 #include "Tune/source.h"
@@ -21,10 +21,11 @@ struct FollowOptions {
     bool window = true;
     std::string trace;
     double servo_speed = Servo::kDefaultSpeed;
-    bool help = false;
 };
 
-// Fills options from argv. False with `error` naming the bad option.
-bool parse_options(int argc, char** argv, FollowOptions& options, std::string& error);
+// Fills options from argv; an error's message names the option that was
+// wrong. Prints nothing: option_table::answer does.
+option_table::Parse parse_options(int argc, char** argv, FollowOptions& options);
 
-void print_usage(std::FILE* to, const char* program);
+// The usage text, for --help and for mistakes.
+std::string follow_usage(const char* program);

@@ -4,9 +4,6 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
-
-#include "Common/option_table.h"
 
 namespace {
 
@@ -33,7 +30,6 @@ bool parse_speed(const std::string& text, double& speed)
 struct SimLine {
     SimOptions& options;
     const char* mcu_only = nullptr;
-    bool help = false;
 };
 
 const option_table::Table<SimLine> kOptions = {
@@ -142,49 +138,33 @@ const option_table::Table<SimLine> kOptions = {
          return false;
      }},
     {"--help", nullptr, "this text",
-     [](SimLine& l, const char*, std::string&) { return l.help = true; }, true},
+     [](SimLine&, const char*, std::string&) { return true; }, true},
 };
-
-void usage(std::ostream& out, const char* program)
-{
-    out << "usage: " << program
-        << " [--camera SOURCE] [--board PATH | --mcu] [--frames N] [--target still|path|fast]\n"
-           "       [--track] [--camera-queue N] [--servo-speed DEG_PER_S] [--camera-latency MS]\n"
-           "       [--boot-wait MS] [--without-udev-rule]\n"
-        << option_table::usage_lines(kOptions, 21);
-}
 
 }  // namespace
 
-Parsed parse_options(int argc, char** argv, SimOptions& options)
+std::string sim_usage(const char* program)
+{
+    return std::string("usage: ") + program
+           + " [--camera SOURCE] [--board PATH | --mcu] [--frames N] [--target still|path|fast]\n"
+             "       [--track] [--camera-queue N] [--servo-speed DEG_PER_S] [--camera-latency MS]\n"
+             "       [--boot-wait MS] [--without-udev-rule]\n"
+           + option_table::usage_lines(kOptions, 21);
+}
+
+option_table::Parse parse_options(int argc, char** argv, SimOptions& options)
 {
     SimLine line{options};
     const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
-    if (read.outcome == option_table::Outcome::refused) {
-        std::cerr << kSimName << ": " << read.message << "\n";
-        return Parsed::error;
-    }
-    if (read.outcome == option_table::Outcome::bad_line) {
-        usage(std::cerr, argv[0]);
-        return Parsed::error;
-    }
-    if (line.help) {
-        usage(std::cout, argv[0]);
-        return Parsed::help;
-    }
-    const char* mcu_only = line.mcu_only;
-    if (options.mcu && !ORVISTO_HAS_MCU) {
-        std::cerr << kSimName << ": --mcu needs the simulated microcontroller, which this build "
-                     "leaves out (ORVISTO_BOARD=OFF); without --mcu the virtual board runs\n";
-        return Parsed::error;
-    }
-    if (options.mcu && options.board) {
-        std::cerr << kSimName << ": --mcu and --board name two different boards\n";
-        return Parsed::error;
-    }
-    if (mcu_only && !options.mcu) {
-        std::cerr << kSimName << ": " << mcu_only << " is for --mcu: the virtual board never resets\n";
-        return Parsed::error;
-    }
-    return Parsed::run;
+    if (read.outcome != option_table::Outcome::run) return read;
+    if (options.mcu && !ORVISTO_HAS_MCU)
+        return option_table::refused(
+            "--mcu needs the simulated microcontroller, which this build leaves out "
+            "(ORVISTO_BOARD=OFF); without --mcu the virtual board runs");
+    if (options.mcu && options.board)
+        return option_table::refused("--mcu and --board name two different boards");
+    if (line.mcu_only && !options.mcu)
+        return option_table::refused(std::string(line.mcu_only)
+                                     + " is for --mcu: the virtual board never resets");
+    return read;
 }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Board/sim/mcu_settings.h"
+#include "Common/option_table.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/target.h"
 
@@ -31,8 +32,9 @@ struct SimOptions {
 // start with theirs; the usage line names the program as it was started.
 inline constexpr const char* kSimName = "orvisto-sim";
 
-enum class Parsed { run, help, error };
+// Fills options from argv; an error's message names the option that was
+// wrong. Prints nothing: option_table::answer does.
+option_table::Parse parse_options(int argc, char** argv, SimOptions& options);
 
-// Fills options from argv. help: the usage went to standard output; error:
-// a message went to standard error.
-Parsed parse_options(int argc, char** argv, SimOptions& options);
+// The usage, naming the program as `program`.
+std::string sim_usage(const char* program);

@@ -10,12 +10,12 @@
 int main(int argc, char** argv)
 {
     TuneOptions options;
-    if (!parse_options(argc, argv, options)) return 2;
+    const option_table::Parse line = parse_options(argc, argv, options);
+    if (line.outcome != option_table::Outcome::run)
+        return option_table::answer(line, "orvisto-tune",
+                                    tune_usage(argc > 0 ? argv[0] : "orvisto-tune"));
 
     switch (options.mode) {
-    case TuneOptions::Mode::help:
-        print_usage(stdout, argc > 0 ? argv[0] : "orvisto-tune");
-        return 0;
     case TuneOptions::Mode::check:
         return run_check(options.source);
     case TuneOptions::Mode::lock:

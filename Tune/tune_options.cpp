@@ -1,9 +1,6 @@
 #include "Tune/tune_options.h"
 
-#include <cstdio>
 #include <string>
-
-#include "Common/option_table.h"
 
 namespace {
 
@@ -11,15 +8,23 @@ namespace {
 struct TuneLine {
     TuneOptions& options;
     bool source_given = false;
+    const char* second_source = nullptr;  // the first option that gave another
 };
 
-bool take_source(TuneLine& line, const char* text, TuneOptions::Mode mode)
+// Whether the option gives the line's first source; a second one is noted.
+bool first_source(TuneLine& line, const char* option)
 {
-    if (line.source_given) return false;
+    if (!line.source_given) return true;
+    if (!line.second_source) line.second_source = option;
+    return false;
+}
+
+void take_source(TuneLine& line, const char* option, const char* text, TuneOptions::Mode mode)
+{
+    if (!first_source(line, option)) return;
     line.options.source = source_named(text);
     if (mode == TuneOptions::Mode::check) line.options.mode = mode;
     line.source_given = true;
-    return true;
 }
 
 const option_table::Table<TuneLine> kOptions = {
@@ -28,10 +33,13 @@ const option_table::Table<TuneLine> kOptions = {
      "first that captures video), a camera's device (/dev/video2,\n"
      "/dev/v4l/by-id/...), a video file or an image sequence\n"
      "(\"f/%04d.png\")",
-     [](TuneLine& l, const char* v, std::string&) { return take_source(l, v, TuneOptions::Mode::tune); }},
+     [](TuneLine& l, const char* v, std::string&) {
+         take_source(l, "--camera", v, TuneOptions::Mode::tune);
+         return true;
+     }},
     {"--sim", nullptr, "the simulated mount's camera, at rest",
      [](TuneLine& l, const char*, std::string&) {
-         if (l.source_given) return false;
+         if (!first_source(l, "--sim")) return true;
          l.options.source.kind = Source::Kind::sim;
          l.source_given = true;
          return true;
@@ -48,7 +56,10 @@ const option_table::Table<TuneLine> kOptions = {
     {"--check", "SOURCE",
      "no windows: in how many frames of a video file or image\n"
      "sequence the tracker's band finds a target, and where",
-     [](TuneLine& l, const char* v, std::string&) { return take_source(l, v, TuneOptions::Mode::check); }},
+     [](TuneLine& l, const char* v, std::string&) {
+         take_source(l, "--check", v, TuneOptions::Mode::check);
+         return true;
+     }},
     {"--lock", nullptr,
      "no windows: let the camera's auto exposure and white balance\n"
      "settle, then fix them there (they stay until it is unplugged)",
@@ -61,47 +72,46 @@ const option_table::Table<TuneLine> kOptions = {
          l.options.mode = TuneOptions::Mode::unlock;
          return true;
      }},
-    {"--help", nullptr, "this text",
-     [](TuneLine& l, const char*, std::string&) {
-         l.options.mode = TuneOptions::Mode::help;
-         return true;
-     },
+    {"--help", nullptr, "this text", [](TuneLine&, const char*, std::string&) { return true; },
      true},
 };
 
 }  // namespace
 
-void print_usage(std::FILE* to, const char* program)
+std::string tune_usage(const char* program)
 {
-    std::fprintf(to,
-                 "usage: %s [--camera SOURCE | --sim] [--faces] [--save-band FILE]\n"
-                 "       %s --check SOURCE\n"
-                 "       %s [--camera SOURCE] --lock | --unlock\n"
-                 "%s"
-                 "Left click on the target in \"Camera\" teaches its colour, right click widens\n"
-                 "the band to a further spot; a key or closing a window ends, printing the band.\n",
-                 program, program, program, option_table::usage_lines(kOptions, 15).c_str());
+    const std::string p = program;
+    return "usage: " + p + " [--camera SOURCE | --sim] [--faces] [--save-band FILE]\n"
+           "       " + p + " --check SOURCE\n"
+           "       " + p + " [--camera SOURCE] --lock | --unlock\n"
+           + option_table::usage_lines(kOptions, 15)
+           + "Left click on the target in \"Camera\" teaches its colour, right click widens\n"
+             "the band to a further spot; a key or closing a window ends, printing the band.\n";
 }
 
-bool parse_options(int argc, char** argv, TuneOptions& options)
+option_table::Parse parse_options(int argc, char** argv, TuneOptions& options)
 {
-    const char* program = argc > 0 ? argv[0] : "orvisto-tune";
     TuneLine line{options};
-    if (option_table::parse(kOptions, argc, argv, line).outcome != option_table::Outcome::ok) {
-        print_usage(stderr, program);
-        return false;
-    }
-    if (options.mode == TuneOptions::Mode::help) return true;
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
+    if (read.outcome != option_table::Outcome::run) return read;
+    if (line.second_source)
+        return option_table::wrong_line(std::string(line.second_source) + " is a second source: "
+                                        "give a camera, a recording or --sim");
     // The check reads recordings only, and opens no window to detect faces
     // in; the lock works on a camera's own controls.
     const TuneOptions::Mode mode = options.mode;
     const bool check = mode == TuneOptions::Mode::check;
     const bool lock = mode == TuneOptions::Mode::lock || mode == TuneOptions::Mode::unlock;
-    if ((mode != TuneOptions::Mode::tune && !options.save_band.empty())
-        || (check && (options.faces || options.source.kind != Source::Kind::file))
-        || (lock && (options.faces || options.source.kind != Source::Kind::camera))) {
-        print_usage(stderr, program);
-        return false;
-    }
-    return true;
+    const std::string name =
+        check ? "--check" : mode == TuneOptions::Mode::lock ? "--lock" : "--unlock";
+    if ((check || lock) && !options.save_band.empty())
+        return option_table::wrong_line("--save-band goes with a tuning session, not " + name);
+    if ((check || lock) && options.faces)
+        return option_table::wrong_line("--faces opens a window, and " + name + " opens none");
+    if (check && options.source.kind != Source::Kind::file)
+        return option_table::wrong_line("--check reads a video file or an image sequence, "
+                                        "not a camera");
+    if (lock && options.source.kind != Source::Kind::camera)
+        return option_table::wrong_line(name + " works on a camera, not on a recording or --sim");
+    return read;
 }

@@ -24,12 +24,9 @@ struct Options {
     McuBoardSettings board;
 };
 
-enum class Parsed { run, help, error };
-
-// The options so far, and whether --help came.
+// The options so far.
 struct Line {
     Options& options;
-    bool help = false;
 };
 
 const option_table::Table<Line> kOptions = {
@@ -62,45 +59,22 @@ const option_table::Table<Line> kOptions = {
          l.options.board.udev_rule.clear();
          return true;
      }},
-    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; },
-     true},
+    {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
-void usage(std::FILE* to, const char* program)
+std::string usage(const char* program)
 {
-    std::fprintf(to,
-                 "usage: %s [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n"
-                 "  Runs the motor board's firmware on a simulated ATmega328P and prints the\n"
-                 "  pseudo-terminal that stands for its serial port, then the servo pulse\n"
-                 "  widths each time they change, until SIGINT or SIGTERM.\n"
-                 "  As an Uno does, the board resets when DTR rises on its port: at the first\n"
-                 "  open, and at every open after a close with HUPCL set. Its bootloader then\n"
-                 "  takes the bytes that come before the firmware starts. When it starts, the\n"
-                 "  port gets what the udev rule board/99-orvisto-board.rules runs, as a real\n"
-                 "  port does when the board is plugged in.\n"
-                 "%s",
-                 program, option_table::usage_lines(kOptions, 19).c_str());
-}
-
-// help: the usage went to standard output; error: to standard error.
-Parsed parse(int argc, char** argv, Options& options)
-{
-    options.firmware = firmware_beside_program();
-    Line line{options};
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
-    if (read.outcome == option_table::Outcome::refused) {
-        std::fprintf(stderr, "orvisto-board-sim: %s\n", read.message.c_str());
-        return Parsed::error;
-    }
-    if (read.outcome == option_table::Outcome::bad_line) {
-        usage(stderr, argv[0]);
-        return Parsed::error;
-    }
-    if (line.help) {
-        usage(stdout, argv[0]);
-        return Parsed::help;
-    }
-    return Parsed::run;
+    return std::string("usage: ") + program
+           + " [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n"
+             "  Runs the motor board's firmware on a simulated ATmega328P and prints the\n"
+             "  pseudo-terminal that stands for its serial port, then the servo pulse\n"
+             "  widths each time they change, until SIGINT or SIGTERM.\n"
+             "  As an Uno does, the board resets when DTR rises on its port: at the first\n"
+             "  open, and at every open after a close with HUPCL set. Its bootloader then\n"
+             "  takes the bytes that come before the firmware starts. When it starts, the\n"
+             "  port gets what the udev rule board/99-orvisto-board.rules runs, as a real\n"
+             "  port does when the board is plugged in.\n"
+           + option_table::usage_lines(kOptions, 19);
 }
 
 void print(const ServoPulses& p)
@@ -129,14 +103,11 @@ int serve(const McuBoard& board, const sigset_t& stop)
 int main(int argc, char** argv)
 {
     Options options;
-    switch (parse(argc, argv, options)) {
-    case Parsed::help:
-        return 0;
-    case Parsed::error:
-        return 2;
-    case Parsed::run:
-        break;
-    }
+    options.firmware = firmware_beside_program();
+    Line line{options};
+    const option_table::Parse parsed = option_table::parse(kOptions, argc, argv, line);
+    if (parsed.outcome != option_table::Outcome::run)
+        return option_table::answer(parsed, "orvisto-board-sim", usage(argv[0]));
     // Blocked before the board's thread starts, so that it inherits the mask
     // and the signals wait for serve(), which ends the run cleanly.
     sigset_t stop;

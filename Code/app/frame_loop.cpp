@@ -12,32 +12,14 @@
 
 namespace {
 
-const char* const kButtonFile = "Stock SFML/button.png";
-const char* const kFontFile = "Stock SFML/arial.ttf";
-const char* const kSoundFile = "Stock SFML/Aye Sir.ogg";
 const char* const kFrameFile = "Stock SFML/temp.jpg";
 
 constexpr int kActionPauseMs = 100;
 
-// Startup steps 3 to 5; 0 when every asset loaded, else the exit status.
-int load_panel(Panel& panel)
-{
-    if (!panel.txBut.loadFromFile(kButtonFile)) {
-        puts("Erreur chargement image SFML");
-        return 1;
-    }
-    if (!panel.font.loadFromFile(kFontFile)) {
-        puts("Erreur chargement police SFML");
-        return 1;
-    }
-    if (!panel.aye.openFromFile(kSoundFile)) return 1;
-    return 0;
-}
-
 // Queues the presses that came; a close request closes the window.
-void take_input(const LoopParts& p, int iteration, int width, PressQueue& presses)
+void take_input(const LoopParts& p, PressQueue& presses)
 {
-    const UserInput input = p.input.take(iteration, width);
+    const UserInput input = p.input.take();
     presses.insert(presses.end(), input.presses.begin(), input.presses.end());
     if (input.close) p.window.close();
 }
@@ -76,7 +58,7 @@ void run_action(PanelAction action, LoopState& s, const LoopParts& p)
         p.motor.send(s.angle);
         break;
     }
-    p.window.click();
+    p.panel.click();
     p.pacer.pause_ms(kActionPauseMs);
 }
 
@@ -123,7 +105,7 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
         // Sampled before the input: a close request ends the loop one
         // iteration after the one that takes it.
         boucle = p.window.is_open() ? 1 : 0;
-        take_input(p, iteration, width, presses);
+        take_input(p, presses);
 
         int posX, posY;
         // A frame the locator cannot process did not come either.
@@ -140,7 +122,9 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
 
         p.window.clear();
         if (!show_through_file(frame, p.fichier, p.window)) break;
-        run_action(panel_step(width, state.tracking, presses, p.window), state, p);
+        const PanelStep panel = panel_step(width, state.tracking, presses);
+        p.window.draw_panel(p.panel, panel.view);
+        run_action(panel.action, state, p);
         p.window.display();
         if (state.tracking)
             tracking_step(posX, posY, width, height, state.angle, p.motor, p.pacer);
@@ -165,8 +149,8 @@ int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
     // killing the run unsaid and leaving a temp file behind.
     std::signal(SIGXFSZ, SIG_IGN);
     LoopState state;
-    Panel panel;
-    if (const int status = load_panel(panel)) return status;
+    TrackerPanel panel;
+    if (const int status = panel.load()) return status;
 
     std::unique_ptr<FrameSource> capture = devices.open_camera();
     if (!capture) {
@@ -180,14 +164,16 @@ int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
         return 1;
     }
 
-    TrackerWindow window(first.cols, first.rows, panel);
+    TrackerWindow window(first.cols, first.rows);
     FrameFile fichier(kFrameFile);
-    WindowInput input(window.events(), signals, devices.extra_input);
+    const std::unique_ptr<InputSource> extra =
+        devices.extra_input ? devices.extra_input(first.cols) : nullptr;
+    WindowInput input(window.events(), signals, extra.get());
     DeviceMotorLink motor(devices.motor_device);
     SleepingPacer pacer;
     LoopObserver no_observer;
     LoopObserver& observer = devices.observer ? *devices.observer : no_observer;
-    run_frame_loop({*capture, fichier, window, input, motor, pacer, observer}, first.cols,
+    run_frame_loop({*capture, fichier, window, panel, input, motor, pacer, observer}, first.cols,
                    first.rows, state);
 
     capture.reset();

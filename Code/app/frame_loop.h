@@ -1,10 +1,13 @@
 // Startup, frame loop and shutdown of the tracker.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "Code/frame_file/frame_file.h"
 #include "Common/frame_source.h"
+#include "Code/app/control_panel.h"
 #include "Code/app/loop_input.h"
 #include "Code/app/loop_window.h"
 #include "Code/motor/motor_link.h"
@@ -41,6 +44,7 @@ struct LoopParts {
     FrameSource& capture;
     FrameFile& fichier;
     LoopWindow& window;
+    ControlPanel& panel;
     InputSource& input;
     MotorLink& motor;
     Pacer& pacer;
@@ -49,17 +53,18 @@ struct LoopParts {
 
 // The frame loop on frames `width` x `height`. Each iteration, in order:
 // take the user's input, grab a frame, locate the target and mark it, show
-// the frame through the frame file, the panel step and its action, display,
-// and the tracking step while tracking is on. It ends after the iteration
-// that follows a close request, or at once when a frame does not come or
-// the frame file cannot be read back.
+// the frame through the frame file, the panel step, the panel drawn as it
+// lays it out, its action, display, and the tracking step while tracking
+// is on. It ends after the iteration that follows a close request, or at
+// once when a frame does not come or the frame file cannot be read back.
 void run_frame_loop(const LoopParts& parts, int width, int height, LoopState& state);
 
 struct TrackerDevices {
     CameraOpener open_camera;
     std::string motor_device = MOTOR_DEVICE;
-    // Input beside the window's and the signals', such as a script's.
-    InputSource* extra_input = nullptr;
+    // Input beside the window's and the signals', such as a script's, made
+    // for a camera view `width` pixels wide once the first frame gives it.
+    std::function<std::unique_ptr<InputSource>(int width)> extra_input;
     LoopObserver* observer = nullptr;
 };
 

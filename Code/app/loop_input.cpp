@@ -2,7 +2,7 @@
 
 #include <SFML/Window/Event.hpp>
 
-UserInput WindowInput::take(int iteration, int width)
+UserInput WindowInput::take()
 {
     UserInput input;
     sf::Event event;
@@ -19,7 +19,7 @@ UserInput WindowInput::take(int iteration, int width)
     }
     if (signals_.requested()) input.close = true;
     if (extra_) {
-        UserInput more = extra_->take(iteration, width);
+        UserInput more = extra_->take();
         input.presses.insert(input.presses.end(), more.presses.begin(), more.presses.end());
         input.close = input.close || more.close;
     }

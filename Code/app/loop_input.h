@@ -16,10 +16,8 @@ struct UserInput {
 class InputSource {
 public:
     virtual ~InputSource() = default;
-    // What came since the last look, taken at the top of iteration
-    // `iteration` (1 for the first) of a loop whose camera view is `width`
-    // pixels wide.
-    virtual UserInput take(int iteration, int width) = 0;
+    // What came since the last look, taken at the top of each iteration.
+    virtual UserInput take() = 0;
 };
 
 // The window's events (its close button and left-button presses; the rest
@@ -32,7 +30,7 @@ public:
     {
     }
 
-    UserInput take(int iteration, int width) override;
+    UserInput take() override;
 
 private:
     sf::Window& window_;

@@ -27,7 +27,7 @@ void open_quietly(sf::RenderWindow& window, const sf::VideoMode& mode, const cha
 
 }  // namespace
 
-TrackerWindow::TrackerWindow(int width, int height, Panel& panel) : panel_(panel)
+TrackerWindow::TrackerWindow(int width, int height)
 {
     open_quietly(window_, sf::VideoMode(width + kPanelWidth, height, 32), "Orvisto");
 }

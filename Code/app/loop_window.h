@@ -1,5 +1,4 @@
-// The window as the frame loop uses it: what it shows, drawn in order, and
-// the click it plays.
+// The window as the frame loop uses it: what it shows, drawn in order.
 #pragma once
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -7,7 +6,7 @@
 #include <SFML/Graphics/Texture.hpp>
 
 #include "Code/frame_file/frame_file.h"
-#include "Code/app/panel.h"
+#include "Code/app/control_panel.h"
 
 class LoopWindow {
 public:
@@ -19,17 +18,16 @@ public:
     // Reads the frame file back and draws its picture at the top-left
     // corner; false when it cannot be read.
     virtual bool draw_frame_file(FrameFile& file) = 0;
-    virtual void draw_panel(const PanelView& view) = 0;
+    // Draws the panel from its assets as `view` lays it out.
+    virtual void draw_panel(const ControlPanel& panel, const PanelView& view) = 0;
     virtual void display() = 0;
-    // Starts the click sound, which plays on while the loop goes on.
-    virtual void click() = 0;
 };
 
 // The tracker's own window, titled "Orvisto": the camera view `width` x
 // `height` with the panel's strip to its right.
 class TrackerWindow final : public LoopWindow {
 public:
-    TrackerWindow(int width, int height, Panel& panel);
+    TrackerWindow(int width, int height);
 
     // Where its events come from.
     sf::Window& events() { return window_; }
@@ -38,12 +36,13 @@ public:
     void close() override { window_.close(); }
     void clear() override { window_.clear(sf::Color::White); }
     bool draw_frame_file(FrameFile& file) override;
-    void draw_panel(const PanelView& view) override { ::draw_panel(panel_, view, window_); }
+    void draw_panel(const ControlPanel& panel, const PanelView& view) override
+    {
+        panel.draw(view, window_);
+    }
     void display() override { window_.display(); }
-    void click() override { panel_.aye.play(); }
 
 private:
-    Panel& panel_;
     sf::Texture txFlux;
     sf::Sprite spFlux;
     sf::RenderWindow window_;

@@ -1,7 +1,5 @@
 #include "Code/app/panel.h"
 
-#include "Code/app/loop_window.h"
-
 namespace {
 
 // The oldest queued press inside a box; presses outside both are dropped.
@@ -43,39 +41,9 @@ PanelButton button_at(sf::Vector2i at, int width)
     return PanelButton::None;
 }
 
-PanelAction panel_step(int width, int tracking, PressQueue& presses, LoopWindow& window)
+PanelStep panel_step(int width, int tracking, PressQueue& presses)
 {
     // Tinted before the press is looked at: this frame shows the old state.
     const PanelView view{width, tracking ? sf::Color::Green : sf::Color::Red};
-    const PanelAction action = action_of(next_press(presses, width));
-    window.draw_panel(view);
-    return action;
-}
-
-void draw_panel(Panel& p, const PanelView& view, sf::RenderTarget& target)
-{
-    const auto x = [&view](int n) { return static_cast<float>(view.width + n); };
-    p.button_tracking.setTexture(p.txBut);
-    p.button_tracking.setScale(0.5f, 0.5f);
-    p.button_tracking.setPosition(x(20), 20);
-    p.button_reset.setTexture(p.txBut);
-    p.button_reset.setScale(0.5f, 0.5f);
-    p.button_reset.setPosition(x(20), 100);
-    p.button_tracking.setColor(view.tracking_tint);
-
-    p.text_track.setFont(p.font);
-    p.text_reset.setFont(p.font);
-    p.text_track.setString("Tracking Moteurs");
-    p.text_reset.setString("Reset Moteurs");
-    p.text_track.setCharacterSize(24);
-    p.text_reset.setCharacterSize(24);
-    p.text_track.setFillColor(sf::Color::Black);
-    p.text_reset.setFillColor(sf::Color::Black);
-    p.text_track.setPosition(x(100), 35);
-    p.text_reset.setPosition(x(100), 115);
-
-    target.draw(p.button_tracking);
-    target.draw(p.button_reset);
-    target.draw(p.text_track);
-    target.draw(p.text_reset);
+    return {view, action_of(next_press(presses, width))};
 }

@@ -1,25 +1,14 @@
-// The control panel beside the camera view: two buttons, two labels, a sound.
+// The control panel beside the camera view: two buttons, two labels, and
+// what a press on them asks of the loop.
 #pragma once
 
 #include <deque>
 
-#include <SFML/Graphics.hpp>
-
-#include "Code/app/click_sound.h"
+#include <SFML/Graphics/Color.hpp>
+#include <SFML/System/Vector2.hpp>
 
 // Width of the panel's strip, right of the camera view.
 constexpr int kPanelWidth = 300;
-
-// The panel's objects, created and loaded once at startup.
-struct Panel {
-    sf::Texture txBut;
-    sf::Sprite button_tracking;
-    sf::Sprite button_reset;
-    sf::Font font;
-    sf::Text text_track;
-    sf::Text text_reset;
-    ClickSound aye;
-};
 
 // Left-button presses in window pixels, oldest first, queued by the loop as
 // its input gives them; the panel acts once per press that starts in a box.
@@ -56,13 +45,14 @@ struct PanelView {
     sf::Color tracking_tint;
 };
 
-class LoopWindow;
+// What one panel step leaves the loop to do: draw the panel as `view`
+// says, then carry out `action`.
+struct PanelStep {
+    PanelView view;
+    PanelAction action;
+};
 
 // One panel step of the frame loop: lays the panel out for `tracking` as it
-// stands, takes the oldest queued press in a box (dropping those before it
-// that are in none), and draws the panel. Returns that press's action,
-// which the loop carries out.
-PanelAction panel_step(int width, int tracking, PressQueue& presses, LoopWindow& window);
-
-// Arranges the panel's sprites and labels as `view` says and draws them.
-void draw_panel(Panel& panel, const PanelView& view, sf::RenderTarget& target);
+// stands and takes the oldest queued press in a box (dropping those before
+// it that are in none).
+PanelStep panel_step(int width, int tracking, PressQueue& presses);

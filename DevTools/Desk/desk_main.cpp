@@ -38,7 +38,6 @@ struct Line {
     desk::SceneSettings scene;
     double latency_ms = 100;
     double duration_s = 0;  // 0: until the command ends
-    bool help = false;
 };
 
 bool number(const char* text, double& out, double low, double high)
@@ -116,19 +115,28 @@ const option_table::Table<Line> kOptions = {
      }},
     {"--duration", "S", "end the command with SIGTERM after S seconds",
      numeric([](Line& l) -> double& { return l.duration_s; }, 0.001, 1e7, "--duration needs seconds")},
-    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; }, true},
+    {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
-void usage(std::FILE* to, const char* program)
+std::string usage(const char* program)
 {
-    std::fprintf(to,
-                 "usage: %s [options] -- CMD [ARGS...]\n"
-                 "  Runs CMD on an emulated desk: the laptop layout's webcams (/dev/video0 a\n"
-                 "  built-in camera, /dev/video2 the pan-tilt mount's camera, which sees the\n"
-                 "  simulated scene where the servos stand), and the motor board on\n"
-                 "  /dev/ttyACM0 and /dev/orvisto-board. The desk exits with CMD's status.\n"
-                 "%s",
-                 program, option_table::usage_lines(kOptions, 20).c_str());
+    return std::string("usage: ") + program
+           + " [options] -- CMD [ARGS...]\n"
+             "  Runs CMD on an emulated desk: the laptop layout's webcams (/dev/video0 a\n"
+             "  built-in camera, /dev/video2 the pan-tilt mount's camera, which sees the\n"
+             "  simulated scene where the servos stand), and the motor board on\n"
+             "  /dev/ttyACM0 and /dev/orvisto-board. The desk exits with CMD's status.\n"
+           + option_table::usage_lines(kOptions, 20);
+}
+
+// The line as read, and then refused when it names no command to run.
+option_table::Parse parse(int argc, char** argv, Line& line)
+{
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (read.outcome != option_table::Outcome::run) return read;
+    if (read.next >= argc) return option_table::wrong_line("a command goes after --");
+    if (read.next + 1 >= argc) return option_table::wrong_line("no command after --");
+    return read;
 }
 
 std::string folder_of_this_program()
@@ -200,19 +208,9 @@ int supervise(pid_t child, const sigset_t& signals, double duration_s, const des
 int main(int argc, char** argv)
 {
     Line line;
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
-    if (line.help) {
-        usage(stdout, argv[0]);
-        return 0;
-    }
-    if (read.outcome == option_table::Outcome::refused) {
-        std::fprintf(stderr, "orvisto-desk: %s\n", read.message.c_str());
-        return 2;
-    }
-    if (read.outcome != option_table::Outcome::ok || read.next + 1 >= argc) {
-        usage(stderr, argv[0]);
-        return 2;
-    }
+    const option_table::Parse read = parse(argc, argv, line);
+    if (read.outcome != option_table::Outcome::run)
+        return option_table::answer(read, "orvisto-desk", usage(argv[0]));
     char** command = argv + read.next + 1;
     const std::string folder = folder_of_this_program();
     const std::string webcam = folder + "/orvisto-webcam", port_library = folder + "/" + kPortLibrary;

@@ -32,7 +32,6 @@ const char kLibrary[] = "liborvisto-webcam.so";
 // The machine, what its cameras show and where their log goes.
 struct Line {
     std::string layout = "laptop", picture, log;
-    bool help = false;
 };
 
 // The name is checked once the line is read: --help after a wrong one
@@ -59,27 +58,40 @@ const option_table::Table<Line> kOptions = {
          l.log = v;
          return true;
      }},
-    {"--help", nullptr, "this text", [](Line& l, const char*, std::string&) { return l.help = true; },
-     true},
+    {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
-void usage(std::FILE* to, const char* program)
+std::string usage(const char* program)
 {
-    std::fprintf(to,
-                 "usage: %s [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]\n"
-                 "%s"
-                 "\n"
-                 "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
-                 "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
-                 "preloaded into the command cannot do what the kernel does:\n"
-                 "  - a node's POLLERR and POLLPRI (a control event waits) come from the\n"
-                 "    emulation's poll, select and epoll, not from its descriptor; a\n"
-                 "    control set by another process is seen within 50 ms, not at once;\n"
-                 "  - there is no media controller node (/dev/mediaN);\n"
-                 "  - the metadata node sends its headers while it streams, whether or\n"
-                 "    not the video node does;\n"
-                 "  - calls made without the C library (syscall()) reach the kernel.\n",
-                 program, option_table::usage_lines(kOptions, 16).c_str());
+    return std::string("usage: ") + program
+           + " [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]"
+             " -- COMMAND [ARGS...]\n"
+           + option_table::usage_lines(kOptions, 16)
+           + "\n"
+             "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
+             "v4l2-compliance, ffmpeg) run on them as they are. Where a library\n"
+             "preloaded into the command cannot do what the kernel does:\n"
+             "  - a node's POLLERR and POLLPRI (a control event waits) come from the\n"
+             "    emulation's poll, select and epoll, not from its descriptor; a\n"
+             "    control set by another process is seen within 50 ms, not at once;\n"
+             "  - there is no media controller node (/dev/mediaN);\n"
+             "  - the metadata node sends its headers while it streams, whether or\n"
+             "    not the video node does;\n"
+             "  - calls made without the C library (syscall()) reach the kernel.\n";
+}
+
+// The line as read, and then refused when it names no machine we know or
+// no command to run.
+option_table::Parse parse(int argc, char** argv, Line& line)
+{
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (read.outcome != option_table::Outcome::run) return read;
+    if (!webcam::layout_named(line.layout))
+        return option_table::wrong_line("--layout is desktop, laptop or legacy, not "
+                                        + line.layout);
+    if (read.next >= argc) return option_table::wrong_line("a command goes after --");
+    if (read.next + 1 >= argc) return option_table::wrong_line("no command after --");
+    return read;
 }
 
 std::string folder_of_this_program()
@@ -135,16 +147,10 @@ int main(int argc, char** argv)
 {
     const char* program = argv[0];
     Line line;
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
-    if (line.help) {
-        usage(stdout, program);
-        return 0;
-    }
+    const option_table::Parse read = parse(argc, argv, line);
+    if (read.outcome != option_table::Outcome::run)
+        return option_table::answer(read, "orvisto-webcam", usage(program));
     const int i = read.next;
-    if (read.outcome != option_table::Outcome::ok || i + 1 >= argc || !webcam::layout_named(line.layout)) {
-        usage(stderr, program);
-        return 2;
-    }
     const std::string& layout = line.layout;
     std::string picture = line.picture, log = line.log;
     char** command = argv + i + 1;

@@ -42,7 +42,7 @@ std::string McuMountBoard::device_path() const { return wiring_->board.path(); }
 
 ServoAngles McuMountBoard::commanded() const { return angles_for(wiring_->board.pulses()); }
 
-ServoPulses McuMountBoard::pulses() const { return wiring_->board.pulses(); }
+std::optional<ServoPulses> McuMountBoard::pulses() const { return wiring_->board.pulses(); }
 
 
 void McuMountBoard::on_command(CommandListener listener)

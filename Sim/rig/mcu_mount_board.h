@@ -27,8 +27,7 @@ public:
     std::string device_path() const override;
     ServoAngles commanded() const override;
     void on_command(CommandListener listener) override;
-
-    ServoPulses pulses() const;
+    std::optional<ServoPulses> pulses() const override;
 
     // The whole degrees closest to what the pulses encode.
     static ServoAngles angles_for(const ServoPulses& pulses)

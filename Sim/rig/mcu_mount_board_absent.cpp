@@ -17,5 +17,5 @@ McuMountBoard::~McuMountBoard() = default;
 // Unreachable: no board exists.
 std::string McuMountBoard::device_path() const { return {}; }
 ServoAngles McuMountBoard::commanded() const { return {}; }
-ServoPulses McuMountBoard::pulses() const { return {}; }
+std::optional<ServoPulses> McuMountBoard::pulses() const { return std::nullopt; }
 void McuMountBoard::on_command(CommandListener) {}

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "Board/servos.h"
+#include "Board/sim/mcu_settings.h"
 
 struct ServoAngles {
     int pan = START_PAN;
@@ -24,6 +26,9 @@ public:
     // Called, on any thread, each time the board commands new angles; set
     // before the tracker first writes.
     virtual void on_command(CommandListener listener) = 0;
+    // The servo pulses it measures, for a board that runs on a simulated
+    // microcontroller; none for the others.
+    virtual std::optional<ServoPulses> pulses() const { return std::nullopt; }
 };
 
 // A board the simulator cannot see into, such as a real device given on

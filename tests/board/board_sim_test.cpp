@@ -330,9 +330,9 @@ TEST(BoardSim, MessagesReachTheServosUnlessEveryOpenResetsTheBoard)
     }
 }
 
-// As the other programs answer: the usage on standard output for --help,
-// on standard error with status 2 for an option it does not know or a
-// value it cannot take.
+// As the other programs answer: the usage on standard output for --help;
+// with status 2 a line on standard error that names the option, for an
+// option it does not know (the usage follows) or a value it cannot take.
 TEST(BoardSim, CommandLine)
 {
     const std::string program = support::build_path("orvisto-board-sim");
@@ -347,17 +347,27 @@ TEST(BoardSim, CommandLine)
     EXPECT_NE(help.out.find("resets when DTR rises"), std::string::npos) << help.out;
     EXPECT_EQ(help.err, "");
 
-    for (const std::vector<std::string>& wrong_args :
-         {std::vector<std::string>{"--fast"}, {"--boot-wait"}, {"--boot-wait", "-1"},
-          {"--boot-wait", "60001"}, {"--boot-wait", "1s"}}) {
+    const std::string value = "orvisto-board-sim: --boot-wait needs a whole number of milliseconds";
+    const struct {
+        std::vector<std::string> args;
+        std::string said;  // how standard error starts
+        bool usage;        // whether the usage follows the first line, else it is all
+    } wrong_lines[] = {
+        {{"--fast"}, "orvisto-board-sim: unknown option --fast\nusage: " + program + " ", true},
+        {{"--boot-wait"}, "orvisto-board-sim: --boot-wait needs a value\nusage: ", true},
+        {{"--boot-wait", "-1"}, value, false},
+        {{"--boot-wait", "60001"}, value, false},
+        {{"--boot-wait", "1s"}, value, false},
+    };
+    for (const auto& line : wrong_lines) {
         std::vector<std::string> argv{program};
-        argv.insert(argv.end(), wrong_args.begin(), wrong_args.end());
+        argv.insert(argv.end(), line.args.begin(), line.args.end());
         const support::ProcessResult wrong = support::run(argv, {}, 10);
-        EXPECT_EQ(wrong.status, 2) << wrong_args[0];
+        EXPECT_EQ(wrong.status, 2) << line.said;
         EXPECT_EQ(wrong.out, "");
-        EXPECT_TRUE(wrong.err.rfind("usage: ", 0) == 0
-                    || wrong.err.rfind("orvisto-board-sim: --boot-wait", 0) == 0)
-            << wrong.err;
+        EXPECT_EQ(wrong.err.rfind(line.said, 0), 0u) << wrong.err;
+        const std::size_t after_first = wrong.err.find('\n') + 1;
+        EXPECT_EQ(after_first == wrong.err.size(), !line.usage) << wrong.err;
     }
 }
 

@@ -189,21 +189,27 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
     EXPECT_NE(line.find("nobody is not in it"), std::string::npos) << r.out;
 }
 
-TEST(DoctorCommandLine, HelpNamesTheOptionsAndAMistakeGetsTheUsage)
+TEST(DoctorCommandLine, HelpNamesTheOptionsAndAMistakeIsNamedOverTheUsage)
 {
     const support::ProcessResult help = support::run({build_path("orvisto-doctor"), "--help"}, {}, 10);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("  --board PATH  check this port instead of /dev/ttyACM0\n"),
               std::string::npos) << help.out;
-    for (const std::vector<std::string>& line :
-         {std::vector<std::string>{"--bored", "x"}, std::vector<std::string>{"--board"}}) {
+    const struct {
+        std::vector<std::string> args;
+        const char* said;  // the first line on standard error
+    } mistakes[] = {
+        {{"--bored", "x"}, "orvisto-doctor: unknown option --bored\n"},
+        {{"--board"}, "orvisto-doctor: --board needs a value\n"},
+    };
+    for (const auto& mistake : mistakes) {
         std::vector<std::string> argv{build_path("orvisto-doctor")};
-        argv.insert(argv.end(), line.begin(), line.end());
+        argv.insert(argv.end(), mistake.args.begin(), mistake.args.end());
         const support::ProcessResult r = support::run(argv, {}, 10);
-        EXPECT_EQ(r.status, 2) << line.front();
+        EXPECT_EQ(r.status, 2) << mistake.said;
         EXPECT_EQ(r.out, "") << "no check ran";
-        EXPECT_EQ(r.err.rfind("usage: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.rfind(std::string(mistake.said) + "usage: ", 0), 0u) << r.err;
     }
 }
 

@@ -60,16 +60,16 @@ TEST_P(FollowCommandLine, AWrongLineIsStatus2NamingTheOption)
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     const support::ProcessResult r = support::run(argv, {}, 20);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind(std::string("orvisto-follow: ") + GetParam().says + "\nusage: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("orvisto-follow: ") + GetParam().says + "\n", 0), 0u) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FollowCommandLine,
-    testing::Values(BadLine{"unknown", {"--frob"}, "unknown option \"--frob\""},
-                    BadLine{"missing_value", {"--no-board", "--band"}, "--band wants a value"},
+    testing::Values(BadLine{"unknown", {"--frob"}, "unknown option --frob"},
+                    BadLine{"missing_value", {"--no-board", "--band"}, "--band needs a value"},
                     BadLine{"bad_hold", {"--hold", "soon"}, "--hold takes seconds, not \"soon\""},
                     BadLine{"bad_lost", {"--lost", "panic"}, "--lost takes hold, home or sweep, not \"panic\""},
-                    BadLine{"stray", {"extra"}, "unknown option \"extra\""},
+                    BadLine{"stray", {"extra"}, "unknown option extra"},
                     BadLine{"calibrate_nothing", {"--calibrate", "--no-board"},
                             "--calibrate turns the servos, and --no-board has none"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -25,13 +25,15 @@ struct BadValue {
     const char* name;
     std::vector<std::string> args;
     const char* said;  // how standard error starts
+    bool usage;        // whether the usage follows the first line, else it is all
 };
 
 void PrintTo(const BadValue& b, std::ostream* out) { *out << b.name; }
 
 class SimBadValue : public testing::TestWithParam<BadValue> {};
 
-// Refused before any window opens, with status 2.
+// Refused before any window opens, with status 2, in a line that names
+// the option; the usage follows for a line of the wrong shape.
 TEST_P(SimBadValue, IsRefusedWithAMessage)
 {
     const BadValue& bad = GetParam();
@@ -42,20 +44,30 @@ TEST_P(SimBadValue, IsRefusedWithAMessage)
     EXPECT_EQ(r.status, 2);
     // Under its own name, as the other programs' messages are, not its path.
     EXPECT_EQ(r.err.rfind(bad.said, 0), 0u) << r.err;
+    const std::size_t after_first = r.err.find('\n') + 1;
+    if (bad.usage) {
+        EXPECT_EQ(r.err.find("usage: "), after_first) << r.err;
+    } else {
+        EXPECT_EQ(after_first, r.err.size()) << r.err;
+    }
     EXPECT_EQ(r.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SimBadValue,
     testing::Values(
-        BadValue{"frames_beyond_long", {"--frames", "99999999999999999999999"}, "orvisto-sim: --frames"},
-        BadValue{"frames_zero", {"--frames", "0"}, "orvisto-sim: --frames"},
-        BadValue{"queue_zero", {"--camera-queue", "0"}, "orvisto-sim: --camera-queue"},
-        BadValue{"queue_too_deep", {"--camera-queue", "65"}, "orvisto-sim: --camera-queue"},
-        BadValue{"speed_zero", {"--servo-speed", "0"}, "orvisto-sim: --servo-speed"},
-        BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed"},
-        BadValue{"speed_infinite", {"--servo-speed", "inf"}, "orvisto-sim: --servo-speed"},
-        BadValue{"unknown_option", {"--fast"}, "usage: "}),
+        BadValue{"frames_beyond_long", {"--frames", "99999999999999999999999"},
+                 "orvisto-sim: --frames", false},
+        BadValue{"frames_zero", {"--frames", "0"}, "orvisto-sim: --frames", false},
+        BadValue{"queue_zero", {"--camera-queue", "0"}, "orvisto-sim: --camera-queue", false},
+        BadValue{"queue_too_deep", {"--camera-queue", "65"}, "orvisto-sim: --camera-queue", false},
+        BadValue{"speed_zero", {"--servo-speed", "0"}, "orvisto-sim: --servo-speed", false},
+        BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed",
+                 false},
+        BadValue{"speed_infinite", {"--servo-speed", "inf"}, "orvisto-sim: --servo-speed", false},
+        BadValue{"unknown_option", {"--fast"}, "orvisto-sim: unknown option --fast\n", true},
+        BadValue{"value_missing", {"--track", "--camera"},
+                 "orvisto-sim: --camera needs a value\n", true}),
     [](const testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // The simulator names the source in its own words, then the loop says it

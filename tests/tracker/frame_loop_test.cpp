@@ -1,6 +1,6 @@
 // The frame loop's order of steps, run in-process on recording stand-ins:
-// what each iteration asks of the window, the board, the pauses and the
-// sound, press by press.
+// what each iteration asks of the window, the panel, the board, the pauses
+// and the sound, press by press.
 #include <algorithm>
 #include <string>
 #include <utility>
@@ -30,7 +30,8 @@ protected:
     void run(int frames = 100)
     {
         PictureCamera camera(log, kNoTarget, frames);
-        run_frame_loop({camera, fichier, window, input, motor, pacer, observer}, 640, 480, state);
+        run_frame_loop({camera, fichier, window, panel, input, motor, pacer, observer}, 640, 480,
+                       state);
     }
     // The log of each iteration, from its "take".
     std::vector<Log> iterations() const
@@ -48,6 +49,7 @@ protected:
     support::RunDir dir{false};
     FrameFile fichier{dir.file("temp.jpg")};
     RecordingWindow window{log};
+    RecordingPanel panel{log};
     ScriptedInput input{log};
     RecordingMotorLink motor{log, &state.tracking};
     RecordingPacer pacer{log};
@@ -203,7 +205,8 @@ TEST_F(FrameLoop, ReportsTheTargetOfEachIteration)
     PictureCamera camera(log, picture, 100);
     press(1, PanelButton::Tracking);
     close_at(1);
-    run_frame_loop({camera, fichier, window, input, motor, pacer, observer}, 640, 480, state);
+    run_frame_loop({camera, fichier, window, panel, input, motor, pacer, observer}, 640, 480,
+                   state);
     ASSERT_EQ(observer.reports.size(), 2u);
     for (const IterationReport& r : observer.reports) {
         EXPECT_EQ(r.posX, 480);

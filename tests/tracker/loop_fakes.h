@@ -47,29 +47,31 @@ private:
     Log& log_;
 };
 
-// The user's presses and close requests, by iteration.
+// The user's presses and close requests, by iteration: the loop takes the
+// input once an iteration, so the nth call is iteration n.
 class ScriptedInput final : public InputSource {
 public:
     explicit ScriptedInput(Log& log) : log_(log) {}
     std::map<int, UserInput> script;
-    UserInput take(int iteration, int /*width*/) override
+    UserInput take() override
     {
-        log_.push_back("take " + std::to_string(iteration));
-        const auto it = script.find(iteration);
+        ++calls_;
+        log_.push_back("take " + std::to_string(calls_));
+        const auto it = script.find(calls_);
         return it == script.end() ? UserInput{} : it->second;
     }
 
 private:
     Log& log_;
+    int calls_ = 0;
 };
 
 // A window that keeps its pictures to itself: it notes what is drawn (the
-// tracking button by its tint) and what it is asked to do.
+// panel by its tracking button's tint) and what it is asked to do.
 class RecordingWindow final : public LoopWindow {
 public:
     explicit RecordingWindow(Log& log) : log_(log) {}
     bool frame_file_reads = true;  // whether the frame file can be read back
-    std::vector<PanelView> panels;  // as drawn
 
     bool is_open() const override { return open_; }
     void close() override
@@ -83,20 +85,30 @@ public:
         log_.push_back(frame_file_reads ? "frame file" : "frame file unreadable");
         return frame_file_reads;
     }
-    void draw_panel(const PanelView& view) override
+    void draw_panel(const ControlPanel&, const PanelView& view) override
     {
-        panels.push_back(view);
         const char* tint = view.tracking_tint == sf::Color::Green ? "green"
                            : view.tracking_tint == sf::Color::Red ? "red"
                                                                   : "other";
         log_.push_back(std::string("panel ") + tint);
     }
     void display() override { log_.push_back("display"); }
-    void click() override { log_.push_back("click"); }
 
 private:
     Log& log_;
     bool open_ = true;
+};
+
+// A panel that the recording window never draws; its click is a line in
+// the log.
+class RecordingPanel final : public ControlPanel {
+public:
+    explicit RecordingPanel(Log& log) : log_(log) {}
+    void draw(const PanelView&, sf::RenderTarget&) const override {}
+    void click() override { log_.push_back("click"); }
+
+private:
+    Log& log_;
 };
 
 // `count` copies of one picture, then no more.

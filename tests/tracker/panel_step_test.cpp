@@ -1,11 +1,9 @@
-// The panel step in-process: which press it takes, the action it returns
-// and the panel it draws, on a window that only records.
+// The panel step in-process: which press it takes, and the action and the
+// panel's view it returns.
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "tests/tracker/loop_fakes.h"
 #include "Code/app/panel.h"
 
 namespace {
@@ -24,10 +22,8 @@ class PanelHit : public testing::TestWithParam<Hit> {};
 TEST_P(PanelHit, TakesOnlyPressesInsideABox)
 {
     const Hit& h = GetParam();
-    Log log;
-    RecordingWindow window(log);
     PressQueue presses{{h.x, h.y}};
-    EXPECT_EQ(panel_step(640, 0, presses, window), h.action);
+    EXPECT_EQ(panel_step(640, 0, presses).action, h.action);
     EXPECT_TRUE(presses.empty());
 }
 
@@ -49,16 +45,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 {
-    Log log;
-    RecordingWindow window(log);
     const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
     const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
     PressQueue presses{{10, 10}, reset, tracking};
-    EXPECT_EQ(panel_step(640, 1, presses, window), PanelAction::reset);
+    const PanelStep first = panel_step(640, 1, presses);
+    EXPECT_EQ(first.action, PanelAction::reset);
     EXPECT_EQ(presses, PressQueue{tracking});
-    EXPECT_EQ(panel_step(640, 1, presses, window), PanelAction::toggle);
-    EXPECT_EQ(panel_step(640, 1, presses, window), PanelAction::none);
-    EXPECT_EQ(log, (Log{"panel green", "panel green", "panel green"}));
+    const PanelStep second = panel_step(640, 1, presses);
+    EXPECT_EQ(second.action, PanelAction::toggle);
+    const PanelStep third = panel_step(640, 1, presses);
+    EXPECT_EQ(third.action, PanelAction::none);
+    for (const PanelStep& step : {first, second, third})
+        EXPECT_EQ(step.view.tracking_tint, sf::Color::Green);
 }
 
 // The tint shows tracking as it stood when the step began, whatever the
@@ -66,23 +64,19 @@ TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 TEST(PanelStep, TintsByTheStateBeforeThePress)
 {
     for (const int tracking : {0, 1}) {
-        Log log;
-        RecordingWindow window(log);
         PressQueue presses{button_box(PanelButton::Tracking, 640).middle()};
-        EXPECT_EQ(panel_step(640, tracking, presses, window), PanelAction::toggle);
-        ASSERT_EQ(window.panels.size(), 1u);
-        EXPECT_EQ(window.panels[0].tracking_tint, tracking ? sf::Color::Green : sf::Color::Red);
+        const PanelStep step = panel_step(640, tracking, presses);
+        EXPECT_EQ(step.action, PanelAction::toggle);
+        EXPECT_EQ(step.view.tracking_tint, tracking ? sf::Color::Green : sf::Color::Red);
     }
 }
 
 TEST(PanelStep, WiderCameraViewMovesThePanelAndItsBoxes)
 {
-    Log log;
-    RecordingWindow window(log);
     PressQueue presses{{700, 55}, {850, 55}};
-    EXPECT_EQ(panel_step(800, 0, presses, window), PanelAction::toggle);
-    ASSERT_EQ(window.panels.size(), 1u);
-    EXPECT_EQ(window.panels[0].width, 800);
+    const PanelStep step = panel_step(800, 0, presses);
+    EXPECT_EQ(step.action, PanelAction::toggle);
+    EXPECT_EQ(step.view.width, 800);
 }
 
 }  // namespace

@@ -28,13 +28,14 @@ TEST_P(ParseOptions, ReadsTheSourceAndTheMode)
     std::vector<char*> argv{const_cast<char*>("orvisto-tune")};
     for (const std::string& a : l.args) argv.push_back(const_cast<char*>(a.c_str()));
     TuneOptions o;
-    testing::internal::CaptureStderr();
-    const bool ok = parse_options(static_cast<int>(argv.size()), argv.data(), o);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const option_table::Parse parsed = parse_options(static_cast<int>(argv.size()), argv.data(), o);
+    const bool ok = parsed.outcome != option_table::Outcome::error;
 
-    ASSERT_EQ(ok, l.ok) << err;
-    EXPECT_EQ(err.empty(), ok) << err;  // a mistake shows the usage
+    ASSERT_EQ(ok, l.ok) << parsed.message;
+    EXPECT_EQ(parsed.message.empty(), ok) << parsed.message;  // a mistake says what it was
     if (!ok) return;
+    const bool help = l.args == std::vector<std::string>{"--help"};
+    EXPECT_EQ(parsed.outcome == option_table::Outcome::help, help);
     EXPECT_EQ(o.mode, l.mode);
     EXPECT_EQ(o.source.kind, l.kind);
     if (l.kind == Source::Kind::camera) {
@@ -61,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Line{"sequence", {"--camera", "f/%04d.png"}, true, M::tune, K::file, 0, "f/%04d.png", false},
         Line{"sim", {"--faces", "--sim"}, true, M::tune, K::sim, 0, "", true},
         Line{"check", {"--check", "f/%04d.png"}, true, M::check, K::file, 0, "f/%04d.png", false},
-        Line{"help", {"--help"}, true, M::help, K::camera, 1, "", false},
+        Line{"help", {"--help"}, true, M::tune, K::camera, 1, "", false},
         Line{"two_sources", {"--sim", "--camera", "0"}, false, M::tune, K::camera, 0, "", false},
         Line{"camera_without_source", {"--camera"}, false, M::tune, K::camera, 0, "", false},
         Line{"check_a_camera", {"--check", "1"}, false, M::tune, K::camera, 0, "", false},

@@ -588,6 +588,11 @@ TEST_P(TuneCommandLine, AnswersWithoutAWindow)
 }
 
 const std::string kUsage = "usage: " + support::build_path("orvisto-tune") + " [--camera SOURCE";
+// A mistake's line, naming the option, over the usage.
+const std::string kUnknown = "orvisto-tune: unknown option --fast\n" + kUsage;
+const std::string kValueMissing = "orvisto-tune: --check needs a value\n" + kUsage;
+const std::string kCheckACamera =
+    "orvisto-tune: --check reads a video file or an image sequence, not a camera\n" + kUsage;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuneCommandLine,
@@ -599,8 +604,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "orvisto-tune: no frame from @notes.png\n"},
         CommandLine{"check_missing", {"--check", "@frames/%03d.png"}, 1, "",
                     "orvisto-tune: cannot open @frames/%03d.png\n"},
-        CommandLine{"check_camera", {"--check", "1"}, 2, "", kUsage.c_str()},
-        CommandLine{"unknown_option", {"--fast"}, 2, "", kUsage.c_str()},
+        CommandLine{"check_camera", {"--check", "1"}, 2, "", kCheckACamera.c_str()},
+        CommandLine{"unknown_option", {"--fast"}, 2, "", kUnknown.c_str()},
+        CommandLine{"value_missing", {"--check"}, 2, "", kValueMissing.c_str()},
         CommandLine{"help", {"--help"}, 0, kUsage.c_str(), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 

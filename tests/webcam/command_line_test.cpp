@@ -1,6 +1,7 @@
 // orvisto-webcam's command line, as the other programs answer theirs: the
-// usage on standard output for --help, on standard error with status 2 for
-// a line it cannot run; everything after "--" is the command's own.
+// usage on standard output for --help, on standard error with status 2,
+// under a line that says what was wrong, for a line it cannot run;
+// everything after "--" is the command's own.
 #include <sys/stat.h>
 
 #include <fstream>
@@ -39,25 +40,33 @@ TEST(WebcamCommandLine, HelpNamesEveryOption)
 struct Wrong {
     const char* name;
     std::vector<std::string> args;
+    const char* said;  // the first line on standard error
 };
 
 class WebcamWrongLine : public testing::TestWithParam<Wrong> {};
 
-TEST_P(WebcamWrongLine, ShowsTheUsage)
+TEST_P(WebcamWrongLine, SaysWhatWasWrongOverTheUsage)
 {
     const support::ProcessResult r = launch(GetParam().args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("usage: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string(GetParam().said) + "usage: ", 0), 0u) << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, WebcamWrongLine,
-    testing::Values(Wrong{"unknown_option", {"--fast", "--", "true"}},
-                    Wrong{"layout_without_name", {"--layout"}},
-                    Wrong{"unknown_layout", {"--layout", "kitchen", "--", "true"}},
-                    Wrong{"no_double_dash", {"--layout", "desktop", "true"}},
-                    Wrong{"no_command", {"--layout", "desktop", "--"}}),
+    testing::Values(
+        Wrong{"unknown_option", {"--fast", "--", "true"},
+              "orvisto-webcam: unknown option --fast\n"},
+        Wrong{"layout_without_name", {"--layout"}, "orvisto-webcam: --layout needs a value\n"},
+        Wrong{"unknown_layout", {"--layout", "kitchen", "--", "true"},
+              "orvisto-webcam: --layout is desktop, laptop or legacy, not kitchen\n"},
+        Wrong{"no_double_dash", {"--layout", "desktop", "true"},
+              "orvisto-webcam: unknown option true\n"},
+        Wrong{"no_command_after_the_options", {"--layout", "desktop"},
+              "orvisto-webcam: a command goes after --\n"},
+        Wrong{"no_command", {"--layout", "desktop", "--"},
+              "orvisto-webcam: no command after --\n"}),
     [](const testing::TestParamInfo<Wrong>& info) { return std::string(info.param.name); });
 
 struct Runs {
