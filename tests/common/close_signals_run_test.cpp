@@ -77,6 +77,17 @@ support::ProcessOptions sim_options(const SimRun& run)
 // opening a FIFO that has no writer).
 std::string wchan(pid_t pid) { return support::read_file("/proc/" + std::to_string(pid) + "/wchan"); }
 
+// Whether `signal` still waits to be delivered to the process, to its main
+// thread or to the whole group.
+bool signal_pending(pid_t pid, int signal)
+{
+    std::istringstream status(support::read_file("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0)
+            if (std::stoull(line.substr(7), nullptr, 16) & (1ull << (signal - 1))) return true;
+    return false;
+}
+
 // The startup is held in the open of its button picture, a FIFO, until the
 // test writes the picture there: a signal that came meanwhile closes the run
 // as one that comes later does.
@@ -93,6 +104,14 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
         ASSERT_TRUE(support::eventually([&] { return wchan(sim.pid()) == "wait_for_partner"; }, 20))
             << wchan(sim.pid());
         kill(sim.pid(), signal);
+        // Taken, and back in the open once its handler has run; a run the
+        // signal ended waits no more.
+        ASSERT_TRUE(support::eventually(
+            [&] {
+                return !sim.running()
+                       || (!signal_pending(sim.pid(), signal) && wchan(sim.pid()) == "wait_for_partner");
+            },
+            20));
         // Only while the run is there to read it: a run the signal ended
         // leaves no reader, and the open fails.
         const int fifo = open(button.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
