@@ -12,6 +12,10 @@ int main(int argc, char** argv)
         return 0;
     }
     Findings findings(stdout);
+    if (options.follow) {
+        check_follower(findings, options.board_named ? options.board : "");
+        return findings.exit_status();
+    }
     check_display(findings);
     check_run_folder(findings);
     check_cameras(findings);
