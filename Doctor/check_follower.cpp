@@ -6,11 +6,11 @@ void check_follower(Findings& findings, const std::string& board)
 {
     check_display(findings, Checked::follower);
     check_follower_camera(findings);
-    BoardPortState port =
+    // Weighed for the follower, a port that drops DTR at a close is no
+    // problem (it resets the board at the open, which the follower waits
+    // out), so the rule's absence is only a note.
+    const BoardPortState port =
         check_board(findings, board.empty() ? default_board_path() : board, Checked::follower);
-    // The follower holds the port open: a port that drops DTR at a close
-    // resets the board only at the open, which the follower waits out.
-    port.hupcl = false;
     check_udev_rule(findings, port);
     check_calibration(findings);
 }

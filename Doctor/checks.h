@@ -20,7 +20,7 @@ void check_follower_camera(Findings& findings);
 // What the board check learnt that the udev check weighs.
 struct BoardPortState {
     bool exists = false;
-    bool hupcl = false;  // the port drops DTR at each close
+    bool hupcl = false;  // the port drops DTR at each close (never set for the follower)
 };
 // The tracker opens the port for every message, at its settings; the
 // follower opens it once, sets it to 9600 baud itself and holds it, so that

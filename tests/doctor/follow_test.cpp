@@ -97,16 +97,14 @@ private:
     support::Process process_;
 };
 
-// A desktop's one webcam is the follower's camera (the tracker has no camera
-// 1 there), and a board that resets at each open does for the follower.
+// A board that resets at each open does for the follower, on a desktop
+// whose one webcam is its camera.
 TEST_F(DoctorFollow, ADesktopWithABoardWithoutTheRuleHasNoProblem)
 {
     const std::string port = dir_.file("board");
     const BoardWithoutRule board(port);
     const support::ProcessResult r = run({"--board", port});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(line_with(r.out, "ok", "orvisto-follow's camera is /dev/video0 ("), "") << r.out;
-    EXPECT_NE(line_with(r.out, "ok", "/dev/video0 gives 640x480 frames"), "") << r.out;
     EXPECT_NE(line_with(r.out, "ok", "orvisto-follow sets " + port + " to 9600 baud itself"), "") << r.out;
     EXPECT_NE(line_with(r.out, "ok", "it answered after a reset").find("which orvisto-follow waits for"),
               std::string::npos)
@@ -130,6 +128,22 @@ TEST_F(DoctorFollow, AsksAtTheBoardsSpeedWhateverThePortsAndPutsItBack)
     EXPECT_EQ(r.out.find("baud and the board reads 9600"), std::string::npos) << r.out;
     EXPECT_NE(line_with(r.out, "problem", "no answer on " + board.path()), "") << r.out;
     EXPECT_EQ(speed_of(board.path()), B115200);
+}
+
+// The follower's camera is the last that captures video: on a laptop the
+// USB webcam, on a desktop its one camera (where the tracker has no camera 1).
+TEST_F(DoctorFollow, TakesTheLastCameraThatCapturesVideo)
+{
+    struct Case {
+        const char* layout;
+        const char* camera;
+    };
+    for (const Case& c : {Case{"desktop", "/dev/video0"}, Case{"laptop", "/dev/video2"}}) {
+        const support::ProcessResult r = run({"--board", dir_.file("no-board")}, c.layout);
+        EXPECT_NE(line_with(r.out, "ok", std::string("orvisto-follow's camera is ") + c.camera + " ("), "")
+            << c.layout << "\n" << r.out;
+        EXPECT_NE(line_with(r.out, "ok", std::string(c.camera) + " gives 640x480 frames"), "") << r.out;
+    }
 }
 
 // Without --board, the follower's own port: the udev rule's link where it
