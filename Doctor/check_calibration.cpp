@@ -12,8 +12,9 @@ namespace {
 std::string wiring_text(const Wiring& w)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "pan and tilt %s, pan_sign %d, tilt_sign %d, %.4g degree a pixel",
-                  w.swapped ? "swapped" : "not swapped", w.pan_sign, w.tilt_sign, w.degrees_per_pixel);
+    std::snprintf(
+        text, sizeof text, "pan and tilt %s, pan_sign %d, tilt_sign %d, %.4g degree a pixel",
+        w.swapped ? "swapped" : "not swapped", w.pan_sign, w.tilt_sign, w.degrees_per_pixel);
     return text;
 }
 
@@ -23,19 +24,21 @@ void check_calibration(Findings& findings)
 {
     const std::string calibrate = follow_command(this_installation()) + " --calibrate";
     char fallback[120];
-    std::snprintf(fallback, sizeof fallback, "it takes the desk's default wiring and a %.0f degree field of view",
+    std::snprintf(fallback, sizeof fallback,
+                  "it takes the desk's default wiring and a %.0f degree field of view",
                   kDefaultFieldOfView);
     const std::string path = default_calibration_path();
     if (path.empty()) {
-        findings.note(std::string("orvisto-follow has no place for its calibration: HOME is not set and "
-                                  "XDG_CONFIG_HOME is not an absolute path; ")
-                      + fallback);
+        findings.note(
+            std::string("orvisto-follow has no place for its calibration: HOME is not set and "
+                        "XDG_CONFIG_HOME is not an absolute path; ")
+            + fallback);
         return;
     }
     const CalibrationLookup found = look_up_calibration(path, false);
     if (!found.there) {
-        findings.note("orvisto-follow has no calibration at " + path + ": " + fallback + "; with the "
-                      "target in view, " + calibrate + " learns the mount's");
+        findings.note("orvisto-follow has no calibration at " + path + ": " + fallback
+                      + "; with the target in view, " + calibrate + " learns the mount's");
         return;
     }
     if (!found.wiring) {

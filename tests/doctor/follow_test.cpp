@@ -58,7 +58,8 @@ protected:
     }
 
     // The doctor --follow with `args`, on the emulated cameras of `layout`.
-    support::ProcessResult run(const std::vector<std::string>& args, const std::string& layout = "desktop")
+    support::ProcessResult run(const std::vector<std::string>& args,
+                               const std::string& layout = "desktop")
     {
         std::vector<std::string> argv{build_path("orvisto-webcam"), "--layout", layout, "--",
                                       build_path("orvisto-doctor"), "--follow"};
@@ -88,9 +89,11 @@ public:
     explicit BoardWithoutRule(const std::string& link)
         : process_({build_path("orvisto-board-sim"), "--link", link, "--without-udev-rule"})
     {
-        EXPECT_TRUE(support::eventually([&] { return access(link.c_str(), F_OK) == 0; })) << process_.err();
-        EXPECT_TRUE(support::eventually([&] { return process_.out().find('\n') != std::string::npos; }))
+        EXPECT_TRUE(support::eventually([&] { return access(link.c_str(), F_OK) == 0; }))
             << process_.err();
+        EXPECT_TRUE(support::eventually([&] {
+            return process_.out().find('\n') != std::string::npos;
+        })) << process_.err();
     }
 
 private:
@@ -105,13 +108,16 @@ TEST_F(DoctorFollow, ADesktopWithABoardWithoutTheRuleHasNoProblem)
     const BoardWithoutRule board(port);
     const support::ProcessResult r = run({"--board", port});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(line_with(r.out, "ok", "orvisto-follow sets " + port + " to 9600 baud itself"), "") << r.out;
-    EXPECT_NE(line_with(r.out, "ok", "it answered after a reset").find("which orvisto-follow waits for"),
-              std::string::npos)
+    EXPECT_NE(line_with(r.out, "ok", "orvisto-follow sets " + port + " to 9600 baud itself"), "")
+        << r.out;
+    EXPECT_NE(
+        line_with(r.out, "ok", "it answered after a reset").find("which orvisto-follow waits for"),
+        std::string::npos)
         << r.out;
     EXPECT_NE(line_with(r.out, "note", "the udev rule is not installed"), "") << r.out;
-    EXPECT_EQ(r.out.find("Stock SFML"), std::string::npos) << "the follower needs no run folder's assets\n"
-                                                           << r.out;
+    EXPECT_EQ(r.out.find("Stock SFML"), std::string::npos)
+        << "the follower needs no run folder's assets\n"
+        << r.out;
     EXPECT_EQ(line_with(r.out, "problem", ""), "") << r.out;
 }
 
@@ -121,7 +127,8 @@ TEST_F(DoctorFollow, AsksAtTheBoardsSpeedWhateverThePortsAndPutsItBack)
 {
     support::PtyBoard board;
     set_speed(board.path(), B115200);
-    support::Process doctor({build_path("orvisto-doctor"), "--follow", "--board", board.path()}, options());
+    support::Process doctor({build_path("orvisto-doctor"), "--follow", "--board", board.path()},
+                            options());
     EXPECT_EQ(board.read_lines(1, 30), "?\n") << doctor.err();
     EXPECT_EQ(speed_of(board.path()), B9600);
     const support::ProcessResult r = doctor.wait(30);
@@ -140,9 +147,13 @@ TEST_F(DoctorFollow, TakesTheLastCameraThatCapturesVideo)
     };
     for (const Case& c : {Case{"desktop", "/dev/video0"}, Case{"laptop", "/dev/video2"}}) {
         const support::ProcessResult r = run({"--board", dir_.file("no-board")}, c.layout);
-        EXPECT_NE(line_with(r.out, "ok", std::string("orvisto-follow's camera is ") + c.camera + " ("), "")
-            << c.layout << "\n" << r.out;
-        EXPECT_NE(line_with(r.out, "ok", std::string(c.camera) + " gives 640x480 frames"), "") << r.out;
+        EXPECT_NE(
+            line_with(r.out, "ok", std::string("orvisto-follow's camera is ") + c.camera + " ("),
+            "")
+            << c.layout << "\n"
+            << r.out;
+        EXPECT_NE(line_with(r.out, "ok", std::string(c.camera) + " gives 640x480 frames"), "")
+            << r.out;
     }
 }
 
@@ -151,7 +162,8 @@ TEST_F(DoctorFollow, TakesTheLastCameraThatCapturesVideo)
 TEST_F(DoctorFollow, ChecksTheFollowersOwnPort)
 {
     struct stat st {};
-    const std::string port = stat("/dev/orvisto-board", &st) == 0 ? "/dev/orvisto-board" : "/dev/ttyACM0";
+    const std::string port =
+        stat("/dev/orvisto-board", &st) == 0 ? "/dev/orvisto-board" : "/dev/ttyACM0";
     const support::ProcessResult r = run({});
     const std::vector<std::string> lines = doctor::lines_of(r.out);
     bool named = false;
@@ -159,16 +171,19 @@ TEST_F(DoctorFollow, ChecksTheFollowersOwnPort)
     EXPECT_TRUE(named) << port << "\n" << r.out;
     if (port != "/dev/ttyACM0") {
         for (const std::string& line : lines)
-            EXPECT_EQ(line.find(": /dev/ttyACM0 "), std::string::npos) << "not the tracker's port\n" << line;
+            EXPECT_EQ(line.find(": /dev/ttyACM0 "), std::string::npos) << "not the tracker's port\n"
+                                                                       << line;
     }
 }
 
 TEST_F(DoctorFollow, AMachineWithoutACameraIsAProblem)
 {
     if (access("/dev/video0", F_OK) == 0) GTEST_SKIP() << "this machine has a camera";
-    const support::ProcessResult r = support::run({build_path("orvisto-doctor"), "--follow"}, options(), 60);
+    const support::ProcessResult r =
+        support::run({build_path("orvisto-doctor"), "--follow"}, options(), 60);
     EXPECT_EQ(r.status, 1) << r.out;
-    EXPECT_NE(line_with(r.out, "problem", "orvisto-follow takes the last camera that captures video"), "")
+    EXPECT_NE(
+        line_with(r.out, "problem", "orvisto-follow takes the last camera that captures video"), "")
         << r.out;
 }
 
@@ -181,7 +196,8 @@ struct CalibrationCase {
 
 void PrintTo(const CalibrationCase& c, std::ostream* out) { *out << c.name; }
 
-class DoctorFollowCalibration : public DoctorFollow, public testing::WithParamInterface<CalibrationCase> {};
+class DoctorFollowCalibration : public DoctorFollow,
+                                public testing::WithParamInterface<CalibrationCase> {};
 
 // Absent, the follower takes the desk's wiring; a file it would refuse is a
 // problem, in the follower's own words; a good one is shown.
@@ -195,24 +211,31 @@ TEST_P(DoctorFollowCalibration, IsReadAsTheFollowerReadsIt)
     if (!c.content || std::string(c.kind) == "ok") return;
 
     // The follower refuses the same file for the same reason.
-    const support::ProcessResult follower = support::run(
-        {build_path("orvisto-webcam"), "--layout", "desktop", "--", build_path("orvisto-follow"), "--no-board",
-         "--no-window"},
-        options(), 30);
+    const support::ProcessResult follower =
+        support::run({build_path("orvisto-webcam"), "--layout", "desktop", "--",
+                      build_path("orvisto-follow"), "--no-board", "--no-window"},
+                     options(), 30);
     EXPECT_EQ(follower.status, 1);
-    EXPECT_EQ(follower.err, "orvisto-follow: bad calibration file " + calibration() + ": " + c.says + "\n");
+    EXPECT_EQ(follower.err,
+              "orvisto-follow: bad calibration file " + calibration() + ": " + c.says + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DoctorFollowCalibration,
     testing::Values(
-        CalibrationCase{"absent", nullptr, "note", ": it takes the desk's default wiring and a 60 degree field of view"},
-        CalibrationCase{"good", "# orvisto-follow calibration\nswapped yes\npan_sign -1\ntilt_sign 1\n"
-                                "degrees_per_pixel 0.1034\n",
-                        "ok", ": pan and tilt swapped, pan_sign -1, tilt_sign 1, 0.1034 degree a pixel"},
-        CalibrationCase{"bad_word", "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n", "problem",
-                        "swapped is \"maybe\", not yes or no"},
+        CalibrationCase{"absent", nullptr, "note",
+                        ": it takes the desk's default wiring and a 60 degree field of view"},
+        CalibrationCase{"good",
+                        "# orvisto-follow calibration\nswapped yes\npan_sign -1\ntilt_sign 1\n"
+                        "degrees_per_pixel 0.1034\n",
+                        "ok",
+                        ": pan and tilt swapped, pan_sign -1, tilt_sign 1, 0.1034 degree a pixel"},
+        CalibrationCase{"bad_word",
+                        "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+                        "problem", "swapped is \"maybe\", not yes or no"},
         CalibrationCase{"incomplete", "swapped no\npan_sign 1\n", "problem", "no tilt_sign"}),
-    [](const testing::TestParamInfo<CalibrationCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<CalibrationCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace
