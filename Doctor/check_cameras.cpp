@@ -97,7 +97,7 @@ void check_follower_camera(Findings& findings)
                          "machine has none: plug in a webcam, or give it --camera with a recording");
         return;
     }
-    const std::string camera = cameras.back();
+    const std::string& camera = cameras.back();
     std::string named = camera;
     for (const VideoNode& node : nodes)
         if (node.path == camera) named = describe(node);
