@@ -39,12 +39,13 @@ void restore_and_die(int signal)
 }
 
 // Raw for the exchange, so that the line discipline neither echoes the
-// board's answer back to it nor waits for whole lines; speed and HUPCL stay.
+// board's answer back to it nor waits for whole lines; HUPCL stays, and the
+// speed too unless the board's is asked for.
 // What waits on the port from before (boot chatter, an echo) is thrown away,
 // not taken for the answer.
 class RawWhileAsking {
 public:
-    explicit RawWhileAsking(int fd) : fd_(fd), saved_(tcgetattr(fd, &before_) == 0)
+    RawWhileAsking(int fd, bool at_board_speed) : fd_(fd), saved_(tcgetattr(fd, &before_) == 0)
     {
         if (!saved_) return;
         g_before = before_;
@@ -63,6 +64,7 @@ public:
         cfmakeraw(&raw);
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
+        if (at_board_speed) cfsetspeed(&raw, B9600);
         tcsetattr(fd_, TCSANOW, &raw);
         tcflush(fd_, TCIFLUSH);
     }
@@ -127,10 +129,10 @@ bool plain_number(const std::string& text)
 
 }  // namespace
 
-BoardAnswer query_board(int fd, double timeout_s)
+BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
 {
     const Clock::time_point start = Clock::now();
-    const RawWhileAsking raw(fd);
+    const RawWhileAsking raw(fd, at_board_speed);
     BoardAnswer answer;
     LineReader lines;
     Clock::time_point next_ask = start;

@@ -19,8 +19,10 @@ struct BoardAnswer {
 // SIGHUP or SIGQUIT ends the doctor meanwhile (which then dies of that
 // signal). A board that has just reset swallows bytes while its bootloader
 // waits, so the query is repeated until the answer comes or timeout_s
-// passes. Empty lines are skipped. The line "?" moves no servo.
-BoardAnswer query_board(int fd, double timeout_s);
+// passes. Empty lines are skipped. The line "?" moves no servo. With
+// at_board_speed the exchange runs at the board's 9600 baud, as the
+// follower sets its port, whatever the port's own speed.
+BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed = false);
 
 enum class FirmwareAnswer { ours, other_version, not_ours };
 // What `line` says: Orvisto's firmware ("orvisto-board N", N a plain

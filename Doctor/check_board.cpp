@@ -14,6 +14,7 @@
 #include "Doctor/installation.h"
 #include "Doctor/port_access.h"
 #include "Doctor/shown_bytes.h"
+#include "Follow/board_port.h"
 
 namespace {
 
@@ -21,8 +22,10 @@ namespace {
 constexpr double kAnswerTimeout_s = 3.5;
 // An answer later than this came from a board that reset at the open.
 constexpr double kWithoutReset_s = 0.5;
-// Where the tracker writes.
+// Where the tracker writes, and the udev rule's link, which the follower
+// takes where it is.
 const char kTrackerPort[] = "/dev/ttyACM0";
+const char kRuleLink[] = "/dev/orvisto-board";
 
 std::string join(const std::vector<std::string>& items)
 {
@@ -117,7 +120,7 @@ void report_not_a_device(Findings& findings, const std::string& port, mode_t mod
     std::string text = port + " is " + file_kind(mode) + ", not a serial port";
     // An `echo > /dev/ttyACM0` while the board was out makes such a file,
     // which then stands where the board's device would appear.
-    if (S_ISREG(mode) && port == kTrackerPort)
+    if (S_ISREG(mode) && (port == kTrackerPort || port == kRuleLink))
         text += ": remove it (sudo rm " + port + ") and plug the board in again";
     else
         text += ": the board's port is a terminal device, such as /dev/ttyACM0 or /dev/ttyUSB0";
@@ -139,9 +142,42 @@ void report_no_line(Findings& findings, const std::string& port, const BoardAnsw
                      + "; a board at another speed sends such bytes too" + advice);
 }
 
-void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl)
+// The follower opens the port once and waits for the board's answer, so a
+// reset at the open costs it only that wait.
+void report_late_answer_to_follower(Findings& findings, const std::string& version, double seconds)
 {
-    const BoardAnswer answer = query_board(fd, kAnswerTimeout_s);
+    char text[200];
+    if (seconds <= BoardPort::kAnswerWait) {
+        std::snprintf(text, sizeof text, "the board runs orvisto-board version %s; it answered after "
+                      "a reset (%.1f s), which orvisto-follow waits for", version.c_str(), seconds);
+        findings.ok(text);
+    } else {
+        std::snprintf(text, sizeof text, "the board runs orvisto-board version %s but answered only "
+                      "after %.1f s, later than orvisto-follow waits (%.1f s): it will say that no "
+                      "answer came, and send all the same", version.c_str(), seconds,
+                      BoardPort::kAnswerWait);
+        findings.note(text);
+    }
+}
+
+// The follower sets the port as the board reads it when it opens it. False
+// when the port is no terminal at all.
+bool report_follower_settings(Findings& findings, const std::string& port, int fd)
+{
+    termios t{};
+    if (tcgetattr(fd, &t) != 0) {
+        findings.problem(port + " is not a terminal (" + std::strerror(errno)
+                         + "): it is no serial port the board can be on");
+        return false;
+    }
+    findings.ok("orvisto-follow sets " + port + " to 9600 baud itself and holds it open, so its "
+                "HUPCL does not matter");
+    return true;
+}
+
+void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl, Checked checked)
+{
+    const BoardAnswer answer = query_board(fd, kAnswerTimeout_s, checked == Checked::follower);
     const std::string flash = flash_command(this_installation(), port);
     if (!answer.answered) {
         report_no_line(findings, port, answer, flash);
@@ -164,6 +200,8 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
     std::snprintf(when, sizeof when, "%.1f", answer.seconds);
     if (answer.seconds <= kWithoutReset_s) {
         findings.ok("the board runs orvisto-board version " + version);
+    } else if (checked == Checked::follower) {
+        report_late_answer_to_follower(findings, version, answer.seconds);
     } else if (hupcl) {
         findings.problem("the board runs orvisto-board version " + version + " but answered "
                          "only after a reset (" + when + " s): it resets at every open");
@@ -176,7 +214,7 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
 
 }  // namespace
 
-BoardPortState check_board(Findings& findings, const std::string& port)
+BoardPortState check_board(Findings& findings, const std::string& port, Checked checked)
 {
     BoardPortState state;
     struct stat st;
@@ -216,8 +254,11 @@ BoardPortState check_board(Findings& findings, const std::string& port)
     }
     findings.ok(port + " is a serial port that you may open");
     report_holders(findings, port, st);
-    if (check_line_settings(findings, port, fd, state.hupcl))
-        check_firmware(findings, port, fd, state.hupcl);
+    if (checked == Checked::follower) {
+        if (report_follower_settings(findings, port, fd)) check_firmware(findings, port, fd, false, checked);
+    } else if (check_line_settings(findings, port, fd, state.hupcl)) {
+        check_firmware(findings, port, fd, state.hupcl, checked);
+    }
     close(fd);
     return state;
 }

@@ -85,3 +85,23 @@ void check_cameras(Findings& findings)
     grab_first_frame(findings, camera);
     report_automatic_controls(findings, camera);
 }
+
+void check_follower_camera(Findings& findings)
+{
+    const std::vector<VideoNode> nodes = video_nodes();
+    list_nodes(findings, nodes);
+    // As the follower takes it.
+    const std::vector<std::string> cameras = video_capture_nodes();
+    if (cameras.empty()) {
+        findings.problem("orvisto-follow takes the last camera that captures video, and this "
+                         "machine has none: plug in a webcam, or give it --camera with a recording");
+        return;
+    }
+    const std::string& camera = cameras.back();
+    std::string named = camera;
+    for (const VideoNode& node : nodes)
+        if (node.path == camera) named = describe(node);
+    findings.ok("orvisto-follow's camera is " + named + ", the last that captures video");
+    grab_first_frame(findings, camera);
+    report_automatic_controls(findings, camera);
+}

@@ -5,12 +5,15 @@
 
 #include "Doctor/checks.h"
 
-void check_display(Findings& findings)
+void check_display(Findings& findings, Checked checked)
 {
     const char* const name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
-        findings.problem("no display: DISPLAY is not set; run Orvisto from a desktop session "
-                         "(or over ssh -X)");
+        findings.problem(checked == Checked::tracker
+                             ? "no display: DISPLAY is not set; run Orvisto from a desktop session "
+                               "(or over ssh -X)"
+                             : "no display: DISPLAY is not set; run orvisto-follow from a desktop "
+                               "session (or over ssh -X), or with --no-window");
         return;
     }
     Display* const display = XOpenDisplay(name);

@@ -5,19 +5,37 @@
 
 #include "Doctor/findings.h"
 
-void check_display(Findings& findings);
+// Whose needs are checked: Orvisto's, or orvisto-follow's (--follow).
+enum class Checked { tracker, follower };
+
+void check_display(Findings& findings, Checked checked = Checked::tracker);
 // "Stock SFML" and its assets in the working directory.
 void check_run_folder(Findings& findings);
 // The video nodes, which of them is the tracker's camera 1, and a frame from it.
 void check_cameras(Findings& findings);
+// The video nodes, the follower's default camera (the last that captures
+// video), and a frame from it.
+void check_follower_camera(Findings& findings);
 
 // What the board check learnt that the udev check weighs.
 struct BoardPortState {
     bool exists = false;
-    bool hupcl = false;  // the port drops DTR at each close
+    bool hupcl = false;  // the port drops DTR at each close (never set for the follower)
 };
-BoardPortState check_board(Findings& findings, const std::string& port);
+// The tracker opens the port for every message, at its settings; the
+// follower opens it once, sets it to 9600 baud itself and holds it, so that
+// neither its speed nor HUPCL matters to it.
+BoardPortState check_board(Findings& findings, const std::string& port,
+                           Checked checked = Checked::tracker);
 void check_udev_rule(Findings& findings, const BoardPortState& board);
 // The board's rule in a folder that udev reads, under `root` ("" for the
 // machine's own): its path without the root, or empty.
 std::string find_udev_rule(const std::string& root);
+
+// The follower's calibration file at its default path, read by the
+// follower's own reader.
+void check_calibration(Findings& findings);
+// What orvisto-follow needs, in the order it meets it: the display, its
+// camera, the board's port (`board`, or the follower's own when empty), the
+// udev rule and its calibration.
+void check_follower(Findings& findings, const std::string& board);

@@ -10,8 +10,12 @@ const Table& options_table()
         {"--board", "PATH", "check this port instead of /dev/ttyACM0",
          [](DoctorOptions& o, const char* v, std::string&) {
              o.board = v;
-             return true;
+             return o.board_named = true;
          }},
+        {"--follow", nullptr,
+         "check what orvisto-follow needs instead: its camera, its port\n"
+         "(/dev/orvisto-board, else /dev/ttyACM0) and its calibration",
+         [](DoctorOptions& o, const char*, std::string&) { return o.follow = true; }},
         {"--help", nullptr, "this text",
          [](DoctorOptions&, const char*, std::string&) { return true; }, true},
     };
@@ -23,7 +27,7 @@ const Table& options_table()
 std::string doctor_usage(const char* program)
 {
     return std::string("usage: ") + program
-           + " [--board PATH]\n"
+           + " [--follow] [--board PATH]\n"
              "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
              "folder, the cameras, the board's port and the udev rule; one line each,\n"
              "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n"

@@ -7,6 +7,8 @@
 
 struct DoctorOptions {
     std::string board = "/dev/ttyACM0";  // the port the tracker writes to
+    bool board_named = false;            // --board given
+    bool follow = false;                 // check what orvisto-follow needs instead
 };
 
 // Fills options from argv; an error's message names the option that was

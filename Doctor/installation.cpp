@@ -36,13 +36,26 @@ Installation this_installation()
     return where;
 }
 
+namespace {
+
+// The launcher, by its name where the prefix's programs are on the PATH.
+std::string launcher(const Installation& where)
+{
+    const bool on_path = where.prefix == "/usr" || where.prefix == "/usr/local";
+    return on_path ? std::string("orvisto") : where.prefix + "/bin/orvisto";
+}
+
+}  // namespace
+
 std::string flash_command(const Installation& where, const std::string& port)
 {
     if (!where.installed) return "scripts/flash-board " + port;
-    // The launcher, by its name where the prefix's programs are on the PATH.
-    const bool on_path = where.prefix == "/usr" || where.prefix == "/usr/local";
-    return (on_path ? std::string("orvisto") : where.prefix + "/bin/orvisto") + " flash-board "
-           + port;
+    return launcher(where) + " flash-board " + port;
+}
+
+std::string follow_command(const Installation& where)
+{
+    return where.installed ? launcher(where) + " follow" : std::string("./orvisto-follow");
 }
 
 std::string rule_file(const Installation& where)

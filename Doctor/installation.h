@@ -15,6 +15,8 @@ Installation this_installation();
 
 // The command that writes the firmware onto the board at `port`.
 std::string flash_command(const Installation& where, const std::string& port);
+// The command that runs orvisto-follow.
+std::string follow_command(const Installation& where);
 
 // The rule file as this copy has it: in the source tree, or where the
 // installation put it.

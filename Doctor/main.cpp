@@ -10,6 +10,10 @@ int main(int argc, char** argv)
     if (line.outcome != option_table::Outcome::run)
         return option_table::answer(line, "orvisto-doctor", doctor_usage(argv[0]));
     Findings findings(stdout);
+    if (options.follow) {
+        check_follower(findings, options.board_named ? options.board : "");
+        return findings.exit_status();
+    }
     check_display(findings);
     check_run_folder(findings);
     check_cameras(findings);

@@ -2,19 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-
-std::string default_board_path()
-{
-    struct stat st {};
-    return stat("/dev/orvisto-board", &st) == 0 ? "/dev/orvisto-board" : "/dev/ttyACM0";
-}
 
 BoardPort::~BoardPort()
 {

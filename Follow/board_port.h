@@ -28,6 +28,3 @@ public:
 private:
     int fd_ = -1;
 };
-
-// /dev/orvisto-board where the udev rule made it, else /dev/ttyACM0.
-std::string default_board_path();

@@ -78,6 +78,17 @@ std::optional<Wiring> read_calibration(const std::string& path, std::string& err
     return w;
 }
 
+CalibrationLookup look_up_calibration(const std::string& path, bool named)
+{
+    CalibrationLookup found;
+    std::error_code ec;
+    // A path that cannot be looked at (a folder on the way that may not be
+    // read) is there as far as the run can tell, and its reading says why.
+    found.there = named || std::filesystem::exists(path, ec) || ec;
+    if (found.there) found.wiring = read_calibration(path, found.error);
+    return found;
+}
+
 bool write_calibration(const std::string& path, const Wiring& w, std::string& error)
 {
     std::error_code ec;

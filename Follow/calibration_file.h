@@ -19,5 +19,17 @@ std::string default_calibration_path();
 
 // Reads the file; none with `error` naming what is wrong in it.
 std::optional<Wiring> read_calibration(const std::string& path, std::string& error);
+
+// The calibration a run takes from `path`. A file named on the command line
+// must be there; at the default path, nothing there means no calibration,
+// and the run takes the desk's wiring. The follower and the doctor both
+// look with this, so that they cannot disagree.
+struct CalibrationLookup {
+    bool there = false;            // a file to read (or one was named)
+    std::optional<Wiring> wiring;  // read from it
+    std::string error;             // what is wrong with it, when there and not read
+};
+CalibrationLookup look_up_calibration(const std::string& path, bool named);
+
 // Writes it, making its folder as needed; false with `error`.
 bool write_calibration(const std::string& path, const Wiring& wiring, std::string& error);

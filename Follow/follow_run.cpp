@@ -19,6 +19,7 @@
 #include "Common/display_check.h"
 #include "Code/vision/overlay.h"
 #include "Code/vision/band_file.h"
+#include "Follow/board_path.h"
 #include "Follow/board_port.h"
 #include "Follow/calibrate_run.h"
 #include "Follow/calibration_file.h"
@@ -115,15 +116,12 @@ struct Calibration {
 
 Calibration read_wiring(const FollowOptions& o, const std::string& path)
 {
-    std::error_code ec;
-    if (o.calibration.empty() && !std::filesystem::exists(path, ec)) return {};
-    std::string error;
-    std::optional<Wiring> w = read_calibration(path, error);
-    if (!w) {
-        say("bad calibration file " + path + ": " + error);
+    const CalibrationLookup found = look_up_calibration(path, !o.calibration.empty());
+    if (found.there && !found.wiring) {
+        say("bad calibration file " + path + ": " + found.error);
         return {false, std::nullopt};
     }
-    return {true, w};
+    return {true, found.wiring};
 }
 
 }  // namespace

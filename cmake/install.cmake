@@ -31,7 +31,7 @@ if(TARGET orvisto_doctor)
     ORVISTO_UDEV_RULES_DIR="${ORVISTO_UDEV_RULES_DIR}")
 endif()
 
-set(programs Orvisto orvisto-sim orvisto-tune main)
+set(programs Orvisto orvisto-sim orvisto-tune orvisto-follow main)
 if(TARGET orvisto-board-sim)
   list(APPEND programs orvisto-board-sim)
 endif()
@@ -105,8 +105,10 @@ set(CPACK_PACKAGE_CONTACT "${ORVISTO_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "camera-driven pan-tilt colour tracker")
 set(CPACK_PACKAGE_DESCRIPTION "Orvisto follows a yellow target with a camera on a two-servo mount
 driven by an Arduino-class motor board. With it come a simulator of the
-mount, a colour band tuner, the board's firmware and its simulator, and a
-small image viewer. Start it with `orvisto`.")
+mount, a second tracker that centres the target across the camera's delay
+and learns how the mount is wired, a colour band tuner, the board's
+firmware and its simulator, and a small image viewer. Start it with
+`orvisto`.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

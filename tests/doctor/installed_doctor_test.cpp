@@ -39,6 +39,19 @@ TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
               "")
         << r.out << r.err;
     EXPECT_EQ(r.out.find("scripts/"), std::string::npos) << r.out;
+
+    // With --follow, the follower's calibration is learnt by the launcher's
+    // command.
+    const support::RunDir config(false);
+    support::ProcessOptions follow_options = options;
+    follow_options.env.emplace_back("XDG_CONFIG_HOME", config.path());
+    const support::ProcessResult follow = support::run(
+        {prefix + "/libexec/orvisto/orvisto-doctor", "--follow", "--board", board.path()}, follow_options, 60);
+    EXPECT_NE(line_with(follow.out, "note", "with the target in view, " + prefix + "/bin/orvisto follow --calibrate"),
+              "")
+        << follow.out << follow.err;
+    EXPECT_EQ(follow.out.find("./orvisto-follow"), std::string::npos) << follow.out;
+
     if (!find_udev_rule("").empty()) GTEST_SKIP() << "this machine has the board's rule installed";
     const std::string rules = prefix + "/lib/udev/rules.d";
     EXPECT_NE(line_with(r.out, "note", "the udev rule is not installed: this installation put it "

@@ -112,6 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"bad_calibration", {"--no-board", "--calibration", "@"}, "f.conf",
                 "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
                 "bad calibration file @: swapped is \"maybe\", not yes or no\n"},
+        Refusal{"missing_calibration", {"--no-board", "--calibration", "@"}, "none.conf", nullptr,
+                "bad calibration file @: No such file or directory\n"},
         Refusal{"missing_port", {"--board", "@"}, "no-tty", nullptr,
                 "cannot open the board's port @: No such file or directory\n"},
         Refusal{"missing_camera", {"--no-board", "--camera", "/dev/video7"}, "", nullptr,

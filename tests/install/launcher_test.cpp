@@ -397,6 +397,49 @@ TEST_F(InstalledLauncher, GivesTuneCameraNumbersAndTheUsersClips)
     EXPECT_EQ(r.out.rfind("/dev/video2: ", 0), 0u) << "camera 1 of the laptop\n" << r.out << r.err;
 }
 
+// The follower's files named on the command line are the user's, from
+// where they are: a bad one is named by its whole path, and then the
+// launcher names the doctor's check of the follower.
+TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
+{
+    const install::User user(true);
+    std::ofstream(user.work.file("band.txt")) << "yellow\n";
+    std::ofstream(user.work.file("follow.conf")) << "swapped maybe\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string says;
+    };
+    for (const Case& c : {Case{{"--band", "band.txt"}, "bad band file " + user.work.file("band.txt") + ": "},
+                          Case{{"--calibration", "follow.conf"},
+                               "bad calibration file " + user.work.file("follow.conf") + ": "}}) {
+        SCOPED_TRACE(c.args.front());
+        std::vector<std::string> args{"follow", "--no-board", "--no-window"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const support::ProcessResult r = install::run_launcher(prefix(), user, args, 60);
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_EQ(r.err.rfind("orvisto-follow: " + c.says, 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("orvisto: `orvisto doctor --follow` checks what the follower needs"),
+                  std::string::npos)
+            << r.err;
+    }
+
+    // A good band, and the trace written where the user is; SIGTERM to the
+    // launcher ends the run with status 0.
+    std::ofstream(user.work.file("band.txt")) << "20 30 100 255 100 255\n";
+    support::Process follower({support::build_path("orvisto-webcam"), "--layout", "desktop", "--",
+                               install::launcher(prefix()), "follow", "--no-board", "--no-window", "--band",
+                               "band.txt", "--trace", "trace.csv"},
+                              user.options());
+    EXPECT_TRUE(support::eventually(
+        [&] { return support::read_file(user.work.file("trace.csv")).find('\n') != std::string::npos; }, 60))
+        << follower.out() << follower.err();
+    kill(follower.pid(), SIGTERM);
+    const support::ProcessResult r = follower.wait(30);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.rfind("camera: /dev/video0 (", 0), 0u) << r.out;
+    EXPECT_FALSE(fs::exists(user.run_folder() + "/trace.csv"));
+}
+
 struct Command {
     const char* name;
     std::vector<std::string> args;
@@ -427,9 +470,11 @@ const Command kCommands[] = {
     {"sim", {"sim", "--help"}, 0, "usage: orvisto sim [--camera SOURCE]"},
     {"tune", {"tune", "--help"}, 0, "usage: orvisto tune [--camera SOURCE | --sim]"},
     {"board_sim", {"board-sim", "--help"}, 0, "usage: orvisto board-sim [--link PATH]"},
+    {"follow", {"follow", "--help"}, 0, "usage: orvisto follow [options]\n  --camera N|PATH"},
     {"view", {"view"}, 1, "usage: orvisto view IMAGE\n"},
 #if ORVISTO_HAS_DOCTOR
     {"doctor", {"doctor", "--help"}, 0, "usage: orvisto doctor"},
+    {"doctor_follow", {"doctor", "--follow", "--help"}, 0, "usage: orvisto doctor [--follow]"},
 #endif
     {"unknown", {"track"}, 2, "usage: orvisto [COMMAND [ARGS...]]"},
 };

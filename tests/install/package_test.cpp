@@ -94,6 +94,7 @@ TEST_F(InstallPackage, HoldsTheProgramsAssetsRuleAndFirmware)
         "usr/libexec/orvisto/Orvisto",
         "usr/libexec/orvisto/orvisto-sim",
         "usr/libexec/orvisto/orvisto-tune",
+        "usr/libexec/orvisto/orvisto-follow",
         "usr/libexec/orvisto/orvisto-board-sim",
         "usr/libexec/orvisto/main",
         "usr/libexec/orvisto/flash-board",
@@ -156,7 +157,7 @@ TEST_F(InstallPackage, DependsOnTheRuntimeLibrariesItsProgramsLink)
     std::vector<std::string> argv{"dpkg-shlibdeps", "-O"};
     for (const fs::directory_entry& e : fs::directory_iterator(root + "/usr/libexec/orvisto"))
         if (is_elf(e.path().string())) argv.push_back(e.path().string());
-    ASSERT_GE(argv.size(), 7u) << "the programs";
+    ASSERT_GE(argv.size(), 8u) << "the programs";
     support::ProcessOptions o;
     o.cwd = work.path();
     const support::ProcessResult r = support::run(argv, o, 120);

@@ -1,0 +1,241 @@
+// orvisto-doctor --follow: what orvisto-follow needs, over the emulated
+// webcams and boards: its camera, its port opened once at 9600 baud, and
+// its calibration, read as the follower reads it.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/doctor/doctor_output.h"
+#include "tests/support/display.h"
+#include "tests/support/process.h"
+#include "tests/support/pty.h"
+#include "tests/support/run_dir.h"
+
+namespace {
+
+using doctor::expect_well_formed;
+using doctor::line_with;
+using support::build_path;
+
+// The port's output speed, as a program that opens it finds it.
+speed_t speed_of(const std::string& port)
+{
+    termios t{};
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(fd, &t);
+    close(fd);
+    return cfgetospeed(&t);
+}
+
+void set_speed(const std::string& port, speed_t speed)
+{
+    termios t{};
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    tcgetattr(fd, &t);
+    cfsetspeed(&t, speed);
+    tcsetattr(fd, TCSANOW, &t);
+    close(fd);
+}
+
+class DoctorFollow : public ::testing::Test {
+protected:
+    // The options for a program on this test's display, from the run
+    // folder, with its configuration in a folder of the test's.
+    support::ProcessOptions options() const
+    {
+        support::ProcessOptions o = display_.options(dir_.path());
+        o.env.emplace_back("XDG_CONFIG_HOME", config_.path());
+        return o;
+    }
+
+    // The doctor --follow with `args`, on the emulated cameras of `layout`.
+    support::ProcessResult run(const std::vector<std::string>& args,
+                               const std::string& layout = "desktop")
+    {
+        std::vector<std::string> argv{build_path("orvisto-webcam"), "--layout", layout, "--",
+                                      build_path("orvisto-doctor"), "--follow"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        support::ProcessResult r = support::run(argv, options(), 60);
+        expect_well_formed(r.out);
+        return r;
+    }
+
+    std::string calibration() const { return config_.file("orvisto/follow.conf"); }
+    void write_calibration(const std::string& text) const
+    {
+        std::filesystem::create_directories(config_.file("orvisto"));
+        std::ofstream(calibration()) << text;
+    }
+
+    support::XvfbDisplay display_;
+    support::RunDir dir_;
+    support::RunDir config_{false};
+};
+
+// orvisto-board-sim on a port of its own, linked at `link`, without the
+// udev rule: HUPCL on, so that the board resets at every open, as the
+// tracker cannot bear and the follower, which holds the port, can.
+class BoardWithoutRule {
+public:
+    explicit BoardWithoutRule(const std::string& link)
+        : process_({build_path("orvisto-board-sim"), "--link", link, "--without-udev-rule"})
+    {
+        EXPECT_TRUE(support::eventually([&] { return access(link.c_str(), F_OK) == 0; }))
+            << process_.err();
+        EXPECT_TRUE(support::eventually([&] {
+            return process_.out().find('\n') != std::string::npos;
+        })) << process_.err();
+    }
+
+private:
+    support::Process process_;
+};
+
+// A board that resets at each open does for the follower, on a desktop
+// whose one webcam is its camera.
+TEST_F(DoctorFollow, ADesktopWithABoardWithoutTheRuleHasNoProblem)
+{
+    const std::string port = dir_.file("board");
+    const BoardWithoutRule board(port);
+    const support::ProcessResult r = run({"--board", port});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(line_with(r.out, "ok", "orvisto-follow sets " + port + " to 9600 baud itself"), "")
+        << r.out;
+    EXPECT_NE(
+        line_with(r.out, "ok", "it answered after a reset").find("which orvisto-follow waits for"),
+        std::string::npos)
+        << r.out;
+    EXPECT_NE(line_with(r.out, "note", "the udev rule is not installed"), "") << r.out;
+    EXPECT_EQ(r.out.find("Stock SFML"), std::string::npos)
+        << "the follower needs no run folder's assets\n"
+        << r.out;
+    EXPECT_EQ(line_with(r.out, "problem", ""), "") << r.out;
+}
+
+// The query goes at the board's 9600 baud, as the follower sets its port,
+// and the port's own speed is put back afterwards.
+TEST_F(DoctorFollow, AsksAtTheBoardsSpeedWhateverThePortsAndPutsItBack)
+{
+    support::PtyBoard board;
+    set_speed(board.path(), B115200);
+    support::Process doctor({build_path("orvisto-doctor"), "--follow", "--board", board.path()},
+                            options());
+    EXPECT_EQ(board.read_lines(1, 30), "?\n") << doctor.err();
+    EXPECT_EQ(speed_of(board.path()), B9600);
+    const support::ProcessResult r = doctor.wait(30);
+    EXPECT_EQ(r.out.find("baud and the board reads 9600"), std::string::npos) << r.out;
+    EXPECT_NE(line_with(r.out, "problem", "no answer on " + board.path()), "") << r.out;
+    EXPECT_EQ(speed_of(board.path()), B115200);
+}
+
+// The follower's camera is the last that captures video: on a laptop the
+// USB webcam, on a desktop its one camera (where the tracker has no camera 1).
+TEST_F(DoctorFollow, TakesTheLastCameraThatCapturesVideo)
+{
+    struct Case {
+        const char* layout;
+        const char* camera;
+    };
+    for (const Case& c : {Case{"desktop", "/dev/video0"}, Case{"laptop", "/dev/video2"}}) {
+        const support::ProcessResult r = run({"--board", dir_.file("no-board")}, c.layout);
+        EXPECT_NE(
+            line_with(r.out, "ok", std::string("orvisto-follow's camera is ") + c.camera + " ("),
+            "")
+            << c.layout << "\n"
+            << r.out;
+        EXPECT_NE(line_with(r.out, "ok", std::string(c.camera) + " gives 640x480 frames"), "")
+            << r.out;
+    }
+}
+
+// Without --board, the follower's own port: the udev rule's link where it
+// is, else /dev/ttyACM0.
+TEST_F(DoctorFollow, ChecksTheFollowersOwnPort)
+{
+    struct stat st {};
+    const std::string port =
+        stat("/dev/orvisto-board", &st) == 0 ? "/dev/orvisto-board" : "/dev/ttyACM0";
+    const support::ProcessResult r = run({});
+    const std::vector<std::string> lines = doctor::lines_of(r.out);
+    bool named = false;
+    for (const std::string& line : lines) named = named || line.find(port) != std::string::npos;
+    EXPECT_TRUE(named) << port << "\n" << r.out;
+    if (port != "/dev/ttyACM0") {
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find(": /dev/ttyACM0 "), std::string::npos) << "not the tracker's port\n"
+                                                                       << line;
+    }
+}
+
+TEST_F(DoctorFollow, AMachineWithoutACameraIsAProblem)
+{
+    if (access("/dev/video0", F_OK) == 0) GTEST_SKIP() << "this machine has a camera";
+    const support::ProcessResult r =
+        support::run({build_path("orvisto-doctor"), "--follow"}, options(), 60);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(
+        line_with(r.out, "problem", "orvisto-follow takes the last camera that captures video"), "")
+        << r.out;
+}
+
+struct CalibrationCase {
+    const char* name;
+    const char* content;  // nullptr: no file
+    const char* kind;
+    const char* says;
+};
+
+void PrintTo(const CalibrationCase& c, std::ostream* out) { *out << c.name; }
+
+class DoctorFollowCalibration : public DoctorFollow,
+                                public testing::WithParamInterface<CalibrationCase> {};
+
+// Absent, the follower takes the desk's wiring; a file it would refuse is a
+// problem, in the follower's own words; a good one is shown.
+TEST_P(DoctorFollowCalibration, IsReadAsTheFollowerReadsIt)
+{
+    const CalibrationCase& c = GetParam();
+    if (c.content) write_calibration(c.content);
+    const support::ProcessResult r = run({"--board", dir_.file("no-board")});
+    const std::string line = line_with(r.out, c.kind, calibration());
+    EXPECT_NE(line.find(c.says), std::string::npos) << r.out;
+    if (!c.content || std::string(c.kind) == "ok") return;
+
+    // The follower refuses the same file for the same reason.
+    const support::ProcessResult follower =
+        support::run({build_path("orvisto-webcam"), "--layout", "desktop", "--",
+                      build_path("orvisto-follow"), "--no-board", "--no-window"},
+                     options(), 30);
+    EXPECT_EQ(follower.status, 1);
+    EXPECT_EQ(follower.err,
+              "orvisto-follow: bad calibration file " + calibration() + ": " + c.says + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DoctorFollowCalibration,
+    testing::Values(
+        CalibrationCase{"absent", nullptr, "note",
+                        ": it takes the desk's default wiring and a 60 degree field of view"},
+        CalibrationCase{"good",
+                        "# orvisto-follow calibration\nswapped yes\npan_sign -1\ntilt_sign 1\n"
+                        "degrees_per_pixel 0.1034\n",
+                        "ok",
+                        ": pan and tilt swapped, pan_sign -1, tilt_sign 1, 0.1034 degree a pixel"},
+        CalibrationCase{"bad_word",
+                        "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+                        "problem", "swapped is \"maybe\", not yes or no"},
+        CalibrationCase{"incomplete", "swapped no\npan_sign 1\n", "problem", "no tilt_sign"}),
+    [](const testing::TestParamInfo<CalibrationCase>& info) {
+        return std::string(info.param.name);
+    });
+
+}  // namespace
