@@ -4,7 +4,7 @@ UserInput SimInput::take(int iteration, int width)
 {
     UserInput input;
     if (track_ && iteration == 1)
-        input.presses.push_back(button_box(PanelButton::Tracking, width).middle());
+        input.presses.push_back(button_box(PanelButton::tracking, width).middle());
     input.close = frames_ && iteration == *frames_;
     return input;
 }

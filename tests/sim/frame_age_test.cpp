@@ -59,7 +59,7 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     SimRun run;
     ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed)}), 0u);
     ASSERT_FALSE(run.first_display().empty());
-    const sf::Vector2i reset_button = button_box(PanelButton::Reset, 640).middle();
+    const sf::Vector2i reset_button = button_box(PanelButton::reset, 640).middle();
     run.display.click(run.window, reset_button.x, reset_button.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));

@@ -51,8 +51,8 @@ TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 {
     Log log;
     RecordingWindow window(log);
-    const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
-    const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
+    const sf::Vector2i tracking = button_box(PanelButton::tracking, 640).middle();
+    const sf::Vector2i reset = button_box(PanelButton::reset, 640).middle();
     PressQueue presses{{10, 10}, reset, tracking};
     EXPECT_EQ(panel_step(640, 1, presses, window), PanelAction::reset);
     EXPECT_EQ(presses, PressQueue{tracking});
@@ -68,7 +68,7 @@ TEST(PanelStep, TintsByTheStateBeforeThePress)
     for (const int tracking : {0, 1}) {
         Log log;
         RecordingWindow window(log);
-        PressQueue presses{button_box(PanelButton::Tracking, 640).middle()};
+        PressQueue presses{button_box(PanelButton::tracking, 640).middle()};
         EXPECT_EQ(panel_step(640, tracking, presses, window), PanelAction::toggle);
         ASSERT_EQ(window.panels.size(), 1u);
         EXPECT_EQ(window.panels[0].tracking_tint, tracking ? sf::Color::Green : sf::Color::Red);
