@@ -61,10 +61,10 @@ bool grab_through_signals(cv::VideoCapture& capture)
     }
 }
 
-std::unique_ptr<FrameSource> wrap_if_open(cv::VideoCapture capture)
+std::unique_ptr<FrameSource> wrap_if_open(const cv::VideoCapture& capture)
 {
     if (!capture.isOpened()) return nullptr;
-    return std::make_unique<VideoCaptureSource>(std::move(capture));
+    return std::make_unique<VideoCaptureSource>(capture);
 }
 
 std::unique_ptr<FrameSource> open_device(const std::string& path)
@@ -73,7 +73,7 @@ std::unique_ptr<FrameSource> open_device(const std::string& path)
     cv::VideoCapture capture(path, cv::CAP_V4L2);
     // A single buffer, so that little queues up.
     if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
-    std::unique_ptr<FrameSource> camera = wrap_if_open(std::move(capture));
+    std::unique_ptr<FrameSource> camera = wrap_if_open(capture);
     return camera ? newest_frame(std::move(camera)) : nullptr;
 }
 
@@ -87,8 +87,8 @@ Clock::time_point capture_time(double backend_ms, Clock::time_point asked, Clock
     return got - asked >= kWaited ? got : asked - kLongAgo;
 }
 
-VideoCaptureSource::VideoCaptureSource(cv::VideoCapture capture)
-    : capture_(std::move(capture)),
+VideoCaptureSource::VideoCaptureSource(const cv::VideoCapture& capture)
+    : capture_(capture),
       // Other backends give the position in a stream, not a capture time.
       stamped_(capture_.getBackendName() == "V4L2")
 {

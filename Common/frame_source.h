@@ -30,8 +30,9 @@ public:
 // A real camera, or anything else cv::VideoCapture opens.
 class VideoCaptureSource : public FrameSource {
 public:
-    // capture: an opened one.
-    explicit VideoCaptureSource(cv::VideoCapture capture);
+    // capture: an opened one. cv::VideoCapture has no move: the copy kept
+    // here shares the one capture with it.
+    explicit VideoCaptureSource(const cv::VideoCapture& capture);
 
     bool grab() override;
     bool retrieve(cv::Mat& frame) override { return capture_.retrieve(frame) && !frame.empty(); }

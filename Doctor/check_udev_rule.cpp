@@ -30,7 +30,7 @@ std::string install_advice(const Installation& where)
 std::string find_udev_rule(const std::string& root)
 {
     for (const char* const* folder = udev_rule_folders(); *folder != nullptr; ++folder) {
-        const std::string path = std::string(*folder) + "/" + kRuleName;
+        std::string path = std::string(*folder) + "/" + kRuleName;
         if (access((root + path).c_str(), R_OK) == 0) return path;
     }
     return {};

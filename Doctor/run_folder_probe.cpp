@@ -14,7 +14,7 @@
 namespace {
 
 // About a large frame's JPEG: a disk that takes less cannot take a frame.
-constexpr std::size_t kFrameBytes = 256 * 1024;
+constexpr std::size_t kFrameBytes = std::size_t{256} * 1024;
 
 std::string failed(const std::string& step)
 {

@@ -7,7 +7,7 @@ UserInput SimInput::take()
     const long iteration = ++calls_;
     UserInput input;
     if (track_ && iteration == 1)
-        input.presses.push_back(button_box(PanelButton::Tracking, width_).middle());
+        input.presses.push_back(button_box(PanelButton::tracking, width_).middle());
     input.close = frames_ && iteration == *frames_;
     return input;
 }

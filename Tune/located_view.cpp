@@ -11,7 +11,7 @@ Located locate(const cv::Mat& frame, const Band& b, cv::Mat& hsv, cv::Mat& mask)
     traitement(frame, hsv, mask, b.LowH, b.HighH, b.LowS, b.HighS, b.LowV, b.HighV);
     Located l;
     Position_moy(mask, &l.posX, &l.posY);
-    l.mask_share = static_cast<double>(cv::countNonZero(mask)) / mask.total();
+    l.mask_share = static_cast<double>(cv::countNonZero(mask)) / static_cast<double>(mask.total());
     return l;
 }
 

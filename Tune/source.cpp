@@ -1,6 +1,7 @@
 #include "Tune/source.h"
 
 #include <cstdlib>
+#include <utility>
 
 #include <opencv2/core/utils/logger.hpp>
 
@@ -42,7 +43,7 @@ namespace {
 CameraOpener quietly(CameraOpener open)
 {
     setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // AV_LOG_QUIET
-    return [open] {
+    return [open = std::move(open)] {
         namespace logging = cv::utils::logging;
         const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_SILENT);
         std::unique_ptr<FrameSource> source = open();

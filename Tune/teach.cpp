@@ -19,7 +19,7 @@ std::optional<Band> band_for_square(const cv::Mat& hsv, cv::Point at)
     const cv::Mat samples = hsv(square);
     for (int y = 0; y < samples.rows; ++y) {
         for (int x = 0; x < samples.cols; ++x) {
-            const cv::Vec3b p = samples.at<cv::Vec3b>(y, x);
+            const cv::Vec3b& p = samples.at<cv::Vec3b>(y, x);
             for (int c = 0; c < 3; ++c) {
                 low[c] = std::min(low[c], p[c]);
                 high[c] = std::max(high[c], p[c]);

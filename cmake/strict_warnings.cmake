@@ -15,7 +15,6 @@ set(ORVISTO_STRICT_WARNINGS
 # here; fix each and take it off the list. One that moves loses its
 # exception and fails the build, which says where it went.
 set(ORVISTO_NOT_YET_STRICT
-  "Tune/located_view.cpp=-Wno-conversion"     # a size_t pixel count into a double share
   "Sim/rig/camera_queue.cpp=-Wno-conversion") # a frame count into seconds
 
 function(orvisto_strict_warnings target)

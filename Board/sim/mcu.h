@@ -21,7 +21,7 @@ public:
     static constexpr double kHz = 16e6;
     static constexpr double kCyclesPerUs = kHz / 1e6;
     // A byte on the wire at 9600 baud, 8N1: a start bit, 8 data bits, a stop bit.
-    static constexpr std::uint64_t kCyclesPerByte = static_cast<std::uint64_t>(kHz * 10 / 9600 + 0.5);
+    static constexpr std::uint64_t kCyclesPerByte = (static_cast<std::uint64_t>(kHz) * 10 + 9600 / 2) / 9600;
     // How long an Uno's bootloader waits for an upload after a reset.
     static constexpr double kBootWaitUs = kUnoBootWaitUs;
 

@@ -75,6 +75,7 @@ void run_plug_in(const std::string& command, const std::string& device)
         udev_words(replaced(replaced(command, "$devnode", device), "%N", device));
     if (argv_words.empty()) throw std::runtime_error("the udev rule's command is empty");
     std::vector<char*> argv;
+    argv.reserve(argv_words.size() + 1);
     for (const std::string& word : argv_words) argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     // With no signal blocked, whatever the caller blocks for itself, and

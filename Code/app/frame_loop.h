@@ -11,7 +11,7 @@
 #include "Code/app/loop_input.h"
 #include "Code/app/loop_window.h"
 #include "Code/motor/motor_link.h"
-#include "Code/app/pause.h"
+#include "Code/app/pacer.h"
 #include "Board/servos.h"
 
 // What one finished iteration leaves behind.

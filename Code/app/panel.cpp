@@ -8,19 +8,19 @@ PanelButton next_press(PressQueue& presses, int width)
     while (!presses.empty()) {
         const PanelButton hit = button_at(presses.front(), width);
         presses.pop_front();
-        if (hit != PanelButton::None) return hit;
+        if (hit != PanelButton::none) return hit;
     }
-    return PanelButton::None;
+    return PanelButton::none;
 }
 
 PanelAction action_of(PanelButton button)
 {
     switch (button) {
-    case PanelButton::Tracking:
+    case PanelButton::tracking:
         return PanelAction::toggle;
-    case PanelButton::Reset:
+    case PanelButton::reset:
         return PanelAction::reset;
-    case PanelButton::None:
+    case PanelButton::none:
         break;
     }
     return PanelAction::none;
@@ -30,15 +30,15 @@ PanelAction action_of(PanelButton button)
 
 ButtonBox button_box(PanelButton button, int width)
 {
-    if (button == PanelButton::Tracking) return {width, 0, width + 120, 110};
+    if (button == PanelButton::tracking) return {width, 0, width + 120, 110};
     return {width, 110, width + 120, 160};
 }
 
 PanelButton button_at(sf::Vector2i at, int width)
 {
-    for (const PanelButton b : {PanelButton::Tracking, PanelButton::Reset})
+    for (const PanelButton b : {PanelButton::tracking, PanelButton::reset})
         if (button_box(b, width).holds(at)) return b;
-    return PanelButton::None;
+    return PanelButton::none;
 }
 
 PanelStep panel_step(int width, int tracking, PressQueue& presses)

@@ -14,7 +14,7 @@ constexpr int kPanelWidth = 300;
 // its input gives them; the panel acts once per press that starts in a box.
 using PressQueue = std::deque<sf::Vector2i>;
 
-enum class PanelButton { None, Tracking, Reset };
+enum class PanelButton { none, tracking, reset };
 
 // A button's hit box in window pixels. Bounds are strict on every side: a
 // press on an edge is in no box.

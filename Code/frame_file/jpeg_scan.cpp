@@ -145,7 +145,7 @@ bool read_scan_header(const uchar* p, std::size_t length, Header& h)
     if (h.scan_components < 2 || h.scan_components != h.frame_components
         || length != 4u + 2u * h.scan_components)
         return false;
-    const uchar* spectral = p + 1 + 2 * h.scan_components;
+    const uchar* spectral = p + 1 + 2 * std::ptrdiff_t{h.scan_components};
     if (spectral[0] != 0 || spectral[1] != 63 || spectral[2] != 0) return false;
     for (int s = 0; s < h.scan_components; ++s) {
         const uchar id = p[1 + 2 * s], tables = p[2 + 2 * s];
@@ -362,7 +362,7 @@ bool join_scans(const std::vector<JpegScan>& bands, int height, std::vector<ucha
                    != 0)
             return false;
         // Each byte may need stuffing, and each recoded DC may grow.
-        room += 2 * (band.bit_count / 8 + 1) + 16 * JpegScan::kMaxComponents;
+        room += 2 * (band.bit_count / 8 + 1) + std::size_t{16} * JpegScan::kMaxComponents;
     }
     if (out.size() < room) out.resize(room);
     std::memcpy(out.data(), top.jpeg, top.header_size);

@@ -10,7 +10,9 @@
 #define MAX_FACE 2
 
 // One detected face: its centre and its width in pixels (0: no face).
-typedef struct _face {
+// The historical interface names the record's struct _face, a reserved name
+// kept as callers know it.
+typedef struct _face {  // NOLINT(bugprone-reserved-identifier)
     cv::Point point;
     int largeur;
 } face;

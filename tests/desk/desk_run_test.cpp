@@ -66,7 +66,7 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
     EXPECT_GT(before.back().err_x.value_or(0), kRingPx);
     EXPECT_EQ(before.back().messages, 0);
 
-    const sf::Vector2i button = button_box(PanelButton::Tracking, 640).middle();
+    const sf::Vector2i button = button_box(PanelButton::tracking, 640).middle();
     display.click(window, button.x, button.y);
     if (GetParam().udev_rule) {
         const auto in_ring = [&] {

@@ -41,8 +41,8 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
     ASSERT_NE(run.start(args), 0u);
     ASSERT_FALSE(run.first_display().empty());
-    const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
-    const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
+    const sf::Vector2i tracking = button_box(PanelButton::tracking, 640).middle();
+    const sf::Vector2i reset = button_box(PanelButton::reset, 640).middle();
     run.display.click(run.window, tracking.x, tracking.y);
     // Some 16 s of tracking at five steps a second.
     const std::string csv = run.dir.file("sim-trace.csv");

@@ -64,7 +64,7 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     // Fresh frames, so that the rows follow the turn closely.
     ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed), "--camera-latency", "0"}), 0u);
     ASSERT_FALSE(run.first_display().empty());
-    const sf::Vector2i reset_button = button_box(PanelButton::Reset, 640).middle();
+    const sf::Vector2i reset_button = button_box(PanelButton::reset, 640).middle();
     run.display.click(run.window, reset_button.x, reset_button.y);
     ASSERT_TRUE(support::eventually(
         [&] { return run.sim->out().find("board: pan 60 tilt 100\n") != std::string::npos; }, 10));

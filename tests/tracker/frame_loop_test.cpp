@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         // that iteration's display, and in the closing iteration and the one
         // after it.
         Scenario{"TrackingPressStepsInItsOwnIteration",
-                 {{1, PanelButton::Tracking}},
+                 {{1, PanelButton::tracking}},
                  2,
                  {steps("take 1; frame; clear; frame file; panel red; click; pause 100; display; "
                         "send 100 100 (on); pause 200; done 1"),
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "send 100 100 (on); pause 200; done 3")}},
         // The reset is sent once tracking is off, and no step follows it.
         Scenario{"ResetSendsTheRestPositionWithTrackingOff",
-                 {{1, PanelButton::Tracking}, {2, PanelButton::Reset}},
+                 {{1, PanelButton::tracking}, {2, PanelButton::reset}},
                  2,
                  {steps("take 1; frame; clear; frame file; panel red; click; pause 100; display; "
                         "send 100 100 (on); pause 200; done 1"),
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Two presses in one iteration act one an iteration, oldest first;
         // switching tracking off sends nothing.
         Scenario{"QueuedPressesActOneAnIteration",
-                 {{1, PanelButton::Tracking}, {1, PanelButton::Tracking}},
+                 {{1, PanelButton::tracking}, {1, PanelButton::tracking}},
                  1,
                  {steps("take 1; close; frame; clear; frame file; panel red; click; pause 100; "
                         "display; send 100 100 (on); pause 200; done 1"),
@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "display; done 2")}},
         // With tracking off a reset still sends, every time.
         Scenario{"ResetWithTrackingOffSendsAgain",
-                 {{1, PanelButton::Reset}, {2, PanelButton::Reset}},
+                 {{1, PanelButton::reset}, {2, PanelButton::reset}},
                  2,
                  {steps("take 1; frame; clear; frame file; panel red; send 60 100 (off); click; "
                         "pause 100; display; done 1"),
@@ -149,8 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FrameLoop, ResetStoresTheRestPositionAndStopsTracking)
 {
-    press(1, PanelButton::Tracking);
-    press(2, PanelButton::Reset);
+    press(1, PanelButton::tracking);
+    press(2, PanelButton::reset);
     close_at(2);
     run();
     EXPECT_EQ(state.tracking, 0);
@@ -190,7 +190,7 @@ TEST_F(FrameLoop, EndsAtTheFirstFrameThatDoesNotCome)
 TEST_F(FrameLoop, EndsWhenTheFrameFileCannotBeReadBack)
 {
     window.frame_file_reads = false;
-    press(1, PanelButton::Reset);
+    press(1, PanelButton::reset);
     testing::internal::CaptureStdout();
     run();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Erreur chargement image SFML\n");
@@ -203,7 +203,7 @@ TEST_F(FrameLoop, ReportsTheTargetOfEachIteration)
     cv::Mat picture = kNoTarget.clone();
     cv::rectangle(picture, cv::Rect(470, 350, 21, 21), cv::Scalar(0, 255, 255), cv::FILLED);
     PictureCamera camera(log, picture, 100);
-    press(1, PanelButton::Tracking);
+    press(1, PanelButton::tracking);
     close_at(1);
     run_frame_loop({camera, fichier, window, panel, input, motor, pacer, observer}, 640, 480,
                    state);

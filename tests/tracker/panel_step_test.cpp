@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 {
-    const sf::Vector2i tracking = button_box(PanelButton::Tracking, 640).middle();
-    const sf::Vector2i reset = button_box(PanelButton::Reset, 640).middle();
+    const sf::Vector2i tracking = button_box(PanelButton::tracking, 640).middle();
+    const sf::Vector2i reset = button_box(PanelButton::reset, 640).middle();
     PressQueue presses{{10, 10}, reset, tracking};
     const PanelStep first = panel_step(640, 1, presses);
     EXPECT_EQ(first.action, PanelAction::reset);
@@ -64,7 +64,7 @@ TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 TEST(PanelStep, TintsByTheStateBeforeThePress)
 {
     for (const int tracking : {0, 1}) {
-        PressQueue presses{button_box(PanelButton::Tracking, 640).middle()};
+        PressQueue presses{button_box(PanelButton::tracking, 640).middle()};
         const PanelStep step = panel_step(640, tracking, presses);
         EXPECT_EQ(step.action, PanelAction::toggle);
         EXPECT_EQ(step.view.tracking_tint, tracking ? sf::Color::Green : sf::Color::Red);

@@ -95,14 +95,14 @@ TEST_F(PanelRun, StartsRedAndUntintedAndSendsNothing)
 TEST_F(PanelRun, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 {
     start();
-    click(PanelButton::Tracking);
+    click(PanelButton::tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     // One pair per iteration from then on.
     const std::string sent = board.read_lines(6);
     EXPECT_EQ(lines_in(sent), 6) << sent;
     EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
 
-    click(PanelButton::Tracking);
+    click(PanelButton::tracking);
     EXPECT_TRUE(tracking_shows(Tint::red));
     // Red shows from the iteration after the one that switched tracking
     // off: every pair before that is there by now.
@@ -143,7 +143,7 @@ TEST_F(PanelRun, PressShowsInTheTintFromTheNextFrameOn)
 TEST_F(PanelRun, HeldPressTogglesOnce)
 {
     start();
-    const cv::Point at = middle_of(PanelButton::Tracking, width_);
+    const cv::Point at = middle_of(PanelButton::tracking, width_);
     run.display.press(run.window, at.x, at.y);
     EXPECT_TRUE(tracking_shows(Tint::green));
     // Held over many iterations: it stays on.
@@ -157,9 +157,9 @@ TEST_F(PanelRun, HeldPressTogglesOnce)
 TEST_F(PanelRun, ResetSendsTheRestPositionOnceAndStopsTracking)
 {
     start();
-    click(PanelButton::Tracking);
+    click(PanelButton::tracking);
     board.read_lines(4);
-    click(PanelButton::Reset);
+    click(PanelButton::reset);
     EXPECT_TRUE(tracking_shows(Tint::red));
     const std::string sent = sent_over_iterations(5);
     // Tracking pairs may come before it, nothing after it.
@@ -171,7 +171,7 @@ TEST_F(PanelRun, ResetSendsTheRestPositionOnceAndStopsTracking)
 TEST_F(PanelRun, ResetAloneSoundsAndSendsExactlyTheRestPosition)
 {
     start();
-    click(PanelButton::Reset);
+    click(PanelButton::reset);
     EXPECT_EQ(board.read_lines(2), "60\n100\n");
     EXPECT_EQ(sent_over_iterations(5), "");
     EXPECT_TRUE(support::eventually([&] { return run.sounded(); }));
@@ -183,7 +183,7 @@ TEST_F(PanelRun, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
     start();
     // Every box's edges (strict on every side; the boxes share one), and the
     // camera picture.
-    for (const PanelButton b : {PanelButton::Tracking, PanelButton::Reset}) {
+    for (const PanelButton b : {PanelButton::tracking, PanelButton::reset}) {
         const ButtonBox box = button_box(b, width_);
         const sf::Vector2i m = box.middle();
         for (const cv::Point at : {cv::Point(box.left, m.y), cv::Point(box.right, m.y),
@@ -191,8 +191,8 @@ TEST_F(PanelRun, ClicksOutsideTheBoxesAndOtherButtonsDoNothing)
             click(at);
     }
     click({width_ - 40, 50});
-    click(PanelButton::Tracking, 3);  // right
-    click(PanelButton::Reset, 2);     // middle
+    click(PanelButton::tracking, 3);  // right
+    click(PanelButton::reset, 2);     // middle
     EXPECT_EQ(sent_over_iterations(5), "");
     EXPECT_EQ(tracking_tint(), Tint::red);
     EXPECT_TRUE(run.silent());
@@ -203,9 +203,9 @@ TEST_F(PanelRun, WiderCameraMovesButtonsAndBoxesTogether)
     start(800);
     EXPECT_EQ(run.display.window_size(run.window), cv::Size(1100, 480));
     EXPECT_EQ(tracking_tint(), Tint::red);
-    click(middle_of(PanelButton::Tracking, 640));  // camera picture now
+    click(middle_of(PanelButton::tracking, 640));  // camera picture now
     EXPECT_EQ(sent_over_iterations(5), "");
-    click(PanelButton::Tracking);
+    click(PanelButton::tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     EXPECT_GE(lines_in(board.read_lines(2)), 2);
 }
@@ -213,7 +213,7 @@ TEST_F(PanelRun, WiderCameraMovesButtonsAndBoxesTogether)
 TEST_F(PanelRun, UnpluggedBoardEndsTheRunWithTheLinksMessages)
 {
     start();
-    click(PanelButton::Tracking);
+    click(PanelButton::tracking);
     board.read_lines(2);
     const std::string device = board.path();
     board.unplug();
