@@ -87,7 +87,7 @@ std::string follow_usage(const char* program)
 
 option_table::Parse parse_options(int argc, char** argv, FollowOptions& options)
 {
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, options);
+    option_table::Parse read = option_table::parse(kOptions, argc, argv, options);
     if (read.outcome != option_table::Outcome::run) return read;
     if (options.calibrate && options.no_board)
         return option_table::wrong_line("--calibrate turns the servos, and --no-board has none");

@@ -155,7 +155,7 @@ std::string sim_usage(const char* program)
 option_table::Parse parse_options(int argc, char** argv, SimOptions& options)
 {
     SimLine line{options};
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
+    option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
     if (read.outcome != option_table::Outcome::run) return read;
     if (options.mcu && !ORVISTO_HAS_MCU)
         return option_table::refused(

@@ -92,7 +92,7 @@ std::string tune_usage(const char* program)
 option_table::Parse parse_options(int argc, char** argv, TuneOptions& options)
 {
     TuneLine line{options};
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
+    option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
     if (read.outcome != option_table::Outcome::run) return read;
     if (line.second_source)
         return option_table::wrong_line(std::string(line.second_source) + " is a second source: "
