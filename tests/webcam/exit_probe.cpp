@@ -1,0 +1,48 @@
+// A program that lets go of a camera and ends at once, as many do: it opens
+// a node with OpenCV's V4L2 backend, reads a few frames, releases it and
+// returns from main, through the C++ runtime's teardown. It prints how many
+// threads the process has before opening and after releasing, so that a
+// capture thread that outlives its stream shows.
+#include <dirent.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <opencv2/core.hpp>
+#include <opencv2/videoio.hpp>
+
+namespace {
+
+int threads()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks) return -1;
+    int n = 0;
+    while (const dirent* entry = readdir(tasks))
+        if (entry->d_name[0] != '.') ++n;
+    closedir(tasks);
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s NODE_NUMBER FRAMES\n", argv[0]);
+        return 2;
+    }
+    const int before = threads();
+    cv::VideoCapture camera(std::atoi(argv[1]), cv::CAP_V4L2);
+    if (!camera.isOpened()) {
+        std::fprintf(stderr, "cannot open camera %s\n", argv[1]);
+        return 1;
+    }
+    cv::Mat frame;
+    for (int n = std::atoi(argv[2]); n > 0; --n)
+        if (!camera.read(frame)) return 1;
+    camera.release();
+    std::printf("threads before=%d after=%d\n", before, threads());
+    return 0;
+}
