@@ -93,9 +93,11 @@ public:
     void duplicated(int fd, int copy)
     {
         std::lock_guard<std::mutex> held(lock_);
-        auto it = handles_.find(fd);
-        if (it == handles_.end() || copy < 0 || copy >= kMaxFd) return;
+        if (handles_.find(fd) == handles_.end() || copy < 0 || copy >= kMaxFd) return;
+        // Closing the file at `copy` lets the lock go while its stream ends.
         forget(copy);
+        auto it = handles_.find(fd);
+        if (it == handles_.end()) return;
         it->second->fds.push_back(copy);
         handles_[copy] = it->second;
         g_emulated_fd[copy] = true;
@@ -223,8 +225,8 @@ private:
     std::map<uintptr_t, Mapping> mappings_;
 };
 
-// Built on first use and never destroyed: capture threads and late closes
-// may still reach it while the process exits.
+// Built on first use and never destroyed: late closes may still reach it
+// while the process exits.
 Emulation& emulation()
 {
     static Emulation* const instance = new Emulation;

@@ -10,7 +10,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
+#include <memory>
+#include <mutex>
 
 #include "DevTools/Webcam/libc.h"
 
@@ -41,6 +42,28 @@ bool interrupted_calls_fail()
     }
     return false;
 }
+
+// The queues whose capture thread runs, under the emulation's lock (one
+// for every queue); never destroyed, as the exit handler reads them.
+std::vector<Queue*>& capturing()
+{
+    static auto* const queues = new std::vector<Queue*>;
+    return *queues;
+}
+std::mutex* g_emulation_lock = nullptr;
+
+// Registered once a capture has begun and again after its first drawing,
+// so that it runs before the teardown of anything the drawing set up.
+std::once_flag g_before_streams, g_after_first_drawing;
+void stop_streams_at_exit()
+{
+    Queue::stop_every_stream();
+}
+
+struct Start {
+    Queue* queue;
+    uint64_t stream;
+};
 
 // What videobuf2 says its queues support.
 constexpr uint32_t kBufferCapabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
@@ -195,12 +218,50 @@ int Queue::stream_on()
 {
     if (buffers_.empty()) return EINVAL;
     if (streaming_) return 0;
+    std::call_once(g_before_streams, [] { std::atexit(stop_streams_at_exit); });
+    // A stream's end waits for its capture thread; a new stream's thread
+    // starts after the last one has ended.
+    const uint64_t stream = stream_ + 1;
+    auto start = std::make_unique<Start>(Start{this, stream});
+    if (pthread_create(&capture_, nullptr, capture_thread, start.get()) != 0) return ENOMEM;
+    start.release();
+    stream_ = stream;
     streaming_ = true;
-    const uint64_t stream = ++stream_;
-    // The thread outlives the stream by at most one capture; it never joins.
-    std::thread([this, stream] { capture_loop(stream); }).detach();
+    capturing_ = true;
+    capture_pid_ = getpid();
+    g_emulation_lock = &lock_;
+    capturing().push_back(this);
     changed_();
     return 0;
+}
+
+void* Queue::capture_thread(void* start)
+{
+    const std::unique_ptr<Start> self(static_cast<Start*>(start));
+    self->queue->capture_loop(self->stream);
+    return nullptr;
+}
+
+void Queue::join_capture()
+{
+    if (!capturing_) return;
+    capturing_ = false;
+    std::vector<Queue*>& queues = capturing();
+    queues.erase(std::remove(queues.begin(), queues.end(), this), queues.end());
+    // A forked child has the queue but not the thread.
+    if (capture_pid_ != getpid()) return;
+    const pthread_t thread = capture_;
+    // The thread takes the lock to see its stream end.
+    lock_.unlock();
+    pthread_join(thread, nullptr);
+    lock_.lock();
+}
+
+void Queue::stop_every_stream()
+{
+    if (!g_emulation_lock) return;
+    std::lock_guard<std::mutex> held(*g_emulation_lock);
+    while (!capturing().empty()) capturing().back()->stream_off();
 }
 
 int Queue::stream_off()
@@ -214,6 +275,7 @@ int Queue::stream_off()
     done_.clear();
     wake_.notify_all();
     changed_();
+    join_capture();
     return 0;
 }
 
@@ -287,6 +349,7 @@ void Queue::capture_loop(uint64_t stream)
         held.unlock();
         std::unique_lock<std::mutex> drawing(sensor_.drawing());
         const std::vector<uint8_t>& bytes = sensor_.draw(sequence, format, tone);
+        std::call_once(g_after_first_drawing, [] { std::atexit(stop_streams_at_exit); });
         if (index == -2) {
             InFlight frame{now + latency_, bytes, stamp, static_cast<uint32_t>(sequence)};
             drawing.unlock();

@@ -4,7 +4,9 @@
 // and the done buffers waiting to be dequeued.
 #pragma once
 
+#include <pthread.h>
 #include <sys/time.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -63,7 +65,12 @@ public:
     // `fd` (the caller's eventfd), as a signal interrupts it.
     int dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<std::mutex>& held);
     int stream_on();
+    // Under the emulation's lock, which it lets go while it waits for the
+    // capture thread to end: no capture outlives its stream.
     int stream_off();
+    // At the process's exit, before the C++ runtime tears down what the
+    // captures use (OpenCV's thread-local data): every stream ends.
+    static void stop_every_stream();
 
     bool allocated() const { return !buffers_.empty(); }
     bool anything_queued() const { return !queued_.empty() || filling_; }
@@ -95,6 +102,9 @@ private:
     bool add_buffers(uint32_t count, uint32_t length);
     void describe(uint32_t index, v4l2_buffer& b) const;
     void capture_loop(uint64_t stream);
+    static void* capture_thread(void* start);
+    // Waits, the lock let go, for the capture thread to end.
+    void join_capture();
     // The buffer a capture beginning now goes into, -1 when it is dropped.
     int claim();
     void complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence);
@@ -122,7 +132,10 @@ private:
 
     bool streaming_ = false;
     uint64_t stream_ = 0;  // which stream the capture thread serves
-    std::condition_variable wake_, finished_;
+    std::condition_variable wake_;
+    bool capturing_ = false;  // capture_ runs, started by process capture_pid_
+    pthread_t capture_{};
+    pid_t capture_pid_ = 0;
     // From capture to hand-over (ORVISTO_WEBCAM_LATENCY_MS; 0: at once).
     std::chrono::steady_clock::duration latency_;
 };
