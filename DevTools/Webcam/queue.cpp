@@ -238,6 +238,7 @@ int Queue::stream_on()
 void* Queue::capture_thread(void* start)
 {
     const std::unique_ptr<Start> self(static_cast<Start*>(start));
+    pthread_setname_np(pthread_self(), "webcam-capture");
     self->queue->capture_loop(self->stream);
     return nullptr;
 }
