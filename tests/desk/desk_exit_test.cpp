@@ -1,8 +1,10 @@
-// A program that releases the mount's camera and returns from main at once,
-// many times over: the emulation's capture ends with the stream, so the
-// program's exit is never disturbed (a driver's capture never runs in the
-// user's process).
+// A program that ends right after reading the mount's camera, many times
+// over, having released it or while it still streams: the emulation's
+// capture ends with the stream, or before exit's teardown, so the program's
+// exit is never disturbed (a driver's capture never runs in the user's
+// process).
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,27 @@ namespace {
 
 constexpr int kRuns = 12;
 
-class DeskExit : public testing::TestWithParam<const char*> {};
-
-TEST_P(DeskExit, NoCaptureOutlivesTheStream)
+struct Ending {
+    const char* latency_ms;
+    bool released;  // else it exits while streaming
+};
+void PrintTo(const Ending& e, std::ostream* os)
 {
-    const std::vector<std::string> argv{support::build_path("orvisto-desk"), "--board", "virtual", "--latency",
-                                        GetParam(), "--", WEBCAM_EXIT_PROBE, "2", "3"};
+    *os << e.latency_ms << " ms, " << (e.released ? "released" : "streaming");
+}
+
+class DeskExit : public testing::TestWithParam<Ending> {};
+
+TEST_P(DeskExit, IsNeverDisturbedByACapture)
+{
+    const Ending e = GetParam();
+    std::vector<std::string> argv{support::build_path("orvisto-desk"), "--board", "virtual", "--latency",
+                                  e.latency_ms, "--", WEBCAM_EXIT_PROBE, "2", "3"};
+    if (!e.released) argv.push_back("streaming");
     for (int run = 0; run < kRuns; ++run) {
         const support::ProcessResult r = support::run(argv, {}, 60);
         ASSERT_EQ(r.status, 0) << "run " << run << ", signal " << r.signal << ": " << r.err;
+        if (!e.released) continue;
         // The capture thread has ended; the worker threads it started stay.
         int reading = 0, released = 0;
         ASSERT_EQ(std::sscanf(r.out.c_str(), "capture threads reading=%d released=%d", &reading, &released), 2) << r.out;
@@ -31,7 +45,11 @@ TEST_P(DeskExit, NoCaptureOutlivesTheStream)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Latency, DeskExit, testing::Values("0", "100"),
-                         [](const testing::TestParamInfo<const char*>& p) { return std::string("ms_") + p.param; });
+INSTANTIATE_TEST_SUITE_P(Endings, DeskExit,
+                         testing::Values(Ending{"0", true}, Ending{"100", true}, Ending{"0", false},
+                                         Ending{"100", false}),
+                         [](const testing::TestParamInfo<Ending>& p) {
+                             return std::string("ms_") + p.param.latency_ms + (p.param.released ? "_released" : "_streaming");
+                         });
 
 }  // namespace

@@ -37,8 +37,8 @@ int capture_threads()
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s NODE_NUMBER FRAMES\n", argv[0]);
+    if (argc < 3 || argc > 4) {
+        std::fprintf(stderr, "usage: %s NODE_NUMBER FRAMES [streaming]\n", argv[0]);
         return 2;
     }
     cv::VideoCapture camera(std::atoi(argv[1]), cv::CAP_V4L2);
@@ -50,6 +50,8 @@ int main(int argc, char** argv)
     for (int n = std::atoi(argv[2]); n > 0; --n)
         if (!camera.read(frame)) return 1;
     const int reading = capture_threads();
+    // Or it ends while the camera streams, through exit's handlers alone.
+    if (argc == 4) std::exit(0);
     camera.release();
     const int released = capture_threads();
     std::printf("capture threads reading=%d released=%d\n", reading, released);
