@@ -93,6 +93,17 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
     return result;
 }
 
+// For a program that runs a command given after "--" (parsed with
+// stop_at_double_dash): the line as read, or refused when it has no "--" or
+// nothing after it.
+inline Parse with_command_after_double_dash(const Parse& read, int argc)
+{
+    if (read.outcome != Outcome::run) return read;
+    if (read.next >= argc) return wrong_line("a command goes after --");
+    if (read.next + 1 >= argc) return wrong_line("no command after --");
+    return read;
+}
+
 // How every program answers a line it is not to run, with `usage` its
 // usage text: for help the usage on standard output, status 0; for an
 // error "NAME: MESSAGE" on standard error, the usage after it for a line of

@@ -2,15 +2,13 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 
 #include "Board/servos.h"
+#include "Common/program_paths.h"
 
 std::string firmware_beside_program()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "board" / "orvisto-board.elf").string();
+    return folder_of_this_program() + "/board/orvisto-board.elf";
 }
 
 double angle_for_pulse(double pulse_us)
