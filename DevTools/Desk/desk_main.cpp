@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,22 +39,12 @@ struct Line {
     double duration_s = 0;  // 0: until the command ends
 };
 
-bool number(const char* text, double& out, double low, double high)
-{
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (errno || end == text || *end || !std::isfinite(v) || v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
 // A setter for a number option, with the message for a wrong value.
 template <class Field>
 auto numeric(Field field, double low, double high, const char* message)
 {
     return [=](Line& l, const char* v, std::string& m) {
-        if (number(v, field(l), low, high)) return true;
+        if (option_table::number_in(v, low, high, field(l))) return true;
         m = message;
         return false;
     };

@@ -138,6 +138,16 @@ std::vector<double> frame_means(int fd, int frames)
     return means;
 }
 
+// The node's current format set again, as a program that takes it does:
+// S_FMT's errno name.
+const char* set_current_format(int fd)
+{
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    call(fd, VIDIOC_G_FMT, f);
+    return call(fd, VIDIOC_S_FMT, f);
+}
+
 bool set_control(int fd, uint32_t id, int value)
 {
     v4l2_control c{id, value};
@@ -330,10 +340,7 @@ const std::map<std::string, Probe> kProbes = {
     {"take",
      [](int fd, char**) {
          // What a second program gets while another holds the camera.
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(fd, VIDIOC_G_FMT, f);
-         print("s_fmt", call(fd, VIDIOC_S_FMT, f));
+         print("s_fmt", set_current_format(fd));
          v4l2_requestbuffers r = request_of(2);
          print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
          print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
@@ -382,10 +389,7 @@ const std::map<std::string, Probe> kProbes = {
          const int other = open(args[0], O_RDWR | O_NONBLOCK);
          call(other, VIDIOC_G_PRIORITY, p);
          print("seen_by_other", static_cast<unsigned long>(p));
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(other, VIDIOC_G_FMT, f);
-         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         print("other_s_fmt", set_current_format(other));
          close(other);
          return 0;
      }},
@@ -398,10 +402,7 @@ const std::map<std::string, Probe> kProbes = {
          print("reqbufs_0", call(fd, VIDIOC_REQBUFS, none));
          print("streamon_after", call(fd, VIDIOC_STREAMON, stream_type));
          const int other = open(args[0], O_RDWR | O_NONBLOCK);
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(other, VIDIOC_G_FMT, f);
-         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         print("other_s_fmt", set_current_format(other));
          v4l2_requestbuffers again = request_of(2);
          print("other_reqbufs", call(other, VIDIOC_REQBUFS, again));
          close(other);
