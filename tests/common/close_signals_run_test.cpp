@@ -162,7 +162,8 @@ std::vector<std::pair<int, int>> pairs_in(const std::string& bytes)
 unsigned long start_tracking_onto(SimRun& run, const support::PtyBoard& board)
 {
     const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
-    return run.start({"--track", "--board", board.path(), "--camera", write_sequence(run.dir, picture, 500)});
+    return run.start(
+        {"--track", "--board", board.path(), "--camera", write_sequence(run.dir, picture, 500)});
 }
 
 // A signal inside the write to a board that holds its output: the write

@@ -20,9 +20,10 @@ struct NumberCase {
 // Bounds 0 to 10 for both kinds; the whole text must be the number.
 TEST(OptionValues, NumbersAreTakenOnlyWholeAndWithinTheirBounds)
 {
-    const NumberCase decimals[] = {{"0", true},    {"10", true},  {"2.5", true},   {"-0.001", false},
-                                   {"10.5", false}, {"", false},   {"3ms", false},  {"nan", false},
-                                   {"inf", false},  {"1e999", false}, {"1e-400", false}};
+    const NumberCase decimals[] = {{"0", true},       {"10", true},     {"2.5", true},
+                                   {"-0.001", false}, {"10.5", false},  {"", false},
+                                   {"3ms", false},    {"nan", false},   {"inf", false},
+                                   {"1e999", false},  {"1e-400", false}};
     for (const NumberCase& c : decimals) {
         double value = -1;
         EXPECT_EQ(option_table::number_in(c.text, 0, 10, value), c.taken) << '"' << c.text << '"';
@@ -30,11 +31,13 @@ TEST(OptionValues, NumbersAreTakenOnlyWholeAndWithinTheirBounds)
             EXPECT_EQ(value, -1) << "a refused value was kept: \"" << c.text << '"';
         }
     }
-    const NumberCase wholes[] = {{"0", true},    {"10", true}, {"-1", false}, {"11", false},
-                                 {"2.5", false}, {"", false},  {"7x", false}, {"99999999999999999999", false}};
+    const NumberCase wholes[] = {
+        {"0", true},    {"10", true}, {"-1", false}, {"11", false},
+        {"2.5", false}, {"", false},  {"7x", false}, {"99999999999999999999", false}};
     for (const NumberCase& c : wholes) {
         long value = -1;
-        EXPECT_EQ(option_table::whole_number_in(c.text, 0, 10, value), c.taken) << '"' << c.text << '"';
+        EXPECT_EQ(option_table::whole_number_in(c.text, 0, 10, value), c.taken)
+            << '"' << c.text << '"';
     }
 }
 

@@ -95,12 +95,13 @@ double ms_of(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
 // every one queued (and mapped, with `mapped`), then STREAMON.
 struct Stream {
     v4l2_requestbuffers request;
-    const char* reqbufs;   // the errno names of the two calls
+    const char* reqbufs;  // the errno names of the two calls
     const char* streamon;
     std::vector<const uint8_t*> memory;  // with `mapped`: each buffer's bytes
 };
 
-Stream start_stream(int fd, uint32_t count, bool mapped = false, int type = V4L2_BUF_TYPE_VIDEO_CAPTURE)
+Stream start_stream(int fd, uint32_t count, bool mapped = false,
+                    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE)
 {
     Stream s{request_of(count), nullptr, nullptr, {}};
     s.request.type = static_cast<uint32_t>(type);
@@ -110,8 +111,8 @@ Stream start_stream(int fd, uint32_t count, bool mapped = false, int type = V4L2
         b.type = static_cast<uint32_t>(type);
         if (mapped) {
             call(fd, VIDIOC_QUERYBUF, b);
-            s.memory.push_back(
-                static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
+            s.memory.push_back(static_cast<const uint8_t*>(
+                mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
         }
         call(fd, VIDIOC_QBUF, b);
     }
@@ -538,8 +539,10 @@ const std::map<std::string, Probe> kProbes = {
              char hex[8];
              std::snprintf(hex, sizeof hex, "%s%02x", n ? " " : "", m[11] & 0xfe);
              flags += hex;
-             if (n == 0) print("fid_first", m[11] & 1);
-             else print("fid_second", m[11] & 1);
+             if (n == 0)
+                 print("fid_first", m[11] & 1);
+             else
+                 print("fid_second", m[11] & 1);
              call(fd, VIDIOC_QBUF, b);
          }
          // bytesused / the header's bLength; bmHeaderInfo without the frame id.
