@@ -75,7 +75,9 @@ Bearing DeskTarget::bearing(double t) const
 
 bool DeskTarget::hidden(double t) const
 {
-    const double span = motion_ == Motion::occlude ? kHiddenS : motion_ == Motion::blink ? kBlinkS : 0;
+    const double span = motion_ == Motion::occlude ? kHiddenS
+                        : motion_ == Motion::blink ? kBlinkS
+                                                   : 0;
     return t >= at_s_ && t < at_s_ + span;
 }
 

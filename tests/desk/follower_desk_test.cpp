@@ -30,7 +30,8 @@ support::ProcessResult follow_on_desk(const support::RunDir& dir, std::vector<st
 {
     std::vector<std::string> argv{build_path("orvisto-desk")};
     argv.insert(argv.end(), desk.begin(), desk.end());
-    argv.insert(argv.end(), {"--duration", std::to_string(seconds), "--", build_path("orvisto-follow"), "--no-window"});
+    argv.insert(argv.end(), {"--duration", std::to_string(seconds), "--",
+                             build_path("orvisto-follow"), "--no-window"});
     argv.insert(argv.end(), follower.begin(), follower.end());
     return support::run(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}}, seconds + 60);
 }
@@ -101,7 +102,8 @@ TEST_P(FollowerCentresTheStep, AndThenSendsNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
-                         testing::Values(Mount{"desk_wiring", nullptr}, Mount{"inverted_pan", "--invert-pan"},
+                         testing::Values(Mount{"desk_wiring", nullptr},
+                                         Mount{"inverted_pan", "--invert-pan"},
                                          Mount{"inverted_tilt", "--invert-tilt"},
                                          Mount{"swapped", "--swap-servos"}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -114,7 +116,8 @@ TEST(FollowerOnTheDesk, AOneFrameDropoutMovesNothing)
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
     const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", "blink", "--at", "3", "--trace", trace}, {"--lost", "home", "--hold", "0.05"}, 5);
+        follow_on_desk(dir, {"--target", "blink", "--at", "3", "--trace", trace},
+                       {"--lost", "home", "--hold", "0.05"}, 5);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
     const std::vector<Row> around = rows_between(rows, 2.5, 4.5);
@@ -139,13 +142,16 @@ TEST(FollowerOnTheDesk, LostHomeGoesToTheRestPose)
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
     const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace}, {"--lost", "home", "--hold", "0.3"}, 4);
+        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
+                       {"--lost", "home", "--hold", "0.3"}, 4);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> hidden = rows_between(read_trace(trace), 3.0, 3.99);
     ASSERT_GT(hidden.size(), 20u);
     EXPECT_FALSE(hidden.front().seen);
-    EXPECT_GT(std::abs(hidden.front().pan - REST_PAN), 10);  // centred on the target, away from rest
-    for (const Row& row : rows_between(hidden, 3.0, 3.25)) EXPECT_EQ(row.pan, hidden.front().pan) << "at " << row.t;
+    EXPECT_GT(std::abs(hidden.front().pan - REST_PAN),
+              10);  // centred on the target, away from rest
+    for (const Row& row : rows_between(hidden, 3.0, 3.25))
+        EXPECT_EQ(row.pan, hidden.front().pan) << "at " << row.t;
     // As near as the firmware's pulses encode a degree.
     EXPECT_NEAR(hidden.back().pan, REST_PAN, 0.1);
     EXPECT_NEAR(hidden.back().tilt, REST_TILT, 0.1);
@@ -155,8 +161,9 @@ TEST(FollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
-    const support::ProcessResult r = follow_on_desk(
-        dir, {"--target", "occlude", "--at", "3", "--trace", trace}, {"--lost", "sweep", "--hold", "0.3"}, 8);
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
+                       {"--lost", "sweep", "--hold", "0.3"}, 8);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
     const std::vector<Row> hidden = rows_between(rows, 3.0, 3.99);
@@ -225,7 +232,8 @@ TEST_P(FollowerFirstMessage, WaitsForTheBoardsAnswerOrTheWholeWait)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, FollowerFirstMessage,
-                         testing::Values(Opening{"with_udev_rule", true, "answers \"orvisto-board "},
+                         testing::Values(Opening{"with_udev_rule", true,
+                                                 "answers \"orvisto-board "},
                                          Opening{"without_udev_rule", false, "no answer from"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
