@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
 // The target, centred, is hidden from one capture at 3 s. However soon the
 // lost policy applies, one frame without it is no loss: nothing is sent and
 // nothing moves.
-TEST(FollowerOnTheDesk, AOneFrameDropoutMovesNothing)
+TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
@@ -129,7 +129,9 @@ TEST(FollowerOnTheDesk, AOneFrameDropoutMovesNothing)
         EXPECT_EQ(row.pan, around.front().pan) << "at " << row.t;
         EXPECT_EQ(row.tilt, around.front().tilt) << "at " << row.t;
     }
-    EXPECT_EQ(hidden, 1);
+    // One capture (two, should one come late into the hidden thirtieth).
+    EXPECT_GE(hidden, 1);
+    EXPECT_LE(hidden, 2);
     EXPECT_LE(error_px(around.front()), kNearPx);
 }
 
@@ -137,7 +139,7 @@ TEST(FollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 // home: the servos go to the rest pose while it is hidden. sweep: they
 // search while it is hidden; once it is seen again the search stops, and
 // the follower centres it and falls silent.
-TEST(FollowerOnTheDesk, LostHomeGoesToTheRestPose)
+TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
@@ -157,7 +159,7 @@ TEST(FollowerOnTheDesk, LostHomeGoesToTheRestPose)
     EXPECT_NEAR(hidden.back().tilt, REST_TILT, 0.1);
 }
 
-TEST(FollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
+TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
