@@ -86,13 +86,14 @@ const option_table::Table<Line> kOptions = {
      "still, path, fast (as in orvisto-sim); step (a third of the\n"
      "frame to the right at 3 s), ramp (20 deg/s right for 2 s\n"
      "from 3 s), sine (5 deg of pan at 0.5 Hz) or occlude (a third\n"
-     "off centre, hidden from 3 s to 4 s); default still",
+     "off centre, hidden from 3 s to 4 s), blink (as occlude,\n"
+     "hidden for one frame at 3 s); default still",
      [](Line& l, const char* v, std::string& m) {
          if (desk::parse_motion(v, l.scene.motion)) return true;
-         m = "--target is still, path, fast, step, ramp, sine or occlude";
+         m = "--target is still, path, fast, step, ramp, sine, occlude or blink";
          return false;
      }},
-    {"--at", "S", "when step, ramp and occlude begin (default 3.0)",
+    {"--at", "S", "when step, ramp, occlude and blink begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"

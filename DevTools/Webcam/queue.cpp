@@ -197,7 +197,8 @@ int Queue::stream_on()
     if (streaming_) return 0;
     streaming_ = true;
     const uint64_t stream = ++stream_;
-    // The thread outlives the stream by at most one capture; it never joins.
+    // The thread never joins: stream_off waits out a capture being drawn, and
+    // the thread ends at its next look at the stream.
     std::thread([this, stream] { capture_loop(stream); }).detach();
     changed_();
     return 0;
@@ -213,6 +214,12 @@ int Queue::stream_off()
     queued_.clear();
     done_.clear();
     wake_.notify_all();
+    // A capture being drawn ends first: it draws with the program's own
+    // libraries, which a program that closes its camera and exits at once
+    // would tear down under it. The caller holds the lock.
+    std::unique_lock<std::mutex> held(lock_, std::adopt_lock);
+    finished_.wait(held, [this] { return !drawing_; });
+    held.release();
     changed_();
     return 0;
 }
@@ -284,18 +291,25 @@ void Queue::capture_loop(uint64_t stream)
         const int index = latency_ == Clock::duration::zero() ? claim() : -2;
         if (index == -1) continue;
         const Tone tone = sensor_.tone(std::chrono::duration<double>(now - start).count());
+        drawing_ = true;
         held.unlock();
         std::unique_lock<std::mutex> drawing(sensor_.drawing());
         const std::vector<uint8_t>& bytes = sensor_.draw(sequence, format, tone);
+        const auto drawn = [&] {
+            drawing_ = false;
+            finished_.notify_all();
+        };
         if (index == -2) {
             InFlight frame{now + latency_, bytes, stamp, static_cast<uint32_t>(sequence)};
             drawing.unlock();
             held.lock();
+            drawn();
             if (stream_ != stream) return;
             in_flight.push_back(std::move(frame));
             continue;
         }
         held.lock();
+        drawn();
         if (stream_ != stream) return;
         complete(static_cast<uint32_t>(index), bytes, stamp, static_cast<uint32_t>(sequence));
     }

@@ -123,6 +123,7 @@ private:
     bool streaming_ = false;
     uint64_t stream_ = 0;  // which stream the capture thread serves
     std::condition_variable wake_, finished_;
+    bool drawing_ = false;  // the capture thread draws a frame, unlocked
     // From capture to hand-over (ORVISTO_WEBCAM_LATENCY_MS; 0: at once).
     std::chrono::steady_clock::duration latency_;
 };
