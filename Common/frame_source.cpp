@@ -67,14 +67,15 @@ std::unique_ptr<FrameSource> wrap_if_open(const cv::VideoCapture& capture)
     return std::make_unique<VideoCaptureSource>(capture);
 }
 
-std::unique_ptr<FrameSource> open_device(const std::string& path)
+std::unique_ptr<FrameSource> open_device(const std::string& path, CameraReads reads)
 {
     if (path.empty()) return nullptr;
     cv::VideoCapture capture(path, cv::CAP_V4L2);
     // A single buffer, so that little queues up.
     if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
     std::unique_ptr<FrameSource> camera = wrap_if_open(capture);
-    return camera ? newest_frame(std::move(camera)) : nullptr;
+    if (!camera || reads == CameraReads::streaming) return camera;
+    return newest_frame(std::move(camera));
 }
 
 }  // namespace
@@ -108,15 +109,15 @@ std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source)
     return std::make_unique<NewestFrame>(std::move(source));
 }
 
-CameraOpener camera_index(int index)
+CameraOpener camera_index(int index, CameraReads reads)
 {
     // The cameras are counted at each open: they come and go.
-    return [index] { return open_device(camera_node(index)); };
+    return [index, reads] { return open_device(camera_node(index), reads); };
 }
 
-CameraOpener camera_device(const std::string& path)
+CameraOpener camera_device(const std::string& path, CameraReads reads)
 {
-    return [path] { return open_device(path); };
+    return [path, reads] { return open_device(path, reads); };
 }
 
 CameraOpener video_file(const std::string& source)

@@ -60,14 +60,26 @@ std::unique_ptr<FrameSource> newest_frame(std::unique_ptr<FrameSource> source);
 // Opens the camera; null when it cannot be opened.
 using CameraOpener = std::function<std::unique_ptr<FrameSource>()>;
 
+// How a camera's reads choose their frame.
+enum class CameraReads {
+    // The newest-frame policy: for a loop that pauses between its frames.
+    newest,
+    // Each frame as the single driver buffer hands it over: for a loop that
+    // never pauses, whose buffer holds at most the frame that came while it
+    // worked. A camera's latency then costs no rate: the newest-frame
+    // policy, which waits for a capture after the read began, would wait the
+    // whole latency at every read.
+    streaming,
+};
+
 // Camera number `index` as cameras.h numbers them (the second camera is 1),
 // through OpenCV's V4L2 backend whatever else is installed: it asks the
 // driver for a single buffer and stamps frames with their capture times.
 // The newest-frame policy on top.
-CameraOpener camera_index(int index);
+CameraOpener camera_index(int index, CameraReads reads = CameraReads::newest);
 // The camera at a V4L2 device path, /dev/videoN or a /dev/v4l/by-id link,
 // opened the same way.
-CameraOpener camera_device(const std::string& path);
+CameraOpener camera_device(const std::string& path, CameraReads reads = CameraReads::newest);
 // A video file or image sequence pattern, such as "frames/%04d.png"; never
 // a FIFO or a socket. Frame by frame, the next one decoded while the loop
 // works on the last: a recording has no queue to fall behind.

@@ -2,8 +2,10 @@
 // so that the two cannot drift apart.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -91,6 +93,39 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
     }
     result.next = i;
     return result;
+}
+
+// For a program that runs a command given after "--" (parsed with
+// stop_at_double_dash): the line as read, or refused when it has no "--" or
+// nothing after it.
+inline Parse with_command_after_double_dash(const Parse& read, int argc)
+{
+    if (read.outcome != Outcome::run) return read;
+    if (read.next >= argc) return wrong_line("a command goes after --");
+    if (read.next + 1 >= argc) return wrong_line("no command after --");
+    return read;
+}
+
+// A number option's value: the whole of `text` a number from low to high.
+inline bool number_in(const char* text, double low, double high, double& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(v >= low && v <= high)) return false;
+    value = v;
+    return true;
+}
+
+// The same for a whole number.
+inline bool whole_number_in(const char* text, long low, long high, long& value)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || v < low || v > high) return false;
+    value = v;
+    return true;
 }
 
 // How every program answers a line it is not to run, with `usage` its

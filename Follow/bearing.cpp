@@ -23,10 +23,19 @@ double offset_angle(double px, double degrees_per_pixel)
     return degrees(std::atan(px * std::tan(radians(degrees_per_pixel))));
 }
 
+double elevation_angle(double dx, double dy, double degrees_per_pixel)
+{
+    const double per_px = std::tan(radians(degrees_per_pixel));
+    return degrees(std::atan2(dy * per_px, std::hypot(dx * per_px, 1.0)));
+}
+
 Pose bearing(Pose at_capture, double dx, double dy, const Wiring& wiring)
 {
+    // The tilt turns about an axis that the pan carries: a point off to the
+    // side is centred by the angle of its ray above the pan's plane, less
+    // than the angle of its row alone.
     const double ax = offset_angle(dx, wiring.degrees_per_pixel);
-    const double ay = offset_angle(dy, wiring.degrees_per_pixel);
+    const double ay = elevation_angle(dx, dy, wiring.degrees_per_pixel);
     // A servo that moves the target by sign degrees per degree centres it
     // when it turns by -sign times the target's angle.
     const double along_x = (wiring.swapped ? wiring.tilt_sign : wiring.pan_sign) * ax;

@@ -38,6 +38,10 @@ Wiring default_wiring(int frame_width, double field_of_view = kDefaultFieldOfVie
 // The angle, in degrees, of a point `px` pixels off the centre of a pinhole
 // camera whose centre pixel spans degrees_per_pixel.
 double offset_angle(double px, double degrees_per_pixel);
+// The angle of the ray to a point `dx`, `dy` pixels off the centre above
+// the plane through the centre's row: what the tilt turns to centre it once
+// the pan has centred its column.
+double elevation_angle(double dx, double dy, double degrees_per_pixel);
 
 // The bearing of a target `dx`, `dy` pixels right of and below the centre of
 // a frame captured at pose `at_capture`.

@@ -151,7 +151,9 @@ int run_follow(const FollowOptions& o)
         say("no camera that captures video");
         return 1;
     }
-    std::unique_ptr<FrameSource> source = opener(*camera)();
+    // The loop never pauses: each frame as the camera hands it over, at the
+    // camera's own rate whatever its latency.
+    std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
     if (!source) {
         say("cannot open the camera " + camera_line(*camera));
         return 1;

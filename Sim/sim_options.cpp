@@ -1,30 +1,12 @@
 #include "Sim/sim_options.h"
 
-#include <cerrno>
+#include <cfloat>
 #include <climits>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
 // Deeper than any camera driver's queue is of no use.
 const long kMaxCameraQueue = 64;
-
-bool parse_count(const std::string& text, long max, long& count)
-{
-    char* end = nullptr;
-    errno = 0;
-    count = std::strtol(text.c_str(), &end, 10);
-    return !text.empty() && *end == '\0' && errno == 0 && count > 0 && count <= max;
-}
-
-bool parse_speed(const std::string& text, double& speed)
-{
-    char* end = nullptr;
-    errno = 0;
-    speed = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && errno == 0 && std::isfinite(speed) && speed > 0;
-}
 
 // The options so far, and the last one that needs --mcu.
 struct SimLine {
@@ -84,7 +66,7 @@ const option_table::Table<SimLine> kOptions = {
      "would: the run ends one frame later",
      [](SimLine& l, const char* v, std::string& message) {
          long count = 0;
-         if (!parse_count(v, LONG_MAX, count)) {
+         if (!option_table::whole_number_in(v, 1, LONG_MAX, count)) {
              message = "--frames needs a positive whole number up to " + std::to_string(LONG_MAX);
              return false;
          }
@@ -107,7 +89,7 @@ const option_table::Table<SimLine> kOptions = {
      "1 to 64 (default: 4)",
      [](SimLine& l, const char* v, std::string& message) {
          long count = 0;
-         if (!parse_count(v, kMaxCameraQueue, count)) {
+         if (!option_table::whole_number_in(v, 1, kMaxCameraQueue, count)) {
              message = "--camera-queue needs a whole number from 1 to "
                        + std::to_string(kMaxCameraQueue);
              return false;
@@ -119,7 +101,8 @@ const option_table::Table<SimLine> kOptions = {
      "how fast the simulated servos turn\n"
      "(default: 500, a micro servo's 0.12 s per 60 degrees)",
      [](SimLine& l, const char* v, std::string& message) {
-         if (parse_speed(v, l.options.mount.servo_speed)) return true;
+         double& speed = l.options.mount.servo_speed;
+         if (option_table::number_in(v, 0, DBL_MAX, speed) && speed > 0) return true;
          message = "--servo-speed needs a positive number of degrees a second";
          return false;
      }},
@@ -127,13 +110,7 @@ const option_table::Table<SimLine> kOptions = {
      "from a capture to its frame in the driver's queue, as a\n"
      "USB webcam hands it over, 0 to 10000 (default: 100)",
      [](SimLine& l, const char* v, std::string& message) {
-         char* end = nullptr;
-         errno = 0;
-         const double ms = std::strtod(v, &end);
-         if (*v && *end == '\0' && errno == 0 && ms >= 0 && ms <= 10'000) {
-             l.options.mount.camera_latency_ms = ms;
-             return true;
-         }
+         if (option_table::number_in(v, 0, 10'000, l.options.mount.camera_latency_ms)) return true;
          message = "--camera-latency needs milliseconds from 0 to 10000";
          return false;
      }},

@@ -54,11 +54,11 @@ CameraOpener quietly(CameraOpener open)
 
 }  // namespace
 
-CameraOpener opener(const Source& source)
+CameraOpener opener(const Source& source, CameraReads reads)
 {
     switch (source.kind) {
     case Source::Kind::camera:
-        return quietly(source.path.empty() ? camera_index(source.index) : camera_device(source.path));
+        return quietly(source.path.empty() ? camera_index(source.index, reads) : camera_device(source.path, reads));
     case Source::Kind::file: return quietly(video_file(source.path));
     case Source::Kind::sim: break;
     }

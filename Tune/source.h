@@ -23,4 +23,4 @@ std::string describe(const Source& source);
 Source source_named(const std::string& text);
 
 // Opens the source afresh on every call (a recording starts over).
-CameraOpener opener(const Source& source);
+CameraOpener opener(const Source& source, CameraReads reads = CameraReads::newest);

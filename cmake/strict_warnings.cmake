@@ -14,8 +14,7 @@ set(ORVISTO_STRICT_WARNINGS
 # Sources that are not clean yet keep the common set for the warnings named
 # here; fix each and take it off the list. One that moves loses its
 # exception and fails the build, which says where it went.
-set(ORVISTO_NOT_YET_STRICT
-  "Sim/rig/camera_queue.cpp=-Wno-conversion") # a frame count into seconds
+set(ORVISTO_NOT_YET_STRICT)
 
 function(orvisto_strict_warnings target)
   target_compile_options(${target} PRIVATE ${ORVISTO_STRICT_WARNINGS})

@@ -1,16 +1,12 @@
 #include "Board/sim/mcu_settings.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <filesystem>
-
 #include "Board/servos.h"
+#include "Common/option_table.h"
+#include "Common/program_paths.h"
 
 std::string firmware_beside_program()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "board" / "orvisto-board.elf").string();
+    return folder_of_this_program() + "/board/orvisto-board.elf";
 }
 
 double angle_for_pulse(double pulse_us)
@@ -20,10 +16,8 @@ double angle_for_pulse(double pulse_us)
 
 bool parse_boot_wait_ms(const std::string& text, double& ms)
 {
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || errno != 0 || value < 0 || value > kMaxBootWaitMs) return false;
+    long value = 0;
+    if (!option_table::whole_number_in(text.c_str(), 0, kMaxBootWaitMs, value)) return false;
     ms = static_cast<double>(value);
     return true;
 }

@@ -7,12 +7,13 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
+
+#include "Common/program_paths.h"
 
 extern char** environ;
 
@@ -51,9 +52,7 @@ std::vector<std::string> udev_words(const std::string& command)
 
 std::string rule_beside_program()
 {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    return (program.parent_path() / "board" / "99-orvisto-board.rules").string();
+    return folder_of_this_program() + "/board/99-orvisto-board.rules";
 }
 
 std::string plug_in_command(const std::string& rule_path)

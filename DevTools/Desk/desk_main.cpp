@@ -8,7 +8,6 @@
 // webcam emulation (orvisto-webcam, beside this program) with the desk's
 // own small preload for the port's names.
 #include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
@@ -16,7 +15,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +23,7 @@
 #include <vector>
 
 #include "Common/option_table.h"
+#include "Common/program_paths.h"
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
@@ -40,22 +39,12 @@ struct Line {
     double duration_s = 0;  // 0: until the command ends
 };
 
-bool number(const char* text, double& out, double low, double high)
-{
-    char* end = nullptr;
-    errno = 0;
-    const double v = std::strtod(text, &end);
-    if (errno || end == text || *end || !std::isfinite(v) || v < low || v > high) return false;
-    out = v;
-    return true;
-}
-
 // A setter for a number option, with the message for a wrong value.
 template <class Field>
 auto numeric(Field field, double low, double high, const char* message)
 {
     return [=](Line& l, const char* v, std::string& m) {
-        if (number(v, field(l), low, high)) return true;
+        if (option_table::number_in(v, low, high, field(l))) return true;
         m = message;
         return false;
     };
@@ -97,13 +86,14 @@ const option_table::Table<Line> kOptions = {
      "still, path, fast (as in orvisto-sim); step (a third of the\n"
      "frame to the right at 3 s), ramp (20 deg/s right for 2 s\n"
      "from 3 s), sine (5 deg of pan at 0.5 Hz) or occlude (a third\n"
-     "off centre, hidden from 3 s to 4 s); default still",
+     "off centre, hidden from 3 s to 4 s), blink (as occlude,\n"
+     "hidden for one frame at 3 s); default still",
      [](Line& l, const char* v, std::string& m) {
          if (desk::parse_motion(v, l.scene.motion)) return true;
-         m = "--target is still, path, fast, step, ramp, sine or occlude";
+         m = "--target is still, path, fast, step, ramp, sine, occlude or blink";
          return false;
      }},
-    {"--at", "S", "when step, ramp and occlude begin (default 3.0)",
+    {"--at", "S", "when step, ramp, occlude and blink begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"
@@ -132,28 +122,8 @@ std::string usage(const char* program)
 // The line as read, and then refused when it names no command to run.
 option_table::Parse parse(int argc, char** argv, Line& line)
 {
-    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
-    if (read.outcome != option_table::Outcome::run) return read;
-    if (read.next >= argc) return option_table::wrong_line("a command goes after --");
-    if (read.next + 1 >= argc) return option_table::wrong_line("no command after --");
-    return read;
-}
-
-std::string folder_of_this_program()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-std::string absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+    return option_table::with_command_after_double_dash(
+        option_table::parse(kOptions, argc, argv, line, 1, true), argc);
 }
 
 bool start_trace(const std::string& path)
@@ -219,7 +189,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "orvisto-desk: %s is missing\n", needed.c_str());
             return 2;
         }
-    line.scene.trace = absolute(line.scene.trace);
+    line.scene.trace = absolute_path(line.scene.trace);
     if (!line.scene.trace.empty() && !start_trace(line.scene.trace)) {
         std::fprintf(stderr, "orvisto-desk: cannot write the trace %s\n", line.scene.trace.c_str());
         return 2;

@@ -6,7 +6,7 @@ namespace desk {
 
 namespace {
 
-const char* kMotionNames[] = {"still", "path", "fast", "step", "ramp", "sine", "occlude"};
+const char* kMotionNames[] = {"still", "path", "fast", "step", "ramp", "sine", "occlude", "blink"};
 
 }  // namespace
 

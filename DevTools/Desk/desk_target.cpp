@@ -20,6 +20,8 @@ double degrees(double r) { return r * 180 / kPi; }
 constexpr double kRampDegPerS = 20, kRampS = 2;
 constexpr double kSineDeg = 5, kSineHz = 0.5;
 constexpr double kHiddenS = 1;
+// One frame period of the mount's 30 fps camera: a single capture misses it.
+constexpr double kBlinkS = 1 / 30.0;
 
 ::Target::Motion rig_motion(Motion m)
 {
@@ -37,7 +39,7 @@ bool parse_motion(const std::string& word, Motion& motion)
         Motion motion;
     } kNames[] = {{"still", Motion::still}, {"path", Motion::path}, {"fast", Motion::fast},
                   {"step", Motion::step},   {"ramp", Motion::ramp}, {"sine", Motion::sine},
-                  {"occlude", Motion::occlude}};
+                  {"occlude", Motion::occlude}, {"blink", Motion::blink}};
     for (const auto& n : kNames)
         if (word == n.name) {
             motion = n.motion;
@@ -65,12 +67,19 @@ Bearing DeskTarget::bearing(double t) const
     case Motion::sine:
         return {START_PAN + kSineDeg * std::sin(2 * kPi * kSineHz * t), START_TILT};
     case Motion::occlude:
+    case Motion::blink:
         return {START_PAN - third_of_frame_deg(), START_TILT};
     }
     return {START_PAN, START_TILT};
 }
 
-bool DeskTarget::hidden(double t) const { return motion_ == Motion::occlude && t >= at_s_ && t < at_s_ + kHiddenS; }
+bool DeskTarget::hidden(double t) const
+{
+    const double span = motion_ == Motion::occlude ? kHiddenS
+                        : motion_ == Motion::blink ? kBlinkS
+                                                   : 0;
+    return t >= at_s_ && t < at_s_ + span;
+}
 
 // The scene is a plane at the focal length, its middle straight ahead at
 // the start pose (see PanTiltCamera): a point's direction (x, y, f).

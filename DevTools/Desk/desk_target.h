@@ -10,7 +10,7 @@
 
 namespace desk {
 
-enum class Motion { still, path, fast, step, ramp, sine, occlude };
+enum class Motion { still, path, fast, step, ramp, sine, occlude, blink };
 bool parse_motion(const std::string& word, Motion& motion);
 
 struct Bearing {
@@ -19,12 +19,12 @@ struct Bearing {
 
 class DeskTarget {
 public:
-    // at_s: when step, ramp and occlude begin (3.0 s by default).
+    // at_s: when step, ramp, occlude and blink begin (3.0 s by default).
     DeskTarget(Motion motion, double at_s);
 
     // Where the target is t seconds after the command's start.
     Bearing bearing(double t) const;
-    // Hidden behind something (occlude's second).
+    // Hidden behind something (occlude's second, blink's one frame).
     bool hidden(double t) const;
 
 private:

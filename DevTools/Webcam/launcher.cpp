@@ -7,7 +7,6 @@
 // for them. The launcher checks its arguments, sets the environment the
 // library reads and becomes the command, so that signals and the exit
 // status are the command's own.
-#include <limits.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "Common/option_table.h"
+#include "Common/program_paths.h"
 #include "DevTools/Webcam/layout.h"
 #include "DevTools/Webcam/picture.h"
 #include "DevTools/Webcam/shared_state.h"
@@ -89,26 +89,7 @@ option_table::Parse parse(int argc, char** argv, Line& line)
     if (!webcam::layout_named(line.layout))
         return option_table::wrong_line("--layout is desktop, laptop or legacy, not "
                                         + line.layout);
-    if (read.next >= argc) return option_table::wrong_line("a command goes after --");
-    if (read.next + 1 >= argc) return option_table::wrong_line("no command after --");
-    return read;
-}
-
-std::string folder_of_this_program()
-{
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return ".";
-    path[n] = '\0';
-    std::string s(path);
-    return s.substr(0, s.rfind('/'));
-}
-
-std::string absolute(const std::string& path)
-{
-    if (path.empty() || path[0] == '/') return path;
-    char cwd[PATH_MAX];
-    return getcwd(cwd, sizeof cwd) ? std::string(cwd) + "/" + path : path;
+    return option_table::with_command_after_double_dash(read, argc);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -156,7 +137,7 @@ int main(int argc, char** argv)
     char** command = argv + i + 1;
 
     // The command may change its working directory: every path is made whole.
-    picture = absolute(picture);
+    picture = absolute_path(picture);
     // A FIFO or a device would block the library's read for ever: only a
     // regular file, or an image sequence's pattern, is read.
     struct stat st {};
@@ -169,7 +150,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot read the picture %s\n", program, picture.c_str());
         return 2;
     }
-    log = absolute(log);
+    log = absolute_path(log);
     // The lines are appended: an earlier run's stay.
     if (!log.empty() && !std::ofstream(log, std::ios::app)) {
         std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());

@@ -10,7 +10,7 @@ CameraQueue::CameraQueue(int buffers, SimClock::time_point start, SimClock::dura
 SimClock::time_point CameraQueue::next_capture() const
 {
     // From the capture's number, so the rate does not drift with rounding.
-    return start_ + seconds(next_ / kFps);
+    return start_ + seconds(static_cast<double>(next_) / kFps);
 }
 
 SimClock::time_point CameraQueue::next_arrival() const

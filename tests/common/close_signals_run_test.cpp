@@ -157,16 +157,22 @@ std::vector<std::pair<int, int>> pairs_in(const std::string& bytes)
     return pairs;
 }
 
+// A tracking run on a still picture of 500 frames, its pairs sent to `board`;
+// its window as SimRun::start gives it, 0 when none came.
+unsigned long start_tracking_onto(SimRun& run, const support::PtyBoard& board)
+{
+    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
+    return run.start(
+        {"--track", "--board", board.path(), "--camera", write_sequence(run.dir, picture, 500)});
+}
+
 // A signal inside the write to a board that holds its output: the write
 // carries on once the board takes bytes again, and no message is lost.
 TEST(CloseSignals, ASignalDuringABlockedWriteToTheBoardLosesNoMessage)
 {
     SimRun run;
     support::PtyBoard board;
-    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
-    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
-                         write_sequence(run.dir, picture, 500)}),
-              0u);
+    ASSERT_NE(start_tracking_onto(run, board), 0u);
     std::string got = board.read_lines(4);
     board.hold_output();
     ASSERT_TRUE(support::eventually([&] { return run.sim->in_syscall(SYS_write); }, 10));
@@ -237,10 +243,7 @@ TEST_P(InsistingSignal, SecondSignalWellAfterTheFirstEndsAStuckRunAtOnce)
     const Insisting who = GetParam();
     SimRun run;
     support::PtyBoard board;
-    const cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(90, 60, 30));
-    ASSERT_NE(run.start({"--track", "--board", board.path(), "--camera",
-                         write_sequence(run.dir, picture, 500)}),
-              0u);
+    ASSERT_NE(start_tracking_onto(run, board), 0u);
     // Two pairs came: the loop runs, sending one pair per iteration.
     ASSERT_GE(board.read_lines(4).size(), 4u);
     // The board stops taking bytes: the loop's next message blocks it.

@@ -62,6 +62,14 @@ TEST(DeskTarget, MotionsBeginAtTheirTime)
     EXPECT_TRUE(occlude.hidden(5.99));
     EXPECT_FALSE(occlude.hidden(6));
     for (double t : {0.0, 5.5, 9.0}) EXPECT_EQ(occlude.bearing(t).tilt, START_TILT);
+    // blink: where occlude stands, hidden for one frame of the 30 fps camera.
+    const desk::DeskTarget blink(desk::Motion::blink, 5);
+    EXPECT_FALSE(blink.hidden(4.99));
+    EXPECT_TRUE(blink.hidden(5));
+    EXPECT_TRUE(blink.hidden(5.03));
+    EXPECT_FALSE(blink.hidden(5 + 1 / 30.0));
+    EXPECT_EQ(blink.bearing(5).pan, occlude.bearing(5).pan);
+    EXPECT_FALSE(desk::DeskTarget(desk::Motion::step, 5).hidden(5));
 }
 
 // A bearing is where the rightly wired camera, pointed there, sees the

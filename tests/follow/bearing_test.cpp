@@ -55,4 +55,16 @@ TEST(Bearing, AlongYTheTiltTurns)
     EXPECT_NEAR(b.tilt, 100 + offset_angle(100, w.degrees_per_pixel), 1e-9);
 }
 
+// Off to the side as well, the row's ray rises less steeply: the tilt, on
+// the pan, turns by its angle above the pan's plane.
+TEST(Bearing, OffToTheSideTheTiltTurnsByTheRaysElevation)
+{
+    const Wiring w = default_wiring(640);
+    const double f = 320 / std::tan(30 * M_PI / 180);
+    const Pose b = bearing({100, 100}, 160, 120, w);
+    EXPECT_NEAR(b.pan, 100 - std::atan(160 / f) * 180 / M_PI, 1e-9);
+    EXPECT_NEAR(b.tilt, 100 + std::atan2(120, std::hypot(160, f)) * 180 / M_PI, 1e-9);
+    EXPECT_LT(b.tilt, 100 + offset_angle(120, w.degrees_per_pixel) - 0.3);
+}
+
 }  // namespace

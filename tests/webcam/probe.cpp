@@ -91,19 +91,39 @@ bool wait_and_dequeue(int fd, v4l2_buffer& b)
 
 double ms_of(const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; }
 
+// A stream as a program starts one: `count` buffers of `type` requested,
+// every one queued (and mapped, with `mapped`), then STREAMON.
+struct Stream {
+    v4l2_requestbuffers request;
+    const char* reqbufs;  // the errno names of the two calls
+    const char* streamon;
+    std::vector<const uint8_t*> memory;  // with `mapped`: each buffer's bytes
+};
+
+Stream start_stream(int fd, uint32_t count, bool mapped = false,
+                    int type = V4L2_BUF_TYPE_VIDEO_CAPTURE)
+{
+    Stream s{request_of(count), nullptr, nullptr, {}};
+    s.request.type = static_cast<uint32_t>(type);
+    s.reqbufs = call(fd, VIDIOC_REQBUFS, s.request);
+    for (uint32_t i = 0; i < s.request.count; ++i) {
+        v4l2_buffer b = buffer_of(i);
+        b.type = static_cast<uint32_t>(type);
+        if (mapped) {
+            call(fd, VIDIOC_QUERYBUF, b);
+            s.memory.push_back(static_cast<const uint8_t*>(
+                mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
+        }
+        call(fd, VIDIOC_QBUF, b);
+    }
+    s.streamon = call(fd, VIDIOC_STREAMON, type);
+    return s;
+}
+
 // The mean luma of the next frames, one number a frame, through mmap.
 std::vector<double> frame_means(int fd, int frames)
 {
-    v4l2_requestbuffers r = request_of(2);
-    call(fd, VIDIOC_REQBUFS, r);
-    std::vector<const uint8_t*> memory;
-    for (uint32_t i = 0; i < r.count; ++i) {
-        v4l2_buffer b = buffer_of(i);
-        call(fd, VIDIOC_QUERYBUF, b);
-        memory.push_back(static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
-        call(fd, VIDIOC_QBUF, b);
-    }
-    call(fd, VIDIOC_STREAMON, stream_type);
+    const std::vector<const uint8_t*> memory = start_stream(fd, 2, true).memory;
     std::vector<double> means;
     for (int n = 0; n < frames; ++n) {
         v4l2_buffer b = buffer_of(0);
@@ -117,6 +137,16 @@ std::vector<double> frame_means(int fd, int frames)
     v4l2_requestbuffers none = request_of(0);
     call(fd, VIDIOC_REQBUFS, none);
     return means;
+}
+
+// The node's current format set again, as a program that takes it does:
+// S_FMT's errno name.
+const char* set_current_format(int fd)
+{
+    v4l2_format f{};
+    f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    call(fd, VIDIOC_G_FMT, f);
+    return call(fd, VIDIOC_S_FMT, f);
 }
 
 bool set_control(int fd, uint32_t id, int value)
@@ -194,11 +224,7 @@ const std::map<std::string, Probe> kProbes = {
     {"drops",
      [](int fd, char**) {
          // One buffer, left unqueued for a while: the frames meanwhile are dropped.
-         v4l2_requestbuffers r = request_of(1);
-         call(fd, VIDIOC_REQBUFS, r);
-         v4l2_buffer b = buffer_of(0);
-         call(fd, VIDIOC_QBUF, b);
-         call(fd, VIDIOC_STREAMON, stream_type);
+         start_stream(fd, 1);
          v4l2_buffer first = buffer_of(0), second = buffer_of(0);
          if (!wait_and_dequeue(fd, first)) return 1;
          std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -214,18 +240,12 @@ const std::map<std::string, Probe> kProbes = {
      }},
     {"streamoff",
      [](int fd, char**) {
-         v4l2_requestbuffers r = request_of(3);
-         call(fd, VIDIOC_REQBUFS, r);
-         for (uint32_t i = 0; i < r.count; ++i) {
-             v4l2_buffer b = buffer_of(i);
-             call(fd, VIDIOC_QBUF, b);
-         }
-         call(fd, VIDIOC_STREAMON, stream_type);
+         const uint32_t count = start_stream(fd, 3).request.count;
          v4l2_buffer got = buffer_of(0);
          if (!wait_and_dequeue(fd, got)) return 1;
          print("streamoff", call(fd, VIDIOC_STREAMOFF, stream_type));
          unsigned long held_by_driver = 0;
-         for (uint32_t i = 0; i < r.count; ++i) {
+         for (uint32_t i = 0; i < count; ++i) {
              v4l2_buffer b = buffer_of(i);
              call(fd, VIDIOC_QUERYBUF, b);
              if (b.flags & (V4L2_BUF_FLAG_QUEUED | V4L2_BUF_FLAG_DONE)) ++held_by_driver;
@@ -309,13 +329,9 @@ const std::map<std::string, Probe> kProbes = {
     {"hold",
      [](int fd, char**) -> int {
          // Streams until killed: another program using the camera.
-         v4l2_requestbuffers r = request_of(2);
-         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
-         for (uint32_t i = 0; i < r.count; ++i) {
-             v4l2_buffer b = buffer_of(i);
-             call(fd, VIDIOC_QBUF, b);
-         }
-         print("streaming", call(fd, VIDIOC_STREAMON, stream_type));
+         const Stream s = start_stream(fd, 2);
+         print("reqbufs", s.reqbufs);
+         print("streaming", s.streamon);
          std::fflush(stdout);
          for (;;) {
              v4l2_buffer b = buffer_of(0);
@@ -325,10 +341,7 @@ const std::map<std::string, Probe> kProbes = {
     {"take",
      [](int fd, char**) {
          // What a second program gets while another holds the camera.
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(fd, VIDIOC_G_FMT, f);
-         print("s_fmt", call(fd, VIDIOC_S_FMT, f));
+         print("s_fmt", set_current_format(fd));
          v4l2_requestbuffers r = request_of(2);
          print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
          print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
@@ -377,10 +390,7 @@ const std::map<std::string, Probe> kProbes = {
          const int other = open(args[0], O_RDWR | O_NONBLOCK);
          call(other, VIDIOC_G_PRIORITY, p);
          print("seen_by_other", static_cast<unsigned long>(p));
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(other, VIDIOC_G_FMT, f);
-         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         print("other_s_fmt", set_current_format(other));
          close(other);
          return 0;
      }},
@@ -393,10 +403,7 @@ const std::map<std::string, Probe> kProbes = {
          print("reqbufs_0", call(fd, VIDIOC_REQBUFS, none));
          print("streamon_after", call(fd, VIDIOC_STREAMON, stream_type));
          const int other = open(args[0], O_RDWR | O_NONBLOCK);
-         v4l2_format f{};
-         f.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-         call(other, VIDIOC_G_FMT, f);
-         print("other_s_fmt", call(other, VIDIOC_S_FMT, f));
+         print("other_s_fmt", set_current_format(other));
          v4l2_requestbuffers again = request_of(2);
          print("other_reqbufs", call(other, VIDIOC_REQBUFS, again));
          close(other);
@@ -448,13 +455,7 @@ const std::map<std::string, Probe> kProbes = {
     {"fill-order",
      [](int fd, char**) {
          // Buffers queued 0, 1, 2 come back filled in that order, in consecutive captures.
-         v4l2_requestbuffers r = request_of(3);
-         call(fd, VIDIOC_REQBUFS, r);
-         for (uint32_t i = 0; i < r.count; ++i) {
-             v4l2_buffer b = buffer_of(i);
-             call(fd, VIDIOC_QBUF, b);
-         }
-         call(fd, VIDIOC_STREAMON, stream_type);
+         start_stream(fd, 3);
          std::string order;
          unsigned long consecutive = 0;
          uint32_t last = 0;
@@ -518,19 +519,10 @@ const std::map<std::string, Probe> kProbes = {
     {"metadata",
      [](int fd, char**) {
          // Two buffers of the metadata node: one struct uvc_meta_buf each.
-         v4l2_requestbuffers r = request_of(2);
-         r.type = V4L2_BUF_TYPE_META_CAPTURE;
-         print("reqbufs", call(fd, VIDIOC_REQBUFS, r));
-         std::vector<const uint8_t*> memory;
-         for (uint32_t i = 0; i < r.count; ++i) {
-             v4l2_buffer b = buffer_of(i);
-             b.type = V4L2_BUF_TYPE_META_CAPTURE;
-             call(fd, VIDIOC_QUERYBUF, b);
-             memory.push_back(static_cast<const uint8_t*>(mmap(nullptr, b.length, PROT_READ, MAP_SHARED, fd, b.m.offset)));
-             call(fd, VIDIOC_QBUF, b);
-         }
-         int type = V4L2_BUF_TYPE_META_CAPTURE;
-         print("streamon", call(fd, VIDIOC_STREAMON, type));
+         const Stream s = start_stream(fd, 2, true, V4L2_BUF_TYPE_META_CAPTURE);
+         print("reqbufs", s.reqbufs);
+         print("streamon", s.streamon);
+         const std::vector<const uint8_t*>& memory = s.memory;
          std::string flags, sizes;
          bool stamped = true;
          for (int n = 0; n < 2; ++n) {
@@ -547,8 +539,10 @@ const std::map<std::string, Probe> kProbes = {
              char hex[8];
              std::snprintf(hex, sizeof hex, "%s%02x", n ? " " : "", m[11] & 0xfe);
              flags += hex;
-             if (n == 0) print("fid_first", m[11] & 1);
-             else print("fid_second", m[11] & 1);
+             if (n == 0)
+                 print("fid_first", m[11] & 1);
+             else
+                 print("fid_second", m[11] & 1);
              call(fd, VIDIOC_QBUF, b);
          }
          // bytesused / the header's bLength; bmHeaderInfo without the frame id.

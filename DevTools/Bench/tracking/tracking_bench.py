@@ -36,6 +36,8 @@ STILL_WINDOW_S = 30.0
 # Seconds each motion runs.
 DURATION_S = {"step": AT_S + 35, "ramp": AT_S + 2 + 10, "sine": AT_S + 12, "still": 45 + STILL_WINDOW_S,
               "occlude": AT_S + 1 + 30}
+# In a controller's command, the desk's servo speed of the run.
+SERVO_SPEED = "{servo_speed}"
 # The Tracking button's middle, beside the 640-pixel camera view.
 TRACKING_BUTTON = (700, 55)
 
@@ -65,10 +67,11 @@ def controllers(build):
         "pixel": ([laws, "pixel"], False),
         "permille": ([laws, "permille"], False),
     }
-    # The follower's row, once the build has it.
+    # The follower's row, once the build has it: headless, told the desk's
+    # servo speed as its user would tell it their servos'.
     follower = os.path.join(build, "orvisto-follow")
     if os.access(follower, os.X_OK):
-        table["follower"] = ([follower], True)
+        table["follower"] = ([follower, "--no-window", "--servo-speed", SERVO_SPEED], False)
     return table
 
 
@@ -94,11 +97,14 @@ def run_one(build, out_dir, controller, command, clicked, motion, latency, speed
     env = dict(os.environ)
     display = Display() if clicked else None
     run_dir = tempfile.mkdtemp(prefix="orvisto-bench-")
+    # No calibration from the user's own configuration: the desk's wiring.
+    env["XDG_CONFIG_HOME"] = run_dir
     try:
         if display:
             env["DISPLAY"] = display.name
             env.pop("WAYLAND_DISPLAY", None)
             shutil.copytree(os.path.join(build, "Stock SFML"), os.path.join(run_dir, "Stock SFML"))
+        command = [str(speed) if word == SERVO_SPEED else word for word in command]
         process = subprocess.Popen(desk + command, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         if display and not click_tracking(display, env, time.monotonic() + AT_S - 1):

@@ -1,0 +1,242 @@
+// orvisto-follow on orvisto-desk: the real follower closes its loop through
+// the desk's late camera, the board's firmware and the slewing servos. Each
+// case reads what happened from the desk's trace, a row per capture.
+#include <cmath>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Board/servos.h"
+#include "tests/desk/desk_trace.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+
+namespace {
+
+using desk_test::read_trace;
+using desk_test::Row;
+using support::build_path;
+
+constexpr double kNearPx = 10;
+
+double error_px(const Row& r) { return r.seen ? std::hypot(*r.err_x, *r.err_y) : INFINITY; }
+
+// The follower headless on the desk for `seconds`, with the run folder as
+// its configuration's home: the desk's status, which is the follower's.
+support::ProcessResult follow_on_desk(const support::RunDir& dir, std::vector<std::string> desk,
+                                      const std::vector<std::string>& follower, double seconds)
+{
+    std::vector<std::string> argv{build_path("orvisto-desk")};
+    argv.insert(argv.end(), desk.begin(), desk.end());
+    argv.insert(argv.end(), {"--duration", std::to_string(seconds), "--",
+                             build_path("orvisto-follow"), "--no-window"});
+    argv.insert(argv.end(), follower.begin(), follower.end());
+    return support::run(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}}, seconds + 60);
+}
+
+std::vector<Row> rows_between(const std::vector<Row>& rows, double from, double to)
+{
+    std::vector<Row> out;
+    for (const Row& r : rows)
+        if (r.t >= from && r.t <= to) out.push_back(r);
+    return out;
+}
+
+// From `from` to the end: centred within 10 px, and not one message more
+// nor a degree's move, as the target stands still.
+void expect_centred_and_silent(const std::vector<Row>& rows, double from)
+{
+    const std::vector<Row> rest = rows_between(rows, from, INFINITY);
+    ASSERT_GT(rest.size(), 30u);
+    for (const Row& r : rest) {
+        EXPECT_LE(error_px(r), kNearPx) << "at " << r.t;
+        EXPECT_EQ(r.messages, rest.front().messages) << "at " << r.t;
+        EXPECT_EQ(r.pan, rest.front().pan) << "at " << r.t;
+        EXPECT_EQ(r.tilt, rest.front().tilt) << "at " << r.t;
+    }
+}
+
+struct Mount {
+    const char* name;
+    const char* desk_option;  // the wrong wiring; null: the desk's own
+};
+void PrintTo(const Mount& m, std::ostream* os) { *os << m.name; }
+
+class FollowerCentresTheStep : public testing::TestWithParam<Mount> {
+protected:
+    support::RunDir dir;
+};
+
+// On a mount wired the wrong way, a calibration first: it writes its file,
+// with which the follower then centres the step as on the desk's own wiring.
+// A second and a half after the jump the target is centred and nothing more
+// is sent while it stands still.
+TEST_P(FollowerCentresTheStep, AndThenSendsNothing)
+{
+    const std::string calibration = dir.file("follow.conf"), trace = dir.file("trace.csv");
+    std::vector<std::string> wiring;
+    if (GetParam().desk_option) wiring.push_back(GetParam().desk_option);
+    std::vector<std::string> follower;
+    if (GetParam().desk_option) {
+        std::vector<std::string> desk = wiring;
+        desk.insert(desk.end(), {"--target", "step", "--at", "1000"});
+        const support::ProcessResult cal =
+            follow_on_desk(dir, desk, {"--calibrate", "--calibration", calibration}, 40);
+        ASSERT_EQ(cal.status, 0) << cal.out << cal.err;
+        ASSERT_TRUE(std::ifstream(calibration).good()) << cal.out;
+        follower = {"--calibration", calibration};
+    }
+    std::vector<std::string> desk = wiring;
+    desk.insert(desk.end(), {"--target", "step", "--at", "3", "--trace", trace});
+    const support::ProcessResult r = follow_on_desk(dir, desk, follower, 7);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_FALSE(rows.empty());
+    const std::vector<Row> before = rows_between(rows, 2, 3);
+    ASSERT_FALSE(before.empty());
+    EXPECT_LE(error_px(before.back()), kNearPx);  // centred before the jump too
+    expect_centred_and_silent(rows, 4.5);
+    EXPECT_LT(rows.back().pan, START_PAN - 15) << "not turned toward the jump";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
+                         testing::Values(Mount{"desk_wiring", nullptr},
+                                         Mount{"inverted_pan", "--invert-pan"},
+                                         Mount{"inverted_tilt", "--invert-tilt"},
+                                         Mount{"swapped", "--swap-servos"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The target, centred, is hidden from one capture at 3 s. However soon the
+// lost policy applies, one frame without it is no loss: nothing is sent and
+// nothing moves.
+TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
+{
+    support::RunDir dir;
+    const std::string trace = dir.file("trace.csv");
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--target", "blink", "--at", "3", "--trace", trace},
+                       {"--lost", "home", "--hold", "0.05"}, 5);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    const std::vector<Row> around = rows_between(rows, 2.5, 4.5);
+    ASSERT_GT(around.size(), 30u);
+    int hidden = 0;
+    for (const Row& row : around) {
+        hidden += !row.seen;
+        EXPECT_EQ(row.messages, around.front().messages) << "at " << row.t;
+        EXPECT_EQ(row.pan, around.front().pan) << "at " << row.t;
+        EXPECT_EQ(row.tilt, around.front().tilt) << "at " << row.t;
+    }
+    // One capture (two, should one come late into the hidden thirtieth).
+    EXPECT_GE(hidden, 1);
+    EXPECT_LE(hidden, 2);
+    EXPECT_LE(error_px(around.front()), kNearPx);
+}
+
+// The target, centred, hides from 3 s to 4 s; the policy applies 0.3 s in.
+// home: the servos go to the rest pose while it is hidden. sweep: they
+// search while it is hidden; once it is seen again the search stops, and
+// the follower centres it and falls silent.
+TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
+{
+    support::RunDir dir;
+    const std::string trace = dir.file("trace.csv");
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
+                       {"--lost", "home", "--hold", "0.3"}, 4);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> hidden = rows_between(read_trace(trace), 3.0, 3.99);
+    ASSERT_GT(hidden.size(), 20u);
+    EXPECT_FALSE(hidden.front().seen);
+    EXPECT_GT(std::abs(hidden.front().pan - REST_PAN),
+              10);  // centred on the target, away from rest
+    for (const Row& row : rows_between(hidden, 3.0, 3.25))
+        EXPECT_EQ(row.pan, hidden.front().pan) << "at " << row.t;
+    // As near as the firmware's pulses encode a degree.
+    EXPECT_NEAR(hidden.back().pan, REST_PAN, 0.1);
+    EXPECT_NEAR(hidden.back().tilt, REST_TILT, 0.1);
+}
+
+TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
+{
+    support::RunDir dir;
+    const std::string trace = dir.file("trace.csv");
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
+                       {"--lost", "sweep", "--hold", "0.3"}, 8);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    const std::vector<Row> hidden = rows_between(rows, 3.0, 3.99);
+    ASSERT_FALSE(hidden.empty());
+    // At the sweep's 20 degrees a second, some 13 degrees in the 0.7 s.
+    EXPECT_GT(std::abs(hidden.back().pan - hidden.front().pan), 8);
+    // Seen again, wherever the search had got to, then centred and still.
+    const std::vector<Row> last = rows_between(rows, rows.back().t - 3, INFINITY);
+    ASSERT_FALSE(last.empty());
+    expect_centred_and_silent(rows, last.front().t);
+}
+
+// The board's answer to "?" comes before the first message. With the udev
+// rule the board is up when the follower opens it and answers; without it
+// the open resets the board, whose bootloader takes the "?" and would take
+// any message: the follower hears nothing, waits its 2.5 s, and only then
+// sends. Either way the board takes every message the follower sent.
+struct Opening {
+    const char* name;
+    bool udev_rule;
+    const char* says;
+};
+void PrintTo(const Opening& o, std::ostream* os) { *os << o.name; }
+
+class FollowerFirstMessage : public testing::TestWithParam<Opening> {};
+
+// The follower's own trace: how many messages it sent.
+long messages_sent(const std::string& path)
+{
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    long sent = 0;
+    while (std::getline(in, line)) {
+        // capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt
+        const std::size_t cut = line.rfind(',');
+        if (cut != std::string::npos && cut + 1 < line.size()) ++sent;
+    }
+    return sent;
+}
+
+TEST_P(FollowerFirstMessage, WaitsForTheBoardsAnswerOrTheWholeWait)
+{
+    support::RunDir dir;
+    const std::string trace = dir.file("trace.csv"), own = dir.file("follow.csv");
+    std::vector<std::string> desk{"--target", "still", "--trace", trace};
+    if (!GetParam().udev_rule) desk.push_back("--without-udev-rule");
+    const support::ProcessResult r = follow_on_desk(dir, desk, {"--trace", own}, 5);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_FALSE(rows.empty());
+    double first = INFINITY;
+    for (const Row& row : rows)
+        if (row.messages > 0) {
+            first = row.t;
+            break;
+        }
+    // The still target stands off centre: there is something to send.
+    ASSERT_LT(first, INFINITY);
+    if (!GetParam().udev_rule) {
+        EXPECT_GE(first, 2.5);
+    }
+    EXPECT_EQ(rows.back().messages, messages_sent(own));
+    EXPECT_LE(error_px(rows.back()), kNearPx);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, FollowerFirstMessage,
+                         testing::Values(Opening{"with_udev_rule", true,
+                                                 "answers \"orvisto-board "},
+                                         Opening{"without_udev_rule", false, "no answer from"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
