@@ -6,12 +6,12 @@
 const char board_answer[] = BOARD_ANSWER;
 
 enum {
-    LINE_EMPTY,   /* nothing yet */
-    LINE_SIGN,    /* a sign, no digit yet */
-    LINE_DIGITS,  /* a whole number so far */
-    LINE_QUERY,   /* a '?' */
-    LINE_ANSWER,  /* the start of board_answer so far */
-    LINE_BAD      /* malformed, whatever follows */
+    LINE_EMPTY,  /* nothing yet */
+    LINE_SIGN,   /* a sign, no digit yet */
+    LINE_DIGITS, /* a whole number so far */
+    LINE_QUERY,  /* a '?' */
+    LINE_ANSWER, /* the start of board_answer so far */
+    LINE_BAD     /* malformed, whatever follows */
 };
 
 /* Anything above the servo range clamps alike: no need to count further.
@@ -59,7 +59,7 @@ static uint8_t next_state(const board_parser* p, uint8_t byte)
         return digit <= 9 ? LINE_DIGITS : LINE_BAD;
     case LINE_ANSWER:
         return at < ANSWER_LENGTH && byte == (uint8_t)board_answer[at] ? LINE_ANSWER : LINE_BAD;
-    default:  /* a query is the '?' alone */
+    default: /* a query is the '?' alone */
         return LINE_BAD;
     }
 }

@@ -43,20 +43,20 @@ typedef enum {
 extern const char board_answer[];
 
 typedef struct {
-    uint8_t angle[2];    /* the servos' angles, indexed by BOARD_PAN, BOARD_TILT */
-    uint8_t axis;        /* the servo the line being read is for */
-    uint8_t line_axis;   /* the servo of the line that ended last */
-    uint16_t cut_lines;  /* lines dropped by a silence, counted for reports */
+    uint8_t angle[2];   /* the servos' angles, indexed by BOARD_PAN, BOARD_TILT */
+    uint8_t axis;       /* the servo the line being read is for */
+    uint8_t line_axis;  /* the servo of the line that ended last */
+    uint16_t cut_lines; /* lines dropped by a silence, counted for reports */
 
     /* The line being read; nothing of it is kept but these. */
     uint8_t state;
-    uint8_t length;      /* its bytes so far, saturating past BOARD_LINE_MAX */
+    uint8_t length; /* its bytes so far, saturating past BOARD_LINE_MAX */
     uint8_t negative;
-    uint8_t cr_pending;  /* a '\r' arrived: the line's end or part of it */
-    uint16_t magnitude;  /* saturating */
+    uint8_t cr_pending; /* a '\r' arrived: the line's end or part of it */
+    uint16_t magnitude; /* saturating */
 
-    uint8_t heard;       /* any byte arrived yet */
-    uint32_t last_ms;    /* when the previous byte arrived */
+    uint8_t heard;    /* any byte arrived yet */
+    uint32_t last_ms; /* when the previous byte arrived */
 } board_parser;
 
 /* Starts with the servos at these angles (degrees), next line pan. */

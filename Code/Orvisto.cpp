@@ -1,7 +1,7 @@
 // Orvisto: follows a yellow target with a pan-tilt camera mount.
 // Camera index 1, motor board on /dev/ttyACM0, assets in "./Stock SFML".
-#include "Common/display_check.h"
 #include "Code/app/frame_loop.h"
+#include "Common/display_check.h"
 
 int main(int, char**)
 {

@@ -14,8 +14,8 @@ struct ControlSetting {
 
 struct LockResult {
     bool ok = false;
-    std::string error;                 // why not, when !ok
-    std::vector<ControlSetting> set;   // what was set, in order
+    std::string error;                // why not, when !ok
+    std::vector<ControlSetting> set;  // what was set, in order
 };
 
 // `node`: the camera's video device, such as /dev/video2.

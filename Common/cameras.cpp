@@ -31,9 +31,12 @@ std::optional<VideoNode> query(const std::string& path)
     if (!queried) return std::nullopt;
     // The node's own capabilities where the driver reports them per node
     // (since Linux 3.3), the whole device's otherwise.
-    const unsigned caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
+    const unsigned caps =
+        (cap.capabilities & V4L2_CAP_DEVICE_CAPS) ? cap.device_caps : cap.capabilities;
     const char* card = reinterpret_cast<const char*>(cap.card);
-    return VideoNode{path, std::string(card, strnlen(card, sizeof cap.card)), {},
+    return VideoNode{path,
+                     std::string(card, strnlen(card, sizeof cap.card)),
+                     {},
                      (caps & V4L2_CAP_VIDEO_CAPTURE) != 0};
 }
 
@@ -88,7 +91,8 @@ std::string camera_node(int index)
 bool names_a_camera_device(const std::string& path)
 {
     struct stat st;
-    if (stat(path.c_str(), &st) == 0) return S_ISCHR(st.st_mode) && major(st.st_rdev) == kVideoMajor;
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISCHR(st.st_mode) && major(st.st_rdev) == kVideoMajor;
     const std::string video = "/dev/video";
     return path.rfind("/dev/v4l/", 0) == 0
            || (path.size() > video.size() && path.rfind(video, 0) == 0

@@ -21,7 +21,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 std::int64_t monotonic_ns()
 {
-    timespec now {};
+    timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
 }

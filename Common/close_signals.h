@@ -30,11 +30,10 @@ private:
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP (the terminal went
-// away) only raise a flag, which the loop takes as the window's close button: the run then ends as after a
-// close, teardown and all. Should the loop be stuck, another of them a second
-// or more after the first ends the process as that signal does uncaught;
-// those that come sooner count as the first. A signal ignored when the
-// program started (a background job's SIGINT) stays ignored.
+// away) only raise a flag, which the loop takes as the window's close button: the run then ends as
+// after a close, teardown and all. Should the loop be stuck, another of them a second or more after
+// the first ends the process as that signal does uncaught; those that come sooner count as the
+// first. A signal ignored when the program started (a background job's SIGINT) stays ignored.
 class CloseOnSignals {
 public:
     CloseOnSignals();

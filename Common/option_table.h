@@ -45,10 +45,7 @@ struct Parse {
 };
 
 // A value or a combination the program refuses, in one line.
-inline Parse refused(std::string message)
-{
-    return {Outcome::error, 0, std::move(message), false};
-}
+inline Parse refused(std::string message) { return {Outcome::error, 0, std::move(message), false}; }
 
 // A line of the wrong shape: an unknown option, a missing value, an option
 // that has no place there. The usage follows the message.

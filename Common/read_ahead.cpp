@@ -82,7 +82,7 @@ private:
     std::unique_ptr<FrameSource> source_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    Read ahead_;               // guarded by mutex_
+    Read ahead_;                // guarded by mutex_
     bool ahead_ready_ = false;  // guarded by mutex_
     bool stopping_ = false;     // guarded by mutex_
     Read current_;              // the loop's own

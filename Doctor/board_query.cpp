@@ -83,7 +83,7 @@ private:
     int fd_;
     termios before_{};
     bool saved_;
-    struct sigaction previous_[std::size(kEndingSignals)] {};
+    struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
 // Splits what comes into lines, keeping at most kKept bytes of each.
@@ -143,7 +143,8 @@ BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
             next_ask += kRepeat;
         }
         pollfd p{fd, POLLIN, 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_ask - Clock::now());
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next_ask - Clock::now());
         if (poll(&p, 1, static_cast<int>(std::max<long long>(wait.count(), 0))) <= 0) continue;
         char buffer[4096];
         const ssize_t n = read(fd, buffer, sizeof buffer);

@@ -6,9 +6,9 @@
 
 struct BoardAnswer {
     bool answered = false;
-    std::string line;          // its first bytes, without the line ending
+    std::string line;            // its first bytes, without the line ending
     std::size_t line_bytes = 0;  // the whole line's length
-    double seconds = 0;        // from the open to the answer
+    double seconds = 0;          // from the open to the answer
     // Without an answer: how many bytes came all the same, and the first.
     std::size_t received = 0;
     std::string first_bytes;

@@ -37,8 +37,9 @@ std::string join(const std::vector<std::string>& items)
 void report_missing(Findings& findings, const std::string& port)
 {
     const std::vector<std::string> ports = serial_ports();
-    std::string text = port + " does not exist: the board is not plugged in, or it is on "
-                              "another port";
+    std::string text = port
+                       + " does not exist: the board is not plugged in, or it is on "
+                         "another port";
     if (ports.empty())
         text += "; no serial port is plugged in at all";
     else
@@ -62,8 +63,10 @@ void report_holders(Findings& findings, const std::string& port, const struct st
     for (const PortHolder& h : port_holders(st)) {
         const std::string who = h.name + " (pid " + std::to_string(h.pid) + ")";
         if (h.name == "ModemManager" || h.name == "brltty")
-            findings.problem(port + " is held open by " + who + ", which sends it commands of "
-                             "its own: install the udev rule, or remove " + h.name);
+            findings.problem(port + " is held open by " + who
+                             + ", which sends it commands of "
+                               "its own: install the udev rule, or remove "
+                             + h.name);
         else
             findings.note(port + " is also open in " + who
                           + ": a serial terminal may change its settings or read the board's "
@@ -72,22 +75,32 @@ void report_holders(Findings& findings, const std::string& port, const struct st
     // Processes of other users hide their open files from us.
     for (const char* prober : {"ModemManager", "brltty"})
         if (process_running(prober) && geteuid() != 0)
-            findings.note(std::string(prober) + " runs here: without the udev rule it may "
-                          "probe the board's port");
+            findings.note(std::string(prober)
+                          + " runs here: without the udev rule it may "
+                            "probe the board's port");
 }
 
 long baud(speed_t speed)
 {
     switch (speed) {
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    default: return -1;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    default:
+        return -1;
     }
 }
 
@@ -106,11 +119,13 @@ bool check_line_settings(Findings& findings, const std::string& port, int fd, bo
     if (speed != 9600)
         findings.problem(port + " runs at " + (speed > 0 ? std::to_string(speed) : "an odd")
                          + " baud and the board reads 9600: a tool changed it; plug the board "
-                           "in again, or run: stty -F " + port + " 9600");
+                           "in again, or run: stty -F "
+                         + port + " 9600");
     if (hupcl)
-        findings.problem(port + " has HUPCL on: every message's close drops DTR and the board "
-                         "resets on the next, losing it; install the udev rule, or plug the "
-                         "board in again if a serial tool turned HUPCL back on");
+        findings.problem(port
+                         + " has HUPCL on: every message's close drops DTR and the board "
+                           "resets on the next, losing it; install the udev rule, or plug the "
+                           "board in again if a serial tool turned HUPCL back on");
     if (speed == 9600 && !hupcl) findings.ok(port + " is at 9600 baud with HUPCL off");
     return true;
 }
@@ -136,8 +151,9 @@ void report_no_line(Findings& findings, const std::string& port, const BoardAnsw
         findings.problem("no answer on " + port + " to the query \"?\"" + advice);
         return;
     }
-    findings.problem(port + " sent " + std::to_string(answer.received) + " bytes but no whole "
-                     "line in answer to the query \"?\": "
+    findings.problem(port + " sent " + std::to_string(answer.received)
+                     + " bytes but no whole "
+                       "line in answer to the query \"?\": "
                      + shown_bytes(answer.first_bytes, answer.received)
                      + "; a board at another speed sends such bytes too" + advice);
 }
@@ -148,14 +164,17 @@ void report_late_answer_to_follower(Findings& findings, const std::string& versi
 {
     char text[200];
     if (seconds <= BoardPort::kAnswerWait) {
-        std::snprintf(text, sizeof text, "the board runs orvisto-board version %s; it answered after "
-                      "a reset (%.1f s), which orvisto-follow waits for", version.c_str(), seconds);
+        std::snprintf(text, sizeof text,
+                      "the board runs orvisto-board version %s; it answered after "
+                      "a reset (%.1f s), which orvisto-follow waits for",
+                      version.c_str(), seconds);
         findings.ok(text);
     } else {
-        std::snprintf(text, sizeof text, "the board runs orvisto-board version %s but answered only "
+        std::snprintf(text, sizeof text,
+                      "the board runs orvisto-board version %s but answered only "
                       "after %.1f s, later than orvisto-follow waits (%.1f s): it will say that no "
-                      "answer came, and send all the same", version.c_str(), seconds,
-                      BoardPort::kAnswerWait);
+                      "answer came, and send all the same",
+                      version.c_str(), seconds, BoardPort::kAnswerWait);
         findings.note(text);
     }
 }
@@ -170,12 +189,14 @@ bool report_follower_settings(Findings& findings, const std::string& port, int f
                          + "): it is no serial port the board can be on");
         return false;
     }
-    findings.ok("orvisto-follow sets " + port + " to 9600 baud itself and holds it open, so its "
-                "HUPCL does not matter");
+    findings.ok("orvisto-follow sets " + port
+                + " to 9600 baud itself and holds it open, so its "
+                  "HUPCL does not matter");
     return true;
 }
 
-void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl, Checked checked)
+void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl,
+                    Checked checked)
 {
     const BoardAnswer answer = query_board(fd, kAnswerTimeout_s, checked == Checked::follower);
     const std::string flash = flash_command(this_installation(), port);
@@ -190,11 +211,13 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
                          + ", which is not Orvisto's firmware: flash it with " + flash);
         return;
     case FirmwareAnswer::other_version:
-        findings.problem("the board runs orvisto-board version " + version + ", and this Orvisto "
-                         "is built for version " + expected_firmware_version()
-                         + ": flash the board with " + flash);
+        findings.problem("the board runs orvisto-board version " + version
+                         + ", and this Orvisto "
+                           "is built for version "
+                         + expected_firmware_version() + ": flash the board with " + flash);
         return;
-    case FirmwareAnswer::ours: break;
+    case FirmwareAnswer::ours:
+        break;
     }
     char when[32];
     std::snprintf(when, sizeof when, "%.1f", answer.seconds);
@@ -203,12 +226,17 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
     } else if (checked == Checked::follower) {
         report_late_answer_to_follower(findings, version, answer.seconds);
     } else if (hupcl) {
-        findings.problem("the board runs orvisto-board version " + version + " but answered "
-                         "only after a reset (" + when + " s): it resets at every open");
+        findings.problem("the board runs orvisto-board version " + version
+                         + " but answered "
+                           "only after a reset ("
+                         + when + " s): it resets at every open");
     } else {
-        findings.note("the board runs orvisto-board version " + version + "; it answered only "
-                      "after a reset (" + when + " s), as at the first open since it was "
-                      "plugged in");
+        findings.note("the board runs orvisto-board version " + version
+                      + "; it answered only "
+                        "after a reset ("
+                      + when
+                      + " s), as at the first open since it was "
+                        "plugged in");
     }
 }
 
@@ -231,8 +259,9 @@ BoardPortState check_board(Findings& findings, const std::string& port, Checked 
         return state;
     }
     if (is_own_terminal(st.st_rdev)) {
-        findings.problem(port + " is the terminal this doctor runs in, not the board's port: "
-                         "name the board's port with --board");
+        findings.problem(port
+                         + " is the terminal this doctor runs in, not the board's port: "
+                           "name the board's port with --board");
         return state;
     }
     // Without blocking: a port waiting for carrier would hold the open.
@@ -247,15 +276,17 @@ BoardPortState check_board(Findings& findings, const std::string& port, Checked 
         return state;
     }
     if (!isatty(fd)) {
-        findings.problem(port + " is a device but not a terminal: it is no serial port the board "
-                         "can be on");
+        findings.problem(port
+                         + " is a device but not a terminal: it is no serial port the board "
+                           "can be on");
         close(fd);
         return state;
     }
     findings.ok(port + " is a serial port that you may open");
     report_holders(findings, port, st);
     if (checked == Checked::follower) {
-        if (report_follower_settings(findings, port, fd)) check_firmware(findings, port, fd, false, checked);
+        if (report_follower_settings(findings, port, fd))
+            check_firmware(findings, port, fd, false, checked);
     } else if (check_line_settings(findings, port, fd, state.hupcl)) {
         check_firmware(findings, port, fd, state.hupcl, checked);
     }

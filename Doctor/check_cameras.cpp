@@ -25,8 +25,9 @@ std::string describe(const VideoNode& node)
 void list_nodes(Findings& findings, const std::vector<VideoNode>& nodes)
 {
     for (const VideoNode& node : nodes)
-        findings.note(describe(node) + (node.captures_video ? ": captures video"
-                                                            : ": metadata only, not a camera"));
+        findings.note(
+            describe(node)
+            + (node.captures_video ? ": captures video" : ": metadata only, not a camera"));
 }
 
 void report_no_camera(Findings& findings, const std::vector<VideoNode>& nodes)
@@ -51,8 +52,8 @@ void grab_first_frame(Findings& findings, const std::string& node)
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     char text[160];
-    std::snprintf(text, sizeof text, "%s gives %dx%d frames, the first after %.2f s",
-                  node.c_str(), frame.cols, frame.rows, seconds);
+    std::snprintf(text, sizeof text, "%s gives %dx%d frames, the first after %.2f s", node.c_str(),
+                  frame.cols, frame.rows, seconds);
     findings.ok(text);
 }
 
@@ -63,11 +64,13 @@ void report_automatic_controls(Findings& findings, const std::string& node)
         findings.ok(node + " has its exposure and white balance fixed");
         return;
     }
-    const std::string which = a.exposure && a.white_balance ? "auto exposure and auto white balance are"
-                              : a.exposure                 ? "auto exposure is"
-                                                           : "auto white balance is";
-    findings.note(which + " on for " + node + ": they can move the target's colour out of the "
-                  "band as the light changes; fix them with orvisto-tune --lock");
+    const std::string which = a.exposure && a.white_balance
+                                  ? "auto exposure and auto white balance are"
+                              : a.exposure ? "auto exposure is"
+                                           : "auto white balance is";
+    findings.note(which + " on for " + node
+                  + ": they can move the target's colour out of the "
+                    "band as the light changes; fix them with orvisto-tune --lock");
 }
 
 }  // namespace
@@ -93,8 +96,9 @@ void check_follower_camera(Findings& findings)
     // As the follower takes it.
     const std::vector<std::string> cameras = video_capture_nodes();
     if (cameras.empty()) {
-        findings.problem("orvisto-follow takes the last camera that captures video, and this "
-                         "machine has none: plug in a webcam, or give it --camera with a recording");
+        findings.problem(
+            "orvisto-follow takes the last camera that captures video, and this "
+            "machine has none: plug in a webcam, or give it --camera with a recording");
         return;
     }
     const std::string& camera = cameras.back();

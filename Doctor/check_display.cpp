@@ -18,8 +18,9 @@ void check_display(Findings& findings, Checked checked)
     }
     Display* const display = XOpenDisplay(name);
     if (display == nullptr) {
-        findings.problem(std::string("display ") + name + " does not open: is the desktop "
-                         "session still running, and is XAUTHORITY right?");
+        findings.problem(std::string("display ") + name
+                         + " does not open: is the desktop "
+                           "session still running, and is XAUTHORITY right?");
         return;
     }
     XCloseDisplay(display);

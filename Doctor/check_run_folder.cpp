@@ -39,6 +39,7 @@ void check_run_folder(Findings& findings)
                          + "/" + kFrameFile + "\" in " + here + ": " + fault);
         return;
     }
-    findings.ok(here + " holds \"Stock SFML\" and its three assets, and the frame file can be "
-                       "written there");
+    findings.ok(here
+                + " holds \"Stock SFML\" and its three assets, and the frame file can be "
+                  "written there");
 }

@@ -21,8 +21,9 @@ std::string install_advice(const Installation& where)
         else if (access(rule.c_str(), R_OK) != 0)
             text += ": " + rule + " is missing too";
     }
-    return text + "; install it with: sudo cp " + rule + " /etc/udev/rules.d/ && sudo udevadm "
-                  "control --reload, then plug the board in again";
+    return text + "; install it with: sudo cp " + rule
+           + " /etc/udev/rules.d/ && sudo udevadm "
+             "control --reload, then plug the board in again";
 }
 
 }  // namespace

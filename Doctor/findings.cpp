@@ -7,9 +7,12 @@ namespace {
 const char* label(Severity severity)
 {
     switch (severity) {
-    case Severity::ok: return "ok";
-    case Severity::problem: return "problem";
-    case Severity::note: return "note";
+    case Severity::ok:
+        return "ok";
+    case Severity::problem:
+        return "problem";
+    case Severity::note:
+        return "note";
     }
     return "?";
 }

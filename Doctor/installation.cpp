@@ -13,9 +13,9 @@ const char kRuleName[] = "99-orvisto-board.rules";
 
 // systemd-udevd's own list, and /lib/udev/rules.d, which its manual names
 // and where /lib is /usr/lib on a merged system.
-const char* const kUdevFolders[] = {"/etc/udev/rules.d", "/run/udev/rules.d",
+const char* const kUdevFolders[] = {"/etc/udev/rules.d",           "/run/udev/rules.d",
                                     "/usr/local/lib/udev/rules.d", "/usr/lib/udev/rules.d",
-                                    "/lib/udev/rules.d", nullptr};
+                                    "/lib/udev/rules.d",           nullptr};
 
 }  // namespace
 
@@ -29,7 +29,8 @@ Installation this_installation()
     const fs::path programs = exe.parent_path();
     const fs::path relative = fs::path(ORVISTO_PROGRAMS_DIR);
     fs::path prefix = programs;
-    for (auto part = relative.begin(); part != relative.end(); ++part) prefix = prefix.parent_path();
+    for (auto part = relative.begin(); part != relative.end(); ++part)
+        prefix = prefix.parent_path();
     if (prefix / relative != programs) return where;
     where.installed = true;
     where.prefix = prefix.string();

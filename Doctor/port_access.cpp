@@ -93,12 +93,14 @@ std::string permission_advice(const std::string& port, const struct stat& st)
                + " after this session began; log out and in again";
     char mode[8];
     std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
-    const char* const refused = (st.st_mode & 0060) == 0 ? "neither read nor write it"
+    const char* const refused = (st.st_mode & 0060) == 0   ? "neither read nor write it"
                                 : (st.st_mode & 0020) == 0 ? "not write it"
                                                            : "not read it";
     return "you may not open " + port + ": its mode is " + mode + ", which lets its group "
-           + group_name + ", yours, " + refused + "; a tool changed it: plug the board in again "
-           "(udev gives serial ports the mode 660), or run: sudo chmod 660 " + port;
+           + group_name + ", yours, " + refused
+           + "; a tool changed it: plug the board in again "
+             "(udev gives serial ports the mode 660), or run: sudo chmod 660 "
+           + port;
 }
 
 std::vector<PortHolder> port_holders(const struct stat& st)

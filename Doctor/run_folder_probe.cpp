@@ -16,10 +16,7 @@ namespace {
 // About a large frame's JPEG: a disk that takes less cannot take a frame.
 constexpr std::size_t kFrameBytes = std::size_t{256} * 1024;
 
-std::string failed(const std::string& step)
-{
-    return step + ": " + std::strerror(errno);
-}
+std::string failed(const std::string& step) { return step + ": " + std::strerror(errno); }
 
 bool write_all(int fd, const std::vector<char>& bytes)
 {
@@ -42,7 +39,8 @@ std::string try_rename(const std::string& temp, const std::string& target, const
 {
     struct stat st;
     if (lstat(target.c_str(), &st) != 0) {
-        if (std::rename(temp.c_str(), target.c_str()) != 0) return failed("cannot rename a file to " + name);
+        if (std::rename(temp.c_str(), target.c_str()) != 0)
+            return failed("cannot rename a file to " + name);
         unlink(target.c_str());
         return {};
     }

@@ -8,13 +8,26 @@ namespace {
 void append_escaped(std::string& out, unsigned char c, bool quoted)
 {
     switch (c) {
-    case '\0': out += "\\0"; return;
-    case '\r': out += "\\r"; return;
-    case '\n': out += "\\n"; return;
-    case '\t': out += "\\t"; return;
-    case '\\': out += quoted ? "\\\\" : "\\"; return;
-    case '"': out += quoted ? "\\\"" : "\""; return;
-    default: break;
+    case '\0':
+        out += "\\0";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\n':
+        out += "\\n";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    case '\\':
+        out += quoted ? "\\\\" : "\\";
+        return;
+    case '"':
+        out += quoted ? "\\\"" : "\"";
+        return;
+    default:
+        break;
     }
     if (c >= 0x20 && c < 0x7f) {
         out += static_cast<char>(c);
@@ -32,7 +45,8 @@ std::string shown_bytes(const std::string& bytes, std::size_t total, std::size_t
     total = std::max(total, bytes.size());
     std::string out = "\"";
     const std::size_t n = std::min(bytes.size(), shown);
-    for (std::size_t i = 0; i < n; ++i) append_escaped(out, static_cast<unsigned char>(bytes[i]), true);
+    for (std::size_t i = 0; i < n; ++i)
+        append_escaped(out, static_cast<unsigned char>(bytes[i]), true);
     out += "\"";
     if (total > n) out += "... (" + std::to_string(total) + " bytes)";
     return out;

@@ -21,7 +21,7 @@ bool BoardPort::open(const std::string& path, std::string& error)
         error = std::strerror(errno);
         return false;
     }
-    termios t {};
+    termios t{};
     if (tcgetattr(fd_, &t) != 0) {
         error = std::string("not a serial port: ") + std::strerror(errno);
         return false;
@@ -43,11 +43,13 @@ bool BoardPort::open(const std::string& path, std::string& error)
 std::string BoardPort::ask_version()
 {
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point until = Clock::now() + std::chrono::milliseconds(int(kAnswerWait * 1000));
+    const Clock::time_point until =
+        Clock::now() + std::chrono::milliseconds(int(kAnswerWait * 1000));
     if (!write("?\n")) return "";
     std::string line;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
         if (left <= 0) return "";
         pollfd p{fd_, POLLIN, 0};
         if (poll(&p, 1, int(left)) <= 0) continue;

@@ -92,7 +92,8 @@ int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, cons
     if (s.failed) r.error = s.why;
     if (r.error.empty()) r = calibrate(pan, tilt);
     if (!r.wiring) {
-        std::fprintf(stderr, "orvisto-follow: calibration failed: %s; nothing written\n", r.error.c_str());
+        std::fprintf(stderr, "orvisto-follow: calibration failed: %s; nothing written\n",
+                     r.error.c_str());
         return 1;
     }
     const Wiring& w = *r.wiring;
@@ -100,7 +101,8 @@ int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, cons
                 w.swapped ? "yes" : "no", w.pan_sign, w.tilt_sign, w.degrees_per_pixel);
     std::string error;
     if (!write_calibration(path, w, error)) {
-        std::fprintf(stderr, "orvisto-follow: cannot write the calibration %s: %s\n", path.c_str(), error.c_str());
+        std::fprintf(stderr, "orvisto-follow: cannot write the calibration %s: %s\n", path.c_str(),
+                     error.c_str());
         return 1;
     }
     std::printf("written to %s\n", path.c_str());

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "Code/vision/band.h"
 #include "Common/close_signals.h"
 #include "Common/frame_source.h"
-#include "Code/vision/band.h"
 #include "Follow/board_port.h"
 
 // How far each servo turns each way.

@@ -15,7 +15,8 @@ std::optional<Motion> motion(const AxisSweep& s, const char* servo, std::string&
         error = std::string("the target was lost while turning ") + servo;
         return std::nullopt;
     }
-    const Motion m{(s.above->x - s.below->x) / (2 * s.degrees), (s.above->y - s.below->y) / (2 * s.degrees)};
+    const Motion m{(s.above->x - s.below->x) / (2 * s.degrees),
+                   (s.above->y - s.below->y) / (2 * s.degrees)};
     if (m.size() < kLeastPixelsPerDegree) {
         error = std::string("no movement seen while turning ") + servo;
         return std::nullopt;
@@ -37,7 +38,8 @@ CalibrationResult calibrate(const AxisSweep& pan, const AxisSweep& tilt)
     const bool pan_along_x = std::abs(p->x) >= std::abs(p->y);
     const bool tilt_along_x = std::abs(t->x) >= std::abs(t->y);
     if (pan_along_x == tilt_along_x) {
-        r.error = std::string("pan and tilt both move the target along ") + (pan_along_x ? "x" : "y");
+        r.error =
+            std::string("pan and tilt both move the target along ") + (pan_along_x ? "x" : "y");
         return r;
     }
     Wiring w;
@@ -46,7 +48,8 @@ CalibrationResult calibrate(const AxisSweep& pan, const AxisSweep& tilt)
     w.tilt_sign = sign(pan_along_x ? t->y : t->x);
     // Square pixels: the mean of the two axes' scales, pixels per degree
     // at the centre, turned into the centre pixel's angle.
-    const double px_per_degree = (std::abs(pan_along_x ? p->x : p->y) + std::abs(pan_along_x ? t->y : t->x)) / 2;
+    const double px_per_degree =
+        (std::abs(pan_along_x ? p->x : p->y) + std::abs(pan_along_x ? t->y : t->x)) / 2;
     w.degrees_per_pixel = 1 / px_per_degree;
     r.wiring = w;
     return r;

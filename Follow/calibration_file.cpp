@@ -12,9 +12,12 @@ std::string default_calibration_path()
 {
     const char* xdg = std::getenv("XDG_CONFIG_HOME");
     std::string base;
-    if (xdg && xdg[0] == '/') base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && home[0] != '\0') base = std::string(home) + "/.config";
-    else return "";
+    if (xdg && xdg[0] == '/')
+        base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && home[0] != '\0')
+        base = std::string(home) + "/.config";
+    else
+        return "";
     return base + "/orvisto/follow.conf";
 }
 
@@ -22,9 +25,12 @@ namespace {
 
 bool read_sign(const std::string& text, int& sign)
 {
-    if (text == "1" || text == "+1") sign = +1;
-    else if (text == "-1") sign = -1;
-    else return false;
+    if (text == "1" || text == "+1")
+        sign = +1;
+    else if (text == "-1")
+        sign = -1;
+    else
+        return false;
     return true;
 }
 
@@ -62,7 +68,8 @@ std::optional<Wiring> read_calibration(const std::string& path, std::string& err
         return std::nullopt;
     }
     w.swapped = swapped == "yes";
-    if (!read_sign(values["pan_sign"], w.pan_sign) || !read_sign(values["tilt_sign"], w.tilt_sign)) {
+    if (!read_sign(values["pan_sign"], w.pan_sign)
+        || !read_sign(values["tilt_sign"], w.tilt_sign)) {
         error = "a sign is neither 1 nor -1";
         return std::nullopt;
     }
@@ -71,7 +78,8 @@ std::optional<Wiring> read_calibration(const std::string& path, std::string& err
     w.degrees_per_pixel = std::strtod(dpp.c_str(), &end);
     // A pixel of 0.001 to 1 degree: fields of view from under a degree to
     // most of a half turn at the frame sizes a webcam gives.
-    if (end == dpp.c_str() || *end != '\0' || !(w.degrees_per_pixel >= 0.001 && w.degrees_per_pixel <= 1)) {
+    if (end == dpp.c_str() || *end != '\0'
+        || !(w.degrees_per_pixel >= 0.001 && w.degrees_per_pixel <= 1)) {
         error = "degrees_per_pixel is \"" + dpp + "\", not a number from 0.001 to 1";
         return std::nullopt;
     }

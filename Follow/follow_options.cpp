@@ -74,15 +74,16 @@ const option_table::Table<FollowOptions> kOptions = {
          o.trace = v;
          return true;
      }},
-    {"--help", nullptr, "this text",
-     [](FollowOptions&, const char*, std::string&) { return true; }, true},
+    {"--help", nullptr, "this text", [](FollowOptions&, const char*, std::string&) { return true; },
+     true},
 };
 
 }  // namespace
 
 std::string follow_usage(const char* program)
 {
-    return std::string("usage: ") + program + " [options]\n" + option_table::usage_lines(kOptions, 22);
+    return std::string("usage: ") + program + " [options]\n"
+           + option_table::usage_lines(kOptions, 22);
 }
 
 option_table::Parse parse_options(int argc, char** argv, FollowOptions& options)

@@ -13,9 +13,9 @@ struct FollowOptions {
     std::optional<Source> camera;  // none: the last node that captures video
     std::string board;             // empty: /dev/orvisto-board if it exists, else /dev/ttyACM0
     bool no_board = false;
-    std::string band;              // empty: the tracker's yellow band
+    std::string band;  // empty: the tracker's yellow band
     bool calibrate = false;
-    std::string calibration;       // empty: the default file
+    std::string calibration;  // empty: the default file
     double hold = 1;
     LostMode lost = LostMode::hold;
     bool window = true;

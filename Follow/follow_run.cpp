@@ -14,11 +14,11 @@
 
 #include "Board/board_version.h"
 #include "Board/servos.h"
+#include "Code/vision/band_file.h"
+#include "Code/vision/overlay.h"
 #include "Common/cameras.h"
 #include "Common/close_signals.h"
 #include "Common/display_check.h"
-#include "Code/vision/overlay.h"
-#include "Code/vision/band_file.h"
 #include "Follow/board_path.h"
 #include "Follow/board_port.h"
 #include "Follow/calibrate_run.h"
@@ -55,7 +55,8 @@ std::optional<Source> chosen_camera(const FollowOptions& o)
 
 std::string camera_line(const Source& s)
 {
-    std::string path = s.kind == Source::Kind::camera && s.path.empty() ? camera_node(s.index) : s.path;
+    std::string path =
+        s.kind == Source::Kind::camera && s.path.empty() ? camera_node(s.index) : s.path;
     if (path.empty()) return describe(s);
     const std::string card = s.kind == Source::Kind::camera ? card_of(path) : "";
     return card.empty() ? path : path + " (" + card + ")";
@@ -80,7 +81,8 @@ public:
     {
         char text[160];
         std::snprintf(text, sizeof text, "%.0f fps, frame age %.0f ms, target %s, %zu messages/s",
-                      double(frames_.size()), age_ * 1000, seen_ ? "seen" : "lost", messages_.size());
+                      double(frames_.size()), age_ * 1000, seen_ ? "seen" : "lost",
+                      messages_.size());
         return text;
     }
 
@@ -101,8 +103,8 @@ bool show(const cv::Mat& annotated, const std::string& status)
 {
     cv::Mat view(annotated.rows + 24, annotated.cols, CV_8UC3, cv::Scalar(0, 0, 0));
     annotated.copyTo(view(cv::Rect(0, 0, annotated.cols, annotated.rows)));
-    cv::putText(view, status, {6, annotated.rows + 17}, cv::FONT_HERSHEY_SIMPLEX, 0.5, {255, 255, 255}, 1,
-                cv::LINE_AA);
+    cv::putText(view, status, {6, annotated.rows + 17}, cv::FONT_HERSHEY_SIMPLEX, 0.5,
+                {255, 255, 255}, 1, cv::LINE_AA);
     cv::imshow(kWindow, view);
     if (cv::waitKey(1) >= 0) return false;
     return cv::getWindowProperty(kWindow, cv::WND_PROP_VISIBLE) >= 1;
@@ -138,7 +140,8 @@ int run_follow(const FollowOptions& o)
         }
         band = *b;
     }
-    const std::string calibration_path = o.calibration.empty() ? default_calibration_path() : o.calibration;
+    const std::string calibration_path =
+        o.calibration.empty() ? default_calibration_path() : o.calibration;
     Calibration calibration;
     if (!o.calibrate) {
         calibration = read_wiring(o, calibration_path);
@@ -172,8 +175,8 @@ int run_follow(const FollowOptions& o)
         if (answer.rfind(BOARD_FIRMWARE_NAME " ", 0) == 0)
             std::printf("board: %s answers \"%s\"\n", board.c_str(), answer.c_str());
         else
-            std::printf("board: no answer from %s to \"?\" within %.1f s; sending anyway\n", board.c_str(),
-                        BoardPort::kAnswerWait);
+            std::printf("board: no answer from %s to \"?\" within %.1f s; sending anyway\n",
+                        board.c_str(), BoardPort::kAnswerWait);
     }
     std::fflush(stdout);
 
@@ -222,11 +225,15 @@ int run_follow(const FollowOptions& o)
         if (trace.is_open()) {
             const Pose p = follower->pose_at(captured);
             trace << captured << ',';
-            if (seen.offset) trace << seen.offset->dx << ',' << seen.offset->dy << ",1,";
-            else trace << ",,0,";
+            if (seen.offset)
+                trace << seen.offset->dx << ',' << seen.offset->dy << ",1,";
+            else
+                trace << ",,0,";
             trace << p.pan << ',' << p.tilt << ',';
-            if (sent) trace << sent->angles.pan << ',' << sent->angles.tilt;
-            else trace << ',';
+            if (sent)
+                trace << sent->angles.pan << ',' << sent->angles.tilt;
+            else
+                trace << ',';
             trace << '\n' << std::flush;
         }
         if (o.window) {

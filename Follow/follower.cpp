@@ -11,26 +11,25 @@ Pose as_pose(WholePose p) { return {double(p.pan), double(p.tilt)}; }
 }  // namespace
 
 Follower::Follower(const FollowSettings& settings, WholePose start, bool known)
-    : s_(settings),
-      history_(as_pose(start), settings.servo_speed, settings.servo_wait),
+    : s_(settings), history_(as_pose(start), settings.servo_speed, settings.servo_wait),
       writer_(known ? std::optional<WholePose>(start) : std::nullopt),
-      pan_(settings.filter_time, settings.jump),
-      tilt_(settings.filter_time, settings.jump),
+      pan_(settings.filter_time, settings.jump), tilt_(settings.filter_time, settings.jump),
       pan_band_(settings.dead_enter, settings.dead_leave),
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
-      tilt_motion_(settings.moving_window, settings.moving),
-      lost_(settings.lost, settings.hold),
+      tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
       commanded_(start)
 {
 }
 
 void Follower::frame(double captured, std::optional<Seen> target, double now)
 {
-    if (last_capture_ && captured > *last_capture_) interval_ = std::min(captured - *last_capture_, 0.2);
+    if (last_capture_ && captured > *last_capture_)
+        interval_ = std::min(captured - *last_capture_, 0.2);
     last_capture_ = captured;
     history_.forget_before(captured - 2);
-    if (const std::optional<Pose> search = lost_.update(now, target.has_value(), as_pose(commanded_))) {
+    if (const std::optional<Pose> search =
+            lost_.update(now, target.has_value(), as_pose(commanded_))) {
         pan_.reset();
         tilt_.reset();
         pan_motion_.reset();
@@ -48,8 +47,9 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     if (!pan_.valid()) return;
     // Where the target will be half way through the frame interval that the
     // servos hold what is sent now, from the moment they act on it.
-    const double acts_at = now + static_cast<double>(message_bytes(commanded_).size()) / LineWriter::kBytesPerSecond + s_.servo_wait
-                           + interval_ / 2;
+    const double acts_at =
+        now + static_cast<double>(message_bytes(commanded_).size()) / LineWriter::kBytesPerSecond
+        + s_.servo_wait + interval_ / 2;
     steer({pan_.at(acts_at), tilt_.at(acts_at)}, now, pan_motion_.moving(now, pan_.at(now)),
           tilt_motion_.moving(now, tilt_.at(now)));
 }

@@ -25,22 +25,22 @@
 #include "Sim/rig/servo.h"
 
 struct FollowSettings {
-    Wiring wiring = default_wiring(640);  // the desk's, at its frame width
+    Wiring wiring = default_wiring(640);        // the desk's, at its frame width
     double servo_speed = Servo::kDefaultSpeed;  // degrees a second, as the rig's servos
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
 
     // The law's constants.
-    double filter_time = 0.03;  // the alpha-beta filter's time constant (s)
-    double jump = 3;            // a bearing this far off the prediction is a new place (deg)
-    double trusted = 0.25;      // a pose known this closely is measured from (deg)
-    double dead_enter = 0.5;    // the dead band closes within this error (deg)
-    double dead_leave = 0.8;    // and opens beyond this one (deg)
-    double moving = 0.5;        // a target that moved this far (deg)
-    double moving_window = 0.5; // within this long (s) is followed at once
-    double servo_wait = 0.01;   // from a message's last byte to the servo acting on it (s):
-                                // half of the board's 20 ms pulse period
-    double horizon = 0.1;       // the slew limit's look-ahead (s)
+    double filter_time = 0.03;   // the alpha-beta filter's time constant (s)
+    double jump = 3;             // a bearing this far off the prediction is a new place (deg)
+    double trusted = 0.25;       // a pose known this closely is measured from (deg)
+    double dead_enter = 0.5;     // the dead band closes within this error (deg)
+    double dead_leave = 0.8;     // and opens beyond this one (deg)
+    double moving = 0.5;         // a target that moved this far (deg)
+    double moving_window = 0.5;  // within this long (s) is followed at once
+    double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
+                                 // half of the board's 20 ms pulse period
+    double horizon = 0.1;        // the slew limit's look-ahead (s)
 };
 
 class Follower {

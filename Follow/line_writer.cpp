@@ -14,8 +14,10 @@ LineWriter::LineWriter(std::optional<WholePose> start, double bytes_per_second)
 
 void LineWriter::offer(WholePose angles)
 {
-    if (angles == last_) waiting_.reset();
-    else waiting_ = angles;
+    if (angles == last_)
+        waiting_.reset();
+    else
+        waiting_ = angles;
 }
 
 std::optional<LineWriter::Message> LineWriter::take(double now)

@@ -6,10 +6,14 @@
 
 bool lost_mode_named(const std::string& name, LostMode& mode)
 {
-    if (name == "hold") mode = LostMode::hold;
-    else if (name == "home") mode = LostMode::home;
-    else if (name == "sweep") mode = LostMode::sweep;
-    else return false;
+    if (name == "hold")
+        mode = LostMode::hold;
+    else if (name == "home")
+        mode = LostMode::home;
+    else if (name == "sweep")
+        mode = LostMode::sweep;
+    else
+        return false;
     return true;
 }
 

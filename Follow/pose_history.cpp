@@ -30,9 +30,11 @@ void PoseHistory::command(double at, Pose angles)
     const Entry& last = entries_.back();
     at = std::max(at, last.time);
     const double elapsed = at - last.time;
-    const Pose nominal = std::isinf(elapsed) ? last.target : slewed_pose(last.nominal, last.target, speed_, elapsed);
-    const Pose slow =
-        std::isinf(elapsed) ? last.target : slewed_pose(last.slow, last.target, kSlowestServo, elapsed);
+    const Pose nominal =
+        std::isinf(elapsed) ? last.target : slewed_pose(last.nominal, last.target, speed_, elapsed);
+    const Pose slow = std::isinf(elapsed)
+                          ? last.target
+                          : slewed_pose(last.slow, last.target, kSlowestServo, elapsed);
     entries_.push_back({at, angles, nominal, slow});
 }
 

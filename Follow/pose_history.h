@@ -39,9 +39,9 @@ public:
 private:
     struct Entry {
         double time;
-        Pose target;  // the angles commanded then
-        Pose nominal; // where the servos stood then, at their speed
-        Pose slow;    // and at kSlowestServo
+        Pose target;   // the angles commanded then
+        Pose nominal;  // where the servos stood then, at their speed
+        Pose slow;     // and at kSlowestServo
     };
     const Entry& entry_at(double t) const;
     Pose slow_at(double t) const;

@@ -90,8 +90,8 @@ const option_table::Table<SimLine> kOptions = {
      [](SimLine& l, const char* v, std::string& message) {
          long count = 0;
          if (!option_table::whole_number_in(v, 1, kMaxCameraQueue, count)) {
-             message = "--camera-queue needs a whole number from 1 to "
-                       + std::to_string(kMaxCameraQueue);
+             message =
+                 "--camera-queue needs a whole number from 1 to " + std::to_string(kMaxCameraQueue);
              return false;
          }
          l.options.mount.camera_queue = static_cast<int>(count);
@@ -114,8 +114,8 @@ const option_table::Table<SimLine> kOptions = {
          message = "--camera-latency needs milliseconds from 0 to 10000";
          return false;
      }},
-    {"--help", nullptr, "this text",
-     [](SimLine&, const char*, std::string&) { return true; }, true},
+    {"--help", nullptr, "this text", [](SimLine&, const char*, std::string&) { return true; },
+     true},
 };
 
 }  // namespace

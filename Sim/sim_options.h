@@ -16,7 +16,7 @@ struct SimOptions {
     McuBoardSettings mcu_board;         // its bootloader's wait, its udev rule
     std::optional<long> frames;         // close the window at this iteration
     Target::Motion target = Target::Motion::path;
-    bool track = false;                 // switch tracking on in the first iteration
+    bool track = false;                      // switch tracking on in the first iteration
     Mount::Settings mount = webcam_mount();  // camera queue, servo speed, camera latency
 
     // The rig's mount with a USB webcam's delay.

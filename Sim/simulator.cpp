@@ -5,17 +5,17 @@
 #include <exception>
 #include <memory>
 
-#include "Common/display_check.h"
-#include "Code/app/frame_loop.h"
 #include "Board/sim/mcu_settings.h"
+#include "Code/app/frame_loop.h"
+#include "Common/display_check.h"
 #include "Sim/line_out.h"
 #include "Sim/rig/mcu_mount_board.h"
 #include "Sim/rig/mount.h"
-#include "Sim/sim_options.h"
 #include "Sim/rig/scene.h"
-#include "Sim/sim_input.h"
-#include "Sim/trace_observer.h"
 #include "Sim/rig/virtual_board.h"
+#include "Sim/sim_input.h"
+#include "Sim/sim_options.h"
+#include "Sim/trace_observer.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ std::unique_ptr<MountBoard> make_board(const SimOptions& options)
 {
     if (options.board) return std::make_unique<BlindBoard>(*options.board);
     if (options.mcu)
-        return std::make_unique<McuMountBoard>(firmware_beside_program(), options.mcu_board, print_pair);
+        return std::make_unique<McuMountBoard>(firmware_beside_program(), options.mcu_board,
+                                               print_pair);
     return std::make_unique<VirtualBoard>(print_pair, print_board_error);
 }
 

@@ -68,8 +68,8 @@ TraceRow TraceObserver::row_of(const IterationReport& r)
     // never move.
     const double pan_actual = sight_.board ? actual.pan : unknown;
     const double tilt_actual = sight_.board ? actual.tilt : unknown;
-    return {r.iteration, t, r.posX, r.posY, commanded.pan, commanded.tilt, pan_actual,
-            tilt_actual, age, pulses.pan_us, pulses.tilt_us};
+    return {r.iteration, t,           r.posX, r.posY,        commanded.pan, commanded.tilt,
+            pan_actual,  tilt_actual, age,    pulses.pan_us, pulses.tilt_us};
 }
 
 void TraceObserver::finish()

@@ -11,7 +11,6 @@ std::string to_text(const Band& b)
 
 Band merged(const Band& a, const Band& b)
 {
-    return {std::min(a.LowH, b.LowH), std::max(a.HighH, b.HighH),
-            std::min(a.LowS, b.LowS), std::max(a.HighS, b.HighS),
-            std::min(a.LowV, b.LowV), std::max(a.HighV, b.HighV)};
+    return {std::min(a.LowH, b.LowH),   std::max(a.HighH, b.HighH), std::min(a.LowS, b.LowS),
+            std::max(a.HighS, b.HighS), std::min(a.LowV, b.LowV),   std::max(a.HighV, b.HighV)};
 }

@@ -59,8 +59,9 @@ bool read_to_the_end(long read, std::optional<Announced> announced)
 {
     if (!announced) return true;
     if (announced->exact) return read >= announced->frames;
-    const long slack = std::max(kEstimateSlackFrames,
-                                std::lround(kEstimateSlackShare * static_cast<double>(announced->frames)));
+    const long slack =
+        std::max(kEstimateSlackFrames,
+                 std::lround(kEstimateSlackShare * static_cast<double>(announced->frames)));
     return read >= announced->frames - slack;
 }
 

@@ -18,7 +18,8 @@ Located locate(const cv::Mat& frame, const Band& b, cv::Mat& hsv, cv::Mat& mask)
 std::string status_line(const Located& current, bool built_in_finds, const std::string& exposure)
 {
     char centroid[32] = "none";
-    if (current.found()) std::snprintf(centroid, sizeof centroid, "%d,%d", current.posX, current.posY);
+    if (current.found())
+        std::snprintf(centroid, sizeof centroid, "%d,%d", current.posX, current.posY);
     char line[128];
     std::snprintf(line, sizeof line, "mask %.1f%%  centroid %s  built-in band: %s",
                   100 * current.mask_share, centroid, built_in_finds ? "target" : "none");

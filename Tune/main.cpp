@@ -1,8 +1,8 @@
 // orvisto-tune: shows what the tracker's locator sees in a camera's or a
 // recording's frames, lets the band be tuned with sliders or taught with a
 // click, and prints the band at the end. --check answers headless.
-#include "Tune/check.h"
 #include "Common/display_check.h"
+#include "Tune/check.h"
 #include "Tune/lock.h"
 #include "Tune/tune_options.h"
 #include "Tune/tuner.h"

@@ -29,8 +29,10 @@ std::string describe(const Source& source)
     switch (source.kind) {
     case Source::Kind::camera:
         return source.path.empty() ? "camera " + std::to_string(source.index) : source.path;
-    case Source::Kind::sim: return "the simulated camera";
-    case Source::Kind::file: break;
+    case Source::Kind::sim:
+        return "the simulated camera";
+    case Source::Kind::file:
+        break;
     }
     return source.path;
 }
@@ -58,9 +60,12 @@ CameraOpener opener(const Source& source, CameraReads reads)
 {
     switch (source.kind) {
     case Source::Kind::camera:
-        return quietly(source.path.empty() ? camera_index(source.index, reads) : camera_device(source.path, reads));
-    case Source::Kind::file: return quietly(video_file(source.path));
-    case Source::Kind::sim: break;
+        return quietly(source.path.empty() ? camera_index(source.index, reads)
+                                           : camera_device(source.path, reads));
+    case Source::Kind::file:
+        return quietly(video_file(source.path));
+    case Source::Kind::sim:
+        break;
     }
     return [] {
         // The mount stays at rest: nothing here drives its servos, and the

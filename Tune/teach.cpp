@@ -26,7 +26,8 @@ std::optional<Band> band_for_square(const cv::Mat& hsv, cv::Point at)
             }
         }
     }
-    return Band{clamp_to(low[0] - kHueMargin, kHueTop),    clamp_to(high[0] + kHueMargin, kHueTop),
-                clamp_to(low[1] - kSaturationMargin, 255), clamp_to(high[1] + kSaturationMargin, 255),
-                clamp_to(low[2] - kValueMargin, 255),      clamp_to(high[2] + kValueMargin, 255)};
+    return Band{
+        clamp_to(low[0] - kHueMargin, kHueTop),    clamp_to(high[0] + kHueMargin, kHueTop),
+        clamp_to(low[1] - kSaturationMargin, 255), clamp_to(high[1] + kSaturationMargin, 255),
+        clamp_to(low[2] - kValueMargin, 255),      clamp_to(high[2] + kValueMargin, 255)};
 }

@@ -81,10 +81,13 @@ const option_table::Table<TuneLine> kOptions = {
 std::string tune_usage(const char* program)
 {
     const std::string p = program;
-    return "usage: " + p + " [--camera SOURCE | --sim] [--faces] [--save-band FILE]\n"
-           "       " + p + " --check SOURCE\n"
-           "       " + p + " [--camera SOURCE] --lock | --unlock\n"
-           + option_table::usage_lines(kOptions, 15)
+    return "usage: " + p
+           + " [--camera SOURCE | --sim] [--faces] [--save-band FILE]\n"
+             "       "
+           + p
+           + " --check SOURCE\n"
+             "       "
+           + p + " [--camera SOURCE] --lock | --unlock\n" + option_table::usage_lines(kOptions, 15)
            + "Left click on the target in \"Camera\" teaches its colour, right click widens\n"
              "the band to a further spot; a key or closing a window ends, printing the band.\n";
 }
@@ -95,15 +98,17 @@ option_table::Parse parse_options(int argc, char** argv, TuneOptions& options)
     option_table::Parse read = option_table::parse(kOptions, argc, argv, line);
     if (read.outcome != option_table::Outcome::run) return read;
     if (line.second_source)
-        return option_table::wrong_line(std::string(line.second_source) + " is a second source: "
-                                        "give a camera, a recording or --sim");
+        return option_table::wrong_line(std::string(line.second_source)
+                                        + " is a second source: "
+                                          "give a camera, a recording or --sim");
     // The check reads recordings only, and opens no window to detect faces
     // in; the lock works on a camera's own controls.
     const TuneOptions::Mode mode = options.mode;
     const bool check = mode == TuneOptions::Mode::check;
     const bool lock = mode == TuneOptions::Mode::lock || mode == TuneOptions::Mode::unlock;
-    const std::string name =
-        check ? "--check" : mode == TuneOptions::Mode::lock ? "--lock" : "--unlock";
+    const std::string name = check                             ? "--check"
+                             : mode == TuneOptions::Mode::lock ? "--lock"
+                                                               : "--unlock";
     if ((check || lock) && !options.save_band.empty())
         return option_table::wrong_line("--save-band goes with a tuning session, not " + name);
     if ((check || lock) && options.faces)

@@ -9,8 +9,8 @@
 struct TuneOptions {
     enum class Mode { tune, check, lock, unlock };
     Mode mode = Mode::tune;
-    Source source;       // camera 1 unless told otherwise
-    bool faces = false;  // also the face detector's "result" window
+    Source source;          // camera 1 unless told otherwise
+    bool faces = false;     // also the face detector's "result" window
     std::string save_band;  // where to write the band at the end, when given
 };
 

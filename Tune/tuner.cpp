@@ -6,12 +6,12 @@
 
 #include <opencv2/highgui.hpp>
 
-#include "Common/camera_controls.h"
-#include "Common/close_signals.h"
 #include "Code/vision/band_file.h"
-#include "Tune/faces_view.h"
 #include "Code/vision/overlay.h"
 #include "Code/vision/tuning.h"
+#include "Common/camera_controls.h"
+#include "Common/close_signals.h"
+#include "Tune/faces_view.h"
 #include "Tune/located_view.h"
 #include "Tune/teach.h"
 
@@ -199,7 +199,8 @@ int run_tuner(const TunerSetup& setup)
     print_band(band);
     std::string error;
     if (!setup.save_band.empty() && !write_band_file(setup.save_band, band, error)) {
-        std::fprintf(stderr, "orvisto-tune: cannot write %s: %s\n", setup.save_band.c_str(), error.c_str());
+        std::fprintf(stderr, "orvisto-tune: cannot write %s: %s\n", setup.save_band.c_str(),
+                     error.c_str());
         return 1;
     }
     return 0;

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "Tune/band_edit.h"
 #include "Common/frame_source.h"
+#include "Tune/band_edit.h"
 
 struct TunerSetup {
     CameraOpener open;
-    std::string name;    // the source, for messages
-    bool faces = false;  // also the face detector's view
+    std::string name;           // the source, for messages
+    bool faces = false;         // also the face detector's view
     std::string camera_device;  // a camera's node, whose exposure lock is shown
     std::string save_band;      // a file for the band at the end, when given
 };

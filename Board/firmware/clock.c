@@ -8,7 +8,7 @@
 uint32_t clock_ms(void)
 {
     static uint16_t last_count;
-    static uint32_t spare_ticks;  /* less than a millisecond's worth */
+    static uint32_t spare_ticks; /* less than a millisecond's worth */
     static uint32_t ms;
 
     uint16_t count;

@@ -19,7 +19,7 @@ static void idle(void)
     cli();
     if (!serial_pending()) {
         sleep_enable();
-        sei();  /* the instruction after sei runs before any interrupt */
+        sei(); /* the instruction after sei runs before any interrupt */
         sleep_cpu();
         sleep_disable();
     }

@@ -16,12 +16,12 @@
 #define TX_MASK (TX_SIZE - 1)
 
 static volatile uint8_t rx_ring[RX_SIZE];
-static volatile uint8_t rx_head;  /* written by the interrupt only */
-static volatile uint8_t rx_tail;  /* written by serial_read only */
+static volatile uint8_t rx_head; /* written by the interrupt only */
+static volatile uint8_t rx_tail; /* written by serial_read only */
 
 static volatile uint8_t tx_ring[TX_SIZE];
-static volatile uint8_t tx_head;  /* written by serial_write only */
-static volatile uint8_t tx_tail;  /* written by the interrupt only */
+static volatile uint8_t tx_head; /* written by serial_write only */
+static volatile uint8_t tx_tail; /* written by the interrupt only */
 
 void serial_init(void)
 {
@@ -33,7 +33,7 @@ void serial_init(void)
 #else
     UCSR0A &= (uint8_t)~_BV(U2X0);
 #endif
-    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00);  /* 8 data bits, no parity, 1 stop bit */
+    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00); /* 8 data bits, no parity, 1 stop bit */
     UCSR0B = _BV(RXEN0) | _BV(RXCIE0) | _BV(TXEN0);
 }
 
@@ -57,10 +57,7 @@ uint8_t serial_read(uint8_t* byte)
     return 1;
 }
 
-uint8_t serial_pending(void)
-{
-    return rx_tail != rx_head;
-}
+uint8_t serial_pending(void) { return rx_tail != rx_head; }
 
 /* The data register is free: the next byte, or quiet once there is none. */
 ISR(USART_UDRE_vect)

@@ -37,7 +37,7 @@ void servo_init(uint8_t pan, uint8_t tilt)
     wanted[BOARD_PAN] = ticks_for(pan);
     wanted[BOARD_TILT] = ticks_for(tilt);
 
-    PORTB &= (uint8_t)~(_BV(PB1) | _BV(PB2));
+    PORTB &= (uint8_t) ~(_BV(PB1) | _BV(PB2));
     DDRB |= _BV(PB1) | _BV(PB2);
     /* Both pins rise at their first match. */
     TCCR1A = _BV(COM1A1) | _BV(COM1A0) | _BV(COM1B1) | _BV(COM1B0);
@@ -46,7 +46,7 @@ void servo_init(uint8_t pan, uint8_t tilt)
     OCR1B = FIRST_EDGE_TICKS + TILT_OFFSET_TICKS;
     TIFR1 = _BV(OCF1A) | _BV(OCF1B);
     TIMSK1 = _BV(OCIE1A) | _BV(OCIE1B);
-    TCCR1B = _BV(CS11);  /* F_CPU / 8 */
+    TCCR1B = _BV(CS11); /* F_CPU / 8 */
 }
 
 void servo_set(uint8_t axis, uint8_t angle)
@@ -59,11 +59,11 @@ void servo_set(uint8_t axis, uint8_t angle)
    of a pulse never cuts it short or stretches it. */
 ISR(TIMER1_COMPA_vect)
 {
-    if (TCCR1A & _BV(COM1A0)) {  /* the pin has just risen */
+    if (TCCR1A & _BV(COM1A0)) { /* the pin has just risen */
         sending[BOARD_PAN] = wanted[BOARD_PAN];
         TCCR1A &= (uint8_t)~_BV(COM1A0);
         OCR1A += sending[BOARD_PAN];
-    } else {                     /* it has just fallen */
+    } else { /* it has just fallen */
         TCCR1A |= _BV(COM1A0);
         OCR1A += (uint16_t)(FRAME_TICKS - sending[BOARD_PAN]);
     }

@@ -13,8 +13,9 @@ std::string link_target(const std::string& path)
 {
     char target[4096];
     const ssize_t n = readlink(path.c_str(), target, sizeof target);
-    return n < 0 || n == static_cast<ssize_t>(sizeof target) ? std::string()
-                                                             : std::string(target, static_cast<std::size_t>(n));
+    return n < 0 || n == static_cast<ssize_t>(sizeof target)
+               ? std::string()
+               : std::string(target, static_cast<std::size_t>(n));
 }
 
 // A pseudo-terminal's device lives while a program holds its master; an

@@ -21,7 +21,8 @@ public:
     static constexpr double kHz = 16e6;
     static constexpr double kCyclesPerUs = kHz / 1e6;
     // A byte on the wire at 9600 baud, 8N1: a start bit, 8 data bits, a stop bit.
-    static constexpr std::uint64_t kCyclesPerByte = (static_cast<std::uint64_t>(kHz) * 10 + 9600 / 2) / 9600;
+    static constexpr std::uint64_t kCyclesPerByte =
+        (static_cast<std::uint64_t>(kHz) * 10 + 9600 / 2) / 9600;
     // How long an Uno's bootloader waits for an upload after a reset.
     static constexpr double kBootWaitUs = kUnoBootWaitUs;
 
@@ -37,7 +38,10 @@ public:
     // Runs until the cycle count reaches `cycle`. Throws std::runtime_error
     // if the firmware crashes or stops.
     void run_until(std::uint64_t cycle);
-    void run_for_us(double us) { run_until(cycle() + static_cast<std::uint64_t>(us * kCyclesPerUs)); }
+    void run_for_us(double us)
+    {
+        run_until(cycle() + static_cast<std::uint64_t>(us * kCyclesPerUs));
+    }
 
     // Puts bytes on the board's serial input, back to back at the line's
     // speed, after any still on their way.
@@ -60,7 +64,10 @@ public:
     void on_pulse_end(std::function<void()> handler) { on_pulse_end_ = std::move(handler); }
     // Called inside run_until() with each byte the firmware transmits, as
     // it starts out on the line.
-    void on_transmit(std::function<void(std::uint8_t)> handler) { on_transmit_ = std::move(handler); }
+    void on_transmit(std::function<void(std::uint8_t)> handler)
+    {
+        on_transmit_ = std::move(handler);
+    }
     // Called inside run_until() with each byte that reaches the running
     // firmware's USART; not with those the bootloader takes.
     void on_receive(std::function<void(std::uint8_t)> handler) { on_receive_ = std::move(handler); }
@@ -82,9 +89,9 @@ private:
     std::function<void(std::uint8_t)> on_transmit_;
     std::function<void(std::uint8_t)> on_receive_;
 
-    std::deque<std::uint8_t> line_;   // bytes not yet delivered to the USART
-    bool delivering_ = false;         // a delivery is scheduled
-    bool receiver_full_ = false;      // the USART asked the line to wait
+    std::deque<std::uint8_t> line_;  // bytes not yet delivered to the USART
+    bool delivering_ = false;        // a delivery is scheduled
+    bool receiver_full_ = false;     // the USART asked the line to wait
 
     std::uint64_t boot_wait_cycles_;
     std::uint64_t firmware_starts_ = 0;  // the cycle the bootloader hands over

@@ -29,13 +29,15 @@ bool moved(double a, double b) { return std::fabs(a - b) > kSameWidthUs; }
 
 }  // namespace
 
-McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings, ChangeHandler on_change)
+McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings,
+                   ChangeHandler on_change)
     : mcu_(elf_path, settings.boot_wait_ms * 1000), on_change_(std::move(on_change))
 {
     pty_.use_serial_port_defaults();
     const int master = pty_.master();
     if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
-        throw std::runtime_error(std::string("cannot set up the board's terminal: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot set up the board's terminal: ")
+                                 + std::strerror(errno));
     mcu_.on_pulse_end([this] { pulse_ended(); });
     mcu_.on_receive(settings.on_receive);
     // What the firmware sends comes out of the terminal. Bytes that no
@@ -136,7 +138,10 @@ void McuBoard::pulse_ended()
         pulses_ = now;
         const bool both = now.pan_us > 0 && now.tilt_us > 0;
         const bool first = both && (reported_.pan_us == 0 || reported_.tilt_us == 0);
-        changed = first || (both && (moved(now.pan_us, reported_.pan_us) || moved(now.tilt_us, reported_.tilt_us)));
+        changed =
+            first
+            || (both
+                && (moved(now.pan_us, reported_.pan_us) || moved(now.tilt_us, reported_.tilt_us)));
         if (changed) reported_ = now;
     }
     if (changed && powered_on_ && on_change_) on_change_(now);

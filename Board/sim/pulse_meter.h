@@ -30,8 +30,8 @@ private:
     double cycles_per_us_;
     bool high_ = false;
     bool started_ = false;
-    std::uint64_t rise_ = 0;     // the start of the last pulse
-    std::uint64_t rising_ = 0;   // the start of the one under way
+    std::uint64_t rise_ = 0;    // the start of the last pulse
+    std::uint64_t rising_ = 0;  // the start of the one under way
     double width_us_ = 0;
     double period_us_ = 0;
     long pulses_ = 0;

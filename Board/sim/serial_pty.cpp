@@ -45,5 +45,6 @@ void SerialPty::use_serial_port_defaults()
         cfsetospeed(&settings, B9600);
         if (tcsetattr(master_, TCSANOW, &settings) == 0) return;
     }
-    throw std::runtime_error(std::string("cannot set up the board's terminal: ") + std::strerror(errno));
+    throw std::runtime_error(std::string("cannot set up the board's terminal: ")
+                             + std::strerror(errno));
 }

@@ -21,7 +21,8 @@ namespace {
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
@@ -92,14 +93,16 @@ void run_plug_in(const std::string& command, const std::string& device)
     const int error = posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        throw std::runtime_error("cannot run the udev rule's " + argv_words[0] + ": " + std::strerror(error));
+        throw std::runtime_error("cannot run the udev rule's " + argv_words[0] + ": "
+                                 + std::strerror(error));
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
     // A command that exits with a failure status did not do its work either:
     // a stty that refused the port leaves HUPCL on, and every open resets.
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
-    const std::string how = WIFEXITED(status) ? "exited with status " + std::to_string(WEXITSTATUS(status))
-                                              : std::string("was killed by ") + strsignal(WTERMSIG(status));
+    const std::string how = WIFEXITED(status)
+                                ? "exited with status " + std::to_string(WEXITSTATUS(status))
+                                : std::string("was killed by ") + strsignal(WTERMSIG(status));
     throw std::runtime_error("the udev rule's command " + how + " on " + device + ": " + command);
 }

@@ -126,8 +126,7 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
         p.window.draw_panel(p.panel, panel.view);
         run_action(panel.action, state, p);
         p.window.display();
-        if (state.tracking)
-            tracking_step(posX, posY, width, height, state.angle, p.motor, p.pacer);
+        if (state.tracking) tracking_step(posX, posY, width, height, state.angle, p.motor, p.pacer);
 
         p.observer.iteration_done(
             {iteration, posX, posY, width, height, state.tracking, state.angle});

@@ -5,14 +5,14 @@
 #include <memory>
 #include <string>
 
-#include "Code/frame_file/frame_file.h"
-#include "Common/frame_source.h"
+#include "Board/servos.h"
 #include "Code/app/control_panel.h"
 #include "Code/app/loop_input.h"
 #include "Code/app/loop_window.h"
-#include "Code/motor/motor_link.h"
 #include "Code/app/pacer.h"
-#include "Board/servos.h"
+#include "Code/frame_file/frame_file.h"
+#include "Code/motor/motor_link.h"
+#include "Common/frame_source.h"
 
 // What one finished iteration leaves behind.
 struct IterationReport {

@@ -13,7 +13,7 @@ UserInput WindowInput::take()
             break;
         }
         if (event.type == sf::Event::MouseButtonPressed
-                   && event.mouseButton.button == sf::Mouse::Left) {
+            && event.mouseButton.button == sf::Mouse::Left) {
             input.presses.push_back({event.mouseButton.x, event.mouseButton.y});
         }
     }

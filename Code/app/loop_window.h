@@ -5,8 +5,8 @@
 #include <SFML/Graphics/Sprite.hpp>
 #include <SFML/Graphics/Texture.hpp>
 
-#include "Code/frame_file/frame_file.h"
 #include "Code/app/control_panel.h"
+#include "Code/frame_file/frame_file.h"
 
 class LoopWindow {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Code/motor/motor_link.h"
 #include "Code/app/pacer.h"
+#include "Code/motor/motor_link.h"
 
 // The tracking step, run at the end of an iteration while tracking is on:
 // nudges angle toward the target, sends it to the board, pauses 200 ms.

@@ -22,7 +22,7 @@ constexpr std::size_t kNameSuffix = 6;
 bool is_temp_name(const std::string& name, const std::string& prefix)
 {
     return name.size() == prefix.size() + kNameSuffix && name.compare(0, prefix.size(), prefix) == 0
-        && name.find_first_not_of(kNameChars, prefix.size()) == std::string::npos;
+           && name.find_first_not_of(kNameChars, prefix.size()) == std::string::npos;
 }
 
 // flock on a folder for a scope. A folder that takes no lock (a network
@@ -77,8 +77,7 @@ bool read_all(const std::string& path, std::vector<uchar>& bytes)
 
 }  // namespace
 
-FrameFile::FrameFile(std::string path)
-    : path_(std::move(path))
+FrameFile::FrameFile(std::string path) : path_(std::move(path))
 {
     const std::filesystem::path p(path_);
     // Hidden, in the same folder: a rename within one file system is atomic.
@@ -107,8 +106,8 @@ void FrameFile::remove_dead_runs_temps()
     if (!folder) return;
     while (const dirent* entry = readdir(folder)) {
         if (!is_temp_name(entry->d_name, temp_prefix_)) continue;
-        const int fd = ::openat(folder_fd_, entry->d_name,
-                                O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::openat(folder_fd_, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
         if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)

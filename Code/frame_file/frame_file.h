@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/core.hpp>
 #include <SFML/Graphics/Texture.hpp>
+#include <opencv2/core.hpp>
 
 #include "Code/frame_file/striped_jpeg.h"
 

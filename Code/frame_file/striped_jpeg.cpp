@@ -77,23 +77,27 @@ bool StripedJpeg::encode_bands(const cv::Mat& frame, int bands)
     scans_.resize(static_cast<std::size_t>(bands));
     rgba_.resize(frame.total() * kRgba);
     std::atomic<bool> encoded{true}, decoded{true};
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int i = range.start; i < range.end; ++i) {
-            Band& band = *bands_[static_cast<std::size_t>(i)];
-            const cv::Range rows = band_rows(i, bands, frame.rows);
-            if (!band.encoder || !band.decoder
-                || !compress(band.encoder, frame, rows, band.jpeg, band.size)
-                || (bands > 1 && !read_scan(band.jpeg.data(), band.size, scans_[i]))) {
-                encoded = false;
-                continue;
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& range) {
+            for (int i = range.start; i < range.end; ++i) {
+                Band& band = *bands_[static_cast<std::size_t>(i)];
+                const cv::Range rows = band_rows(i, bands, frame.rows);
+                if (!band.encoder || !band.decoder
+                    || !compress(band.encoder, frame, rows, band.jpeg, band.size)
+                    || (bands > 1 && !read_scan(band.jpeg.data(), band.size, scans_[i]))) {
+                    encoded = false;
+                    continue;
+                }
+                uchar* to =
+                    rgba_.data() + static_cast<std::size_t>(rows.start) * frame.cols * kRgba;
+                if (tjDecompress2(band.decoder, band.jpeg.data(), band.size, to, frame.cols, 0,
+                                  rows.size(), TJPF_RGBA, kDecodeFlags)
+                    != 0)
+                    decoded = false;
             }
-            uchar* to = rgba_.data() + static_cast<std::size_t>(rows.start) * frame.cols * kRgba;
-            if (tjDecompress2(band.decoder, band.jpeg.data(), band.size, to, frame.cols, 0,
-                              rows.size(), TJPF_RGBA, kDecodeFlags)
-                != 0)
-                decoded = false;
-        }
-    }, bands);
+        },
+        bands);
     decoded_ = encoded && decoded;
     return encoded;
 }
@@ -140,8 +144,7 @@ const uchar* StripedJpeg::picture(const uchar* jpeg, std::size_t size, const uch
         return nullptr;
     rgba_.resize(static_cast<std::size_t>(width) * height * kRgba);
     // A warning (a damaged but decodable picture) still shows what it could.
-    if (tjDecompress2(decoder_, jpeg, size, rgba_.data(), width, 0, height, TJPF_RGBA,
-                      kDecodeFlags)
+    if (tjDecompress2(decoder_, jpeg, size, rgba_.data(), width, 0, height, TJPF_RGBA, kDecodeFlags)
             != 0
         && tjGetErrorCode(decoder_) != TJERR_WARNING)
         return nullptr;

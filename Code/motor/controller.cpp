@@ -16,10 +16,7 @@ int limite_moteur(int val_pwm)
     return 0;
 }
 
-int ajust_pos(int pos, int ref)
-{
-    return pos <= ref ? pos : 0;
-}
+int ajust_pos(int pos, int ref) { return pos <= ref ? pos : 0; }
 
 void maj_angle(int vecX, int vecY, int rayon, double* angle)
 {

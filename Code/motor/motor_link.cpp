@@ -40,10 +40,7 @@ int open_board(const char* device)
 
 }  // namespace
 
-void controle_moteur(const double* angle)
-{
-    controle_moteur(angle, MOTOR_DEVICE);
-}
+void controle_moteur(const double* angle) { controle_moteur(angle, MOTOR_DEVICE); }
 
 void controle_moteur(const double* angle, const char* device)
 {

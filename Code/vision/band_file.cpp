@@ -8,7 +8,8 @@
 std::string band_line(const Band& b)
 {
     std::ostringstream s;
-    s << b.LowH << ' ' << b.HighH << ' ' << b.LowS << ' ' << b.HighS << ' ' << b.LowV << ' ' << b.HighV;
+    s << b.LowH << ' ' << b.HighH << ' ' << b.LowS << ' ' << b.HighS << ' ' << b.LowV << ' '
+      << b.HighV;
     return s.str();
 }
 
@@ -22,8 +23,8 @@ bool plausible(const Band& b, std::string& error)
     const int values[] = {b.LowH, b.HighH, b.LowS, b.HighS, b.LowV, b.HighV};
     for (int i = 0; i < 6; ++i)
         if (values[i] < 0 || values[i] > tops[i]) {
-            error = "bound " + std::to_string(i + 1) + " is " + std::to_string(values[i]) + ", not 0 to "
-                    + std::to_string(tops[i]);
+            error = "bound " + std::to_string(i + 1) + " is " + std::to_string(values[i])
+                    + ", not 0 to " + std::to_string(tops[i]);
             return false;
         }
     if (b.LowH > b.HighH || b.LowS > b.HighS || b.LowV > b.HighV) {

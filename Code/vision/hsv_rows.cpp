@@ -57,7 +57,8 @@ void pixel_to_hsv(const uint8_t* bgr, uint8_t* hsv)
 // and a tie is exact in float: rounding the float gives the table's entry.
 ORVISTO_AVX2 inline __m256i reciprocal(int numerator, __m256i d)
 {
-    const __m256 q = _mm256_div_ps(_mm256_set1_ps(static_cast<float>(numerator)), _mm256_cvtepi32_ps(d));
+    const __m256 q =
+        _mm256_div_ps(_mm256_set1_ps(static_cast<float>(numerator)), _mm256_cvtepi32_ps(d));
     return _mm256_cvttps_epi32(_mm256_round_ps(q, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC));
 }
 
@@ -76,14 +77,14 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
         _mm256_inserti128_si256(_mm256_castsi128_si256(load128(bgr)), load128(bgr + 12), 1);
     // Each channel's byte of each pixel into the low byte of a 32-bit lane.
     const __m256i b = _mm256_shuffle_epi8(
-        in, _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1,
-                             0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1));
+        in, _mm256_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1, 0, -1, -1,
+                             -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1));
     const __m256i g = _mm256_shuffle_epi8(
-        in, _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1,
-                             1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1));
+        in, _mm256_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1, 1, -1, -1,
+                             -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1));
     const __m256i r = _mm256_shuffle_epi8(
-        in, _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1,
-                             2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
+        in, _mm256_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1, 2, -1, -1,
+                             -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1));
 
     const __m256i v = _mm256_max_epi32(b, _mm256_max_epi32(g, r));
     const __m256i diff = _mm256_sub_epi32(v, _mm256_min_epi32(b, _mm256_min_epi32(g, r)));
@@ -93,8 +94,8 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
     const __m256i v_is_r = _mm256_cmpeq_epi32(v, r), v_is_g = _mm256_cmpeq_epi32(v, g);
     const __m256i from_g = _mm256_add_epi32(_mm256_sub_epi32(b, r), _mm256_slli_epi32(diff, 1));
     const __m256i from_b = _mm256_add_epi32(_mm256_sub_epi32(r, g), _mm256_slli_epi32(diff, 2));
-    __m256i h = _mm256_blendv_epi8(_mm256_blendv_epi8(from_b, from_g, v_is_g), _mm256_sub_epi32(g, b),
-                                   v_is_r);
+    __m256i h = _mm256_blendv_epi8(_mm256_blendv_epi8(from_b, from_g, v_is_g),
+                                   _mm256_sub_epi32(g, b), v_is_r);
     const __m256i h_scale = reciprocal((kHueRange << kShift) / 6, diff);
     h = scaled(h, h_scale);
     h = _mm256_add_epi32(h, _mm256_and_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), h),
@@ -104,8 +105,9 @@ ORVISTO_AVX2 inline void eight_to_hsv(const uint8_t* bgr, uint8_t* hsv)
     // h | s << 8 | v << 16 per pixel, then 3 bytes of each 4 kept.
     const __m256i packed =
         _mm256_or_si256(h, _mm256_or_si256(_mm256_slli_epi32(s, 8), _mm256_slli_epi32(v, 16)));
-    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                             0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i squeeze =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6,
+                         8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i out = _mm256_shuffle_epi8(packed, squeeze);
     store128(hsv, _mm256_castsi256_si128(out));
     store128(hsv + 12, _mm256_extracti128_si256(out, 1));

@@ -135,8 +135,8 @@ PixelSums sum_rows(const cv::Mat& mask, cv::Range rows)
 
 }  // namespace
 
-void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire,
-                int LowH, int HighH, int LowS, int HighS, int LowV, int HighV)
+void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, int LowH, int HighH, int LowS,
+                int HighS, int LowV, int HighV)
 {
     CV_Assert(frame.type() == CV_8UC3 && !frame.empty());
     HSV.create(frame.size(), CV_8UC3);
@@ -158,10 +158,13 @@ void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire,
         run_band(cv::Range(0, frame.rows));
         return;
     }
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int band = range.start; band < range.end; ++band)
-            run_band(band_rows(band, bands, frame.rows));
-    }, bands);
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band)
+                run_band(band_rows(band, bands, frame.rows));
+        },
+        bands);
 }
 
 void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
@@ -169,10 +172,13 @@ void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
     CV_Assert(Binaire.type() == CV_8UC1);
     const int bands = band_count(Binaire.rows);
     std::array<PixelSums, kMaxBands> partial;
-    cv::parallel_for_(cv::Range(0, bands), [&](const cv::Range& range) {
-        for (int band = range.start; band < range.end; ++band)
-            partial[band] = sum_rows(Binaire, band_rows(band, bands, Binaire.rows));
-    }, bands);
+    cv::parallel_for_(
+        cv::Range(0, bands),
+        [&](const cv::Range& range) {
+            for (int band = range.start; band < range.end; ++band)
+                partial[band] = sum_rows(Binaire, band_rows(band, bands, Binaire.rows));
+        },
+        bands);
     PixelSums s;
     for (int band = 0; band < bands; ++band) {
         const PixelSums& p = partial[band];

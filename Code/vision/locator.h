@@ -4,7 +4,7 @@
 #include <opencv2/core.hpp>
 
 // Fills HSV (the smoothed HSV frame) and Binaire (255 inside the band).
-void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire,
-                int LowH, int HighH, int LowS, int HighS, int LowV, int HighV);
+void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, int LowH, int HighH, int LowS,
+                int HighS, int LowV, int HighV);
 // Centroid of the mask's non-zero pixels, or INT_MIN in both when empty.
 void Position_moy(const cv::Mat& Binaire, int* posX, int* posY);

@@ -117,7 +117,8 @@ ORVISTO_AVX2 inline __m128i in_bounds(__m128i v, const BoundsRuns& b, int phase)
 {
     const __m128i lo = load128(b.low[phase]);
     const __m128i hi = load128(b.high[phase]);
-    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v), _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
+    return _mm_and_si128(_mm_cmpeq_epi8(_mm_max_epu8(v, lo), v),
+                         _mm_cmpeq_epi8(_mm_min_epu8(v, hi), v));
 }
 
 // 16 samples from i summed down into out, their in-band marks into flags.
@@ -157,8 +158,10 @@ ORVISTO_AVX2 void mask_from_flags(const uint8_t* flags, int width, uint8_t* mask
 {
     // Where the first sample of pixels 0..15 lies in each of three 16-byte runs.
     const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i pick1 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
-    const __m128i pick2 = _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i pick1 =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i pick2 =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
     int x = 0;
     for (; x + 16 <= width; x += 16) {
         const uint8_t* f = flags + x * kChannels;
@@ -167,9 +170,9 @@ ORVISTO_AVX2 void mask_from_flags(const uint8_t* flags, int width, uint8_t* mask
             const uint8_t* run = f + 16 * k;
             all[k] = _mm_and_si128(load128(run), _mm_and_si128(load128(run + 1), load128(run + 2)));
         }
-        const __m128i m = _mm_or_si128(_mm_shuffle_epi8(all[0], pick0),
-                                       _mm_or_si128(_mm_shuffle_epi8(all[1], pick1),
-                                                    _mm_shuffle_epi8(all[2], pick2)));
+        const __m128i m = _mm_or_si128(
+            _mm_shuffle_epi8(all[0], pick0),
+            _mm_or_si128(_mm_shuffle_epi8(all[1], pick1), _mm_shuffle_epi8(all[2], pick2)));
         store128(mask + x, m);
     }
     for (; x < width; ++x) {
@@ -186,7 +189,7 @@ struct RowBuffers {
     std::vector<uint8_t> converted;  // one converted row, edges padded
     std::vector<uint16_t> across;    // kTaps rows summed across, a ring
     size_t across_stride = 0;
-    std::vector<uint8_t> flags;      // one output row's in-band samples
+    std::vector<uint8_t> flags;  // one output row's in-band samples
 };
 
 RowBuffers& row_buffers()

@@ -37,8 +37,8 @@ void config(int* LowH, int* HighH, int* LowS, int* HighS, int* LowV, int* HighV)
         int max;
     };
     const Slider sliders[6] = {{"LowH", LowH, kHueTop}, {"HighH", HighH, kHueTop},
-                               {"LowS", LowS, 255}, {"HighS", HighS, 255},
-                               {"LowV", LowV, 255}, {"HighV", HighV, 255}};
+                               {"LowS", LowS, 255},     {"HighS", HighS, 255},
+                               {"LowV", LowV, 255},     {"HighV", HighV, 255}};
 
     bool same_ints = control_exists();
     for (int i = 0; i < 6; ++i) same_ints = same_ints && bound_ints[i] == sliders[i].bound;

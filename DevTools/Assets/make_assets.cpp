@@ -25,7 +25,8 @@ bool write_button(const std::string& path)
             const float d = std::sqrt(dx * dx + dy * dy);
             if (d > radius) continue;
             const auto shade = static_cast<sf::Uint8>(255 - 60 * y / h);
-            image.setPixel(x, y, d > radius - rim ? sf::Color(70, 70, 70) : sf::Color(shade, shade, shade));
+            image.setPixel(
+                x, y, d > radius - rim ? sf::Color(70, 70, 70) : sf::Color(shade, shade, shade));
         }
     }
     return image.saveToFile(path);

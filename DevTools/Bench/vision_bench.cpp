@@ -18,10 +18,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/vision/locator.h"
-#include "Code/vision/overlay.h"
 #include "Code/vision/band.h"
+#include "Code/vision/locator.h"
 #include "Code/vision/locator_path.h"
+#include "Code/vision/overlay.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/target.h"
 
@@ -164,12 +164,18 @@ bool parse(int argc, char** argv, Options& o)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string flag = argv[i], value = argv[i + 1];
-        if (flag == "--peer") o.peer = value;
-        else if (flag == "--python") o.python = value;
-        else if (flag == "--photo") o.photo = value;
-        else if (flag == "--csv") o.csv = value;
-        else if (flag == "--frames") o.frames = std::max(kRounds, std::stoi(value));
-        else return false;
+        if (flag == "--peer")
+            o.peer = value;
+        else if (flag == "--python")
+            o.python = value;
+        else if (flag == "--photo")
+            o.photo = value;
+        else if (flag == "--csv")
+            o.csv = value;
+        else if (flag == "--frames")
+            o.frames = std::max(kRounds, std::stoi(value));
+        else
+            return false;
     }
     return argc % 2 == 1 && !o.photo.empty();
 }
@@ -203,8 +209,8 @@ int main(int argc, char** argv)
         for (const std::string content : {"scene", "photo"}) {
             const std::vector<cv::Mat> frames =
                 content == "scene" ? scene_frames(size) : photo_frames(o.photo, size);
-            const std::string frame_set =
-                folder + "/" + content + "-" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            const std::string frame_set = folder + "/" + content + "-" + std::to_string(size.width)
+                                          + "x" + std::to_string(size.height);
             for (std::size_t i = 0; i < frames.size(); ++i)
                 cv::imwrite(frame_set + "-" + std::to_string(i) + ".png", frames[i]);
 
@@ -222,10 +228,12 @@ int main(int argc, char** argv)
                 }
                 for (int s = 0; s < kStageCount; ++s) {
                     const double a = median(ours[s]), b = median(theirs[s]);
-                    std::printf("%-6s %4dx%-4d %-7d %-18s %9.3f %9.3f %10.2f %7.2fx\n", content.c_str(),
-                                size.width, size.height, threads, kStages[s], a, b, a / b, b / a);
-                    csv << content << ',' << size.width << ',' << size.height << ',' << threads << ','
-                        << kStages[s] << ',' << a << ',' << b << ',' << a / b << ',' << b / a << '\n';
+                    std::printf("%-6s %4dx%-4d %-7d %-18s %9.3f %9.3f %10.2f %7.2fx\n",
+                                content.c_str(), size.width, size.height, threads, kStages[s], a, b,
+                                a / b, b / a);
+                    csv << content << ',' << size.width << ',' << size.height << ',' << threads
+                        << ',' << kStages[s] << ',' << a << ',' << b << ',' << a / b << ',' << b / a
+                        << '\n';
                 }
                 std::fflush(stdout);
             }

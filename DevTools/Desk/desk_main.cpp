@@ -104,7 +104,8 @@ const option_table::Table<Line> kOptions = {
          return true;
      }},
     {"--duration", "S", "end the command with SIGTERM after S seconds",
-     numeric([](Line& l) -> double& { return l.duration_s; }, 0.001, 1e7, "--duration needs seconds")},
+     numeric([](Line& l) -> double& { return l.duration_s; }, 0.001, 1e7,
+             "--duration needs seconds")},
     {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
@@ -147,7 +148,8 @@ int status_of(int wait_status)
 int supervise(pid_t child, const sigset_t& signals, double duration_s, const desk::DeskMount& mount)
 {
     const int fd = signalfd(-1, &signals, SFD_CLOEXEC);
-    const int64_t end = duration_s > 0 ? desk::monotonic_ns() + static_cast<int64_t>(duration_s * 1e9) : 0;
+    const int64_t end =
+        duration_s > 0 ? desk::monotonic_ns() + static_cast<int64_t>(duration_s * 1e9) : 0;
     bool ended = false, failed = false;
     for (;;) {
         int status = 0;
@@ -183,7 +185,8 @@ int main(int argc, char** argv)
         return option_table::answer(read, "orvisto-desk", usage(argv[0]));
     char** command = argv + read.next + 1;
     const std::string folder = folder_of_this_program();
-    const std::string webcam = folder + "/orvisto-webcam", port_library = folder + "/" + kPortLibrary;
+    const std::string webcam = folder + "/orvisto-webcam",
+                      port_library = folder + "/" + kPortLibrary;
     for (const std::string& needed : {webcam, port_library})
         if (access(needed.c_str(), R_OK) != 0) {
             std::fprintf(stderr, "orvisto-desk: %s is missing\n", needed.c_str());
@@ -210,7 +213,8 @@ int main(int argc, char** argv)
         setenv("ORVISTO_DESK_PORT", mount.port().c_str(), 1);
         setenv("ORVISTO_WEBCAM_LATENCY_MS", std::to_string(line.latency_ms).c_str(), 1);
         const char* preload = std::getenv("LD_PRELOAD");
-        setenv("LD_PRELOAD", (port_library + (preload && *preload ? std::string(":") + preload : "")).c_str(), 1);
+        setenv("LD_PRELOAD",
+               (port_library + (preload && *preload ? std::string(":") + preload : "")).c_str(), 1);
 
         std::vector<char*> args{const_cast<char*>(webcam.c_str()), const_cast<char*>("--layout"),
                                 const_cast<char*>("laptop"), const_cast<char*>("--")};
@@ -226,7 +230,8 @@ int main(int argc, char** argv)
         if (child == 0) {
             pthread_sigmask(SIG_SETMASK, &before, nullptr);
             execv(args[0], args.data());
-            std::fprintf(stderr, "orvisto-desk: cannot run %s: %s\n", args[0], std::strerror(errno));
+            std::fprintf(stderr, "orvisto-desk: cannot run %s: %s\n", args[0],
+                         std::strerror(errno));
             _exit(127);
         }
         return supervise(child, signals, line.duration_s, mount);

@@ -23,8 +23,7 @@ Pose Wiring::pose(double pan_servo, double tilt_servo) const
 }
 
 DeskMount::DeskMount(const MountSettings& settings, SharedPose& shared)
-    : settings_(settings),
-      shared_(shared),
+    : settings_(settings), shared_(shared),
       pan_(START_PAN, settings.servo_speed, std::chrono::steady_clock::now()),
       tilt_(START_TILT, settings.servo_speed, std::chrono::steady_clock::now())
 {

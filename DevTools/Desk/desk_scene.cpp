@@ -24,18 +24,17 @@ namespace {
 class DeskScene : public Scene {
 public:
     DeskScene(const desk::SharedPose& pose, const desk::SceneSettings& settings)
-        : pose_(pose),
-          settings_(settings),
-          target_(settings.motion, settings.at_s),
-          background_(make_scene()),
-          canvas_(background_.clone()),
-          camera_(background_.size())
+        : pose_(pose), settings_(settings), target_(settings.motion, settings.at_s),
+          background_(make_scene()), canvas_(background_.clone()), camera_(background_.size())
     {
         const double f = PanTiltCamera::focal_length();
-        const double s = PanTiltCamera::kFrameSize.width / 2.0 / std::tan(settings.fov_deg * M_PI / 360) / f;
-        const double cx = PanTiltCamera::kFrameSize.width / 2.0, cy = PanTiltCamera::kFrameSize.height / 2.0;
+        const double s =
+            PanTiltCamera::kFrameSize.width / 2.0 / std::tan(settings.fov_deg * M_PI / 360) / f;
+        const double cx = PanTiltCamera::kFrameSize.width / 2.0,
+                     cy = PanTiltCamera::kFrameSize.height / 2.0;
         zoom_ = cv::Matx33d(s, 0, cx * (1 - s), 0, s, cy * (1 - s), 0, 0, 1);
-        if (!settings.trace.empty()) trace_ = ::open(settings.trace.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (!settings.trace.empty())
+            trace_ = ::open(settings.trace.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     }
     ~DeskScene() override
     {
@@ -52,9 +51,11 @@ public:
         draw_target(hidden ? nullptr : &where);
         render(pose);
         const cv::Matx33d h = zoom_ * camera_.homography(pose.pan, pose.tilt);
-        const cv::Vec3d p = h * cv::Vec3d(desk::scene_point(where).x, desk::scene_point(where).y, 1);
+        const cv::Vec3d p =
+            h * cv::Vec3d(desk::scene_point(where).x, desk::scene_point(where).y, 1);
         const double x = p[0] / p[2], y = p[1] / p[2];
-        const bool seen = !hidden && p[2] > 0 && x >= 0 && y >= 0 && x < frame_.cols && y < frame_.rows;
+        const bool seen =
+            !hidden && p[2] > 0 && x >= 0 && y >= 0 && x < frame_.cols && y < frame_.rows;
         write_row(t, where, pose, seen, x - frame_.cols / 2.0, y - frame_.rows / 2.0);
         version = ++renders_;
         return frame_;
@@ -68,11 +69,12 @@ private:
         if (!where) return;
         const cv::Point2d at = desk::scene_point(*where);
         const int reach = ::Target::kRadius + 2;
-        drawn_ = cv::Rect(cvFloor(at.x) - reach, cvFloor(at.y) - reach, 2 * reach + 2, 2 * reach + 2)
-                 & cv::Rect(cv::Point(0, 0), canvas_.size());
+        drawn_ =
+            cv::Rect(cvFloor(at.x) - reach, cvFloor(at.y) - reach, 2 * reach + 2, 2 * reach + 2)
+            & cv::Rect(cv::Point(0, 0), canvas_.size());
         // As the rig's target: sub-pixel centre, so slow motion stays smooth.
-        cv::circle(canvas_, cv::Point(cvRound(at.x * 16), cvRound(at.y * 16)), ::Target::kRadius * 16,
-                   ::Target::kColour, cv::FILLED, cv::LINE_AA, 4);
+        cv::circle(canvas_, cv::Point(cvRound(at.x * 16), cvRound(at.y * 16)),
+                   ::Target::kRadius * 16, ::Target::kColour, cv::FILLED, cv::LINE_AA, 4);
     }
 
     void render(const desk::Pose& pose)
@@ -83,22 +85,26 @@ private:
         }
         // Another field of view: the rig's camera's view, scaled about its
         // centre, as a pinhole camera's focal length scales it.
-        cv::warpPerspective(canvas_, frame_, cv::Mat(zoom_ * camera_.homography(pose.pan, pose.tilt)),
+        cv::warpPerspective(canvas_, frame_,
+                            cv::Mat(zoom_ * camera_.homography(pose.pan, pose.tilt)),
                             PanTiltCamera::kFrameSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                             cv::Scalar(40, 40, 40));
     }
 
     // One whole row per write, appended: every process of the command that
     // opens the camera adds its captures to the same file.
-    void write_row(double t, desk::Bearing where, const desk::Pose& pose, bool seen, double ex, double ey)
+    void write_row(double t, desk::Bearing where, const desk::Pose& pose, bool seen, double ex,
+                   double ey)
     {
         if (trace_ < 0) return;
         char error[64] = "";
-        if (seen) std::snprintf(error, sizeof error, "%.2f,%.2f", ex, ey);
-        else std::snprintf(error, sizeof error, ",");
+        if (seen)
+            std::snprintf(error, sizeof error, "%.2f,%.2f", ex, ey);
+        else
+            std::snprintf(error, sizeof error, ",");
         char row[256];
-        const int n = std::snprintf(row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu\n", t, where.pan,
-                                    where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
+        const int n = std::snprintf(row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu\n", t,
+                                    where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
                                     static_cast<unsigned long long>(pose.messages));
         const ssize_t written = ::write(trace_, row, static_cast<std::size_t>(n));
         static_cast<void>(written);
@@ -121,7 +127,8 @@ std::unique_ptr<Scene> desk_scene(int camera)
 {
     const desk::SharedPose* pose = desk::inherited_pose();
     desk::SceneSettings settings;
-    if (!pose || !desk::SceneSettings::from_environment(settings) || settings.camera != camera) return nullptr;
+    if (!pose || !desk::SceneSettings::from_environment(settings) || settings.camera != camera)
+        return nullptr;
     return std::make_unique<DeskScene>(*pose, settings);
 }
 

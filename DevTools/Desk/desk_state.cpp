@@ -40,7 +40,8 @@ StateFile::StateFile()
     // Inherited by the command: no close-on-exec.
     fd_ = memfd_create("orvisto-desk-state", 0);
     if (fd_ < 0 || ftruncate(fd_, sizeof(SharedPose)) != 0)
-        throw std::runtime_error(std::string("cannot make the desk's state file: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("cannot make the desk's state file: ")
+                                 + std::strerror(errno));
     void* at = mmap(nullptr, sizeof(SharedPose), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (at == MAP_FAILED) throw std::runtime_error("cannot map the desk's state file");
     pose_ = new (at) SharedPose;

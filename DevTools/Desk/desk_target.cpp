@@ -25,9 +25,9 @@ constexpr double kBlinkS = 1 / 30.0;
 
 ::Target::Motion rig_motion(Motion m)
 {
-    return m == Motion::path ? ::Target::Motion::path
-         : m == Motion::fast ? ::Target::Motion::fast
-                             : ::Target::Motion::still;
+    return m == Motion::path   ? ::Target::Motion::path
+           : m == Motion::fast ? ::Target::Motion::fast
+                               : ::Target::Motion::still;
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ bool parse_motion(const std::string& word, Motion& motion)
     static const struct {
         const char* name;
         Motion motion;
-    } kNames[] = {{"still", Motion::still}, {"path", Motion::path}, {"fast", Motion::fast},
-                  {"step", Motion::step},   {"ramp", Motion::ramp}, {"sine", Motion::sine},
+    } kNames[] = {{"still", Motion::still},     {"path", Motion::path},  {"fast", Motion::fast},
+                  {"step", Motion::step},       {"ramp", Motion::ramp},  {"sine", Motion::sine},
                   {"occlude", Motion::occlude}, {"blink", Motion::blink}};
     for (const auto& n : kNames)
         if (word == n.name) {
@@ -48,7 +48,11 @@ bool parse_motion(const std::string& word, Motion& motion)
     return false;
 }
 
-double third_of_frame_deg() { return degrees(std::atan(PanTiltCamera::kFrameSize.width / 3.0 / PanTiltCamera::focal_length())); }
+double third_of_frame_deg()
+{
+    return degrees(
+        std::atan(PanTiltCamera::kFrameSize.width / 3.0 / PanTiltCamera::focal_length()));
+}
 
 DeskTarget::DeskTarget(Motion motion, double at_s) : motion_(motion), at_s_(at_s) {}
 
@@ -95,7 +99,8 @@ Bearing bearing_of(cv::Point2d p)
 {
     const double f = PanTiltCamera::focal_length();
     const double x = p.x - kSceneSize.width / 2.0, y = p.y - kSceneSize.height / 2.0;
-    return {START_PAN - degrees(std::atan2(x, f)), START_TILT + degrees(std::atan2(y, std::hypot(x, f)))};
+    return {START_PAN - degrees(std::atan2(x, f)),
+            START_TILT + degrees(std::atan2(y, std::hypot(x, f)))};
 }
 
 }  // namespace desk

@@ -31,18 +31,18 @@ static void* next(const char* name)
     if (!f) f = dlvsym(RTLD_NEXT, name, "GLIBC_2.2.5");
     return f;
 }
-#define NEXT(type, name, ...) \
-    static type (*real)(__VA_ARGS__); \
+#define NEXT(type, name, ...)                                                                      \
+    static type (*real)(__VA_ARGS__);                                                              \
     if (!real) *(void**)(&real) = next(name)
 
 static int needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
-#define MODE(flags) \
-    mode_t mode = 0; \
-    if (needs_mode(flags)) { \
-        va_list args; \
-        va_start(args, flags); \
-        mode = va_arg(args, mode_t); \
-        va_end(args); \
+#define MODE(flags)                                                                                \
+    mode_t mode = 0;                                                                               \
+    if (needs_mode(flags)) {                                                                       \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        mode = va_arg(args, mode_t);                                                               \
+        va_end(args);                                                                              \
     }
 
 EXPORT int open(const char* path, int flags, ...)

@@ -19,7 +19,10 @@ namespace webcam {
 
 namespace {
 
-constexpr uint32_t kernel_version(uint32_t a, uint32_t b, uint32_t c) { return (a << 16) | (b << 8) | c; }
+constexpr uint32_t kernel_version(uint32_t a, uint32_t b, uint32_t c)
+{
+    return (a << 16) | (b << 8) | c;
+}
 
 void copy_text(uint8_t* to, std::size_t size, const std::string& text)
 {
@@ -31,7 +34,8 @@ bool video_type(uint32_t type) { return type == V4L2_BUF_TYPE_VIDEO_CAPTURE; }
 
 uint32_t buffer_type(const Node& node)
 {
-    return node.kind == NodeKind::video ? uint32_t{V4L2_BUF_TYPE_VIDEO_CAPTURE} : uint32_t{V4L2_BUF_TYPE_META_CAPTURE};
+    return node.kind == NodeKind::video ? uint32_t{V4L2_BUF_TYPE_VIDEO_CAPTURE}
+                                        : uint32_t{V4L2_BUF_TYPE_META_CAPTURE};
 }
 
 // The UVC payload header's bmHeaderInfo bits.
@@ -43,18 +47,32 @@ constexpr uint64_t kDeviceClockHz = 48000000;
 
 // The ioctls each node answers; any other is ENOTTY, as the V4L2 core says
 // for an ioctl the driver lacks, before it looks at the argument.
-const unsigned long kCommon[] = {VIDIOC_QUERYCAP, VIDIOC_G_PRIORITY, VIDIOC_S_PRIORITY, VIDIOC_ENUM_FMT,
-                                 VIDIOC_G_FMT, VIDIOC_S_FMT, VIDIOC_TRY_FMT, VIDIOC_REQBUFS, VIDIOC_CREATE_BUFS,
-                                 VIDIOC_QUERYBUF, VIDIOC_QBUF, VIDIOC_DQBUF, VIDIOC_STREAMON, VIDIOC_STREAMOFF};
-const unsigned long kVideoOnly[] = {VIDIOC_ENUM_FRAMESIZES, VIDIOC_ENUM_FRAMEINTERVALS, VIDIOC_G_PARM,
-                                    VIDIOC_S_PARM, VIDIOC_ENUMINPUT, VIDIOC_G_INPUT, VIDIOC_S_INPUT,
-                                    VIDIOC_QUERYCTRL, VIDIOC_QUERY_EXT_CTRL, VIDIOC_QUERYMENU, VIDIOC_G_CTRL,
-                                    VIDIOC_S_CTRL, VIDIOC_G_EXT_CTRLS, VIDIOC_S_EXT_CTRLS, VIDIOC_TRY_EXT_CTRLS,
-                                    VIDIOC_SUBSCRIBE_EVENT, VIDIOC_UNSUBSCRIBE_EVENT, VIDIOC_DQEVENT};
+const unsigned long kCommon[] = {
+    VIDIOC_QUERYCAP, VIDIOC_G_PRIORITY, VIDIOC_S_PRIORITY, VIDIOC_ENUM_FMT,    VIDIOC_G_FMT,
+    VIDIOC_S_FMT,    VIDIOC_TRY_FMT,    VIDIOC_REQBUFS,    VIDIOC_CREATE_BUFS, VIDIOC_QUERYBUF,
+    VIDIOC_QBUF,     VIDIOC_DQBUF,      VIDIOC_STREAMON,   VIDIOC_STREAMOFF};
+const unsigned long kVideoOnly[] = {VIDIOC_ENUM_FRAMESIZES,
+                                    VIDIOC_ENUM_FRAMEINTERVALS,
+                                    VIDIOC_G_PARM,
+                                    VIDIOC_S_PARM,
+                                    VIDIOC_ENUMINPUT,
+                                    VIDIOC_G_INPUT,
+                                    VIDIOC_S_INPUT,
+                                    VIDIOC_QUERYCTRL,
+                                    VIDIOC_QUERY_EXT_CTRL,
+                                    VIDIOC_QUERYMENU,
+                                    VIDIOC_G_CTRL,
+                                    VIDIOC_S_CTRL,
+                                    VIDIOC_G_EXT_CTRLS,
+                                    VIDIOC_S_EXT_CTRLS,
+                                    VIDIOC_TRY_EXT_CTRLS,
+                                    VIDIOC_SUBSCRIBE_EVENT,
+                                    VIDIOC_UNSUBSCRIBE_EVENT,
+                                    VIDIOC_DQEVENT};
 // The ones the core refuses with EBUSY to a file below the highest priority.
-const unsigned long kPriorityChecked[] = {VIDIOC_S_PRIORITY, VIDIOC_S_FMT, VIDIOC_S_PARM, VIDIOC_S_INPUT,
-                                          VIDIOC_REQBUFS, VIDIOC_CREATE_BUFS, VIDIOC_STREAMON, VIDIOC_STREAMOFF,
-                                          VIDIOC_S_CTRL, VIDIOC_S_EXT_CTRLS};
+const unsigned long kPriorityChecked[] = {
+    VIDIOC_S_PRIORITY,  VIDIOC_S_FMT,    VIDIOC_S_PARM,    VIDIOC_S_INPUT, VIDIOC_REQBUFS,
+    VIDIOC_CREATE_BUFS, VIDIOC_STREAMON, VIDIOC_STREAMOFF, VIDIOC_S_CTRL,  VIDIOC_S_EXT_CTRLS};
 
 template <std::size_t n>
 bool among(const unsigned long (&list)[n], unsigned long request)
@@ -86,7 +104,10 @@ std::atomic<int> g_listening{0};
 class Listening {
 public:
     explicit Listening(const Handle& h) : h_(h), was_(!h.subscribed.empty()) {}
-    ~Listening() { g_listening += static_cast<int>(!h_.subscribed.empty()) - static_cast<int>(was_); }
+    ~Listening()
+    {
+        g_listening += static_cast<int>(!h_.subscribed.empty()) - static_cast<int>(was_);
+    }
 
 private:
     const Handle& h_;
@@ -97,15 +118,10 @@ private:
 
 int events_listened() { return g_listening; }
 
-Camera::Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log, const SharedState& state,
-               std::string picture)
-    : layout_(layout),
-      index_(index),
-      log_(log),
-      state_(state),
-      picture_(std::move(picture)),
-      controls_(default_controls()),
-      queue_(lock, *this, [this] { signal_ready(); }),
+Camera::Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log,
+               const SharedState& state, std::string picture)
+    : layout_(layout), index_(index), log_(log), state_(state), picture_(std::move(picture)),
+      controls_(default_controls()), queue_(lock, *this, [this] { signal_ready(); }),
       metadata_(lock, [this] { signal_ready(); })
 {
     metadata_.queue.set_type(V4L2_BUF_TYPE_META_CAPTURE);
@@ -213,7 +229,9 @@ const std::vector<uint8_t>& Camera::draw(uint64_t frame, const Format& format, c
         const CameraInfo& info = layout_.cameras[index_];
         // On orvisto-desk, the mount's camera sees where the desk's servos stand.
         std::unique_ptr<Scene> scene = picture_.empty() ? desk_scene(index_) : nullptr;
-        if (!scene) scene = picture_.empty() ? simulated_scene(info.pan, info.tilt) : picture_scene(picture_);
+        if (!scene)
+            scene =
+                picture_.empty() ? simulated_scene(info.pan, info.tilt) : picture_scene(picture_);
         if (!scene) scene = std::make_unique<GreyScene>();
         payloads_ = std::make_unique<Payloads>(std::move(scene));
     }
@@ -226,10 +244,12 @@ const std::vector<uint8_t>& Camera::Headers::draw(uint64_t frame, const Format&,
     // then the frame's first payload header as the camera sent it.
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ns = static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
+    const uint64_t ns =
+        static_cast<uint64_t>(now.tv_sec) * 1000000000ull + static_cast<uint64_t>(now.tv_nsec);
     const uint16_t sof = static_cast<uint16_t>((ns / 1000000) & 0x7ff);
     const uint32_t pts = static_cast<uint32_t>(ns / 1000 * (kDeviceClockHz / 1000000));
-    const uint32_t stc = pts + static_cast<uint32_t>(kDeviceClockHz / 1000);  // sent a millisecond after capture
+    const uint32_t stc =
+        pts + static_cast<uint32_t>(kDeviceClockHz / 1000);  // sent a millisecond after capture
     bytes_.assign(sizeof(uvc_meta_buf) + kHeaderLength - 2, 0);
     uint8_t* at = bytes_.data();
     std::memcpy(at, &ns, sizeof ns);
@@ -282,11 +302,14 @@ int Camera::ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<
     if ((_IOC_DIR(request) & _IOC_WRITE) && !arg) return EFAULT;
     if (!answers(h.node->kind, request)) return ENOTTY;
     if (_IOC_DIR(request) != _IOC_NONE && !arg) return EFAULT;
-    if (among(kPriorityChecked, request) && h.priority < highest_priority(h.node->kind)) return EBUSY;
+    if (among(kPriorityChecked, request) && h.priority < highest_priority(h.node->kind))
+        return EBUSY;
     switch (request) {
-    case VIDIOC_QUERYCAP: return query_capabilities(h, *static_cast<v4l2_capability*>(arg));
+    case VIDIOC_QUERYCAP:
+        return query_capabilities(h, *static_cast<v4l2_capability*>(arg));
     case VIDIOC_G_PRIORITY:
-    case VIDIOC_S_PRIORITY: return priority(h, request, arg);
+    case VIDIOC_S_PRIORITY:
+        return priority(h, request, arg);
     }
     return h.node->kind == NodeKind::video ? video_ioctl(h, request, arg, held)
                                            : metadata_ioctl(h, request, arg, held);
@@ -330,7 +353,8 @@ int Camera::buffer_ioctl(Handle& h, Queue& queue, unsigned long request, void* a
         if (err && !had && owner_of(*h.node) == &h) give_up(h);
         return err;
     }
-    case VIDIOC_QUERYBUF: return queue.query(*static_cast<v4l2_buffer*>(arg));
+    case VIDIOC_QUERYBUF:
+        return queue.query(*static_cast<v4l2_buffer*>(arg));
     case VIDIOC_QBUF:
         if (const int err = busy(h)) return err;
         return queue.queue(*static_cast<v4l2_buffer*>(arg));
@@ -341,28 +365,28 @@ int Camera::buffer_ioctl(Handle& h, Queue& queue, unsigned long request, void* a
     }
     case VIDIOC_STREAMON: {
         if (const int err = busy(h)) return err;
-        if (*static_cast<uint32_t*>(arg) != buffer_type(*h.node))
-            return EINVAL;
+        if (*static_cast<uint32_t*>(arg) != buffer_type(*h.node)) return EINVAL;
         const bool was = queue.streaming();
         const int err = queue.stream_on();
         if (!err && !was)
             log_.write("stream " + node_path(h.node->number) + " "
-                       + (video ? std::to_string(format_.width) + "x" + std::to_string(format_.height) + " "
-                                      + fourcc_name(format_.fourcc)
-                                : std::string("UVCH"))
+                       + (video
+                              ? std::to_string(format_.width) + "x" + std::to_string(format_.height)
+                                    + " " + fourcc_name(format_.fourcc)
+                              : std::string("UVCH"))
                        + " buffers=" + std::to_string(queue.buffers()));
         return err;
     }
     case VIDIOC_STREAMOFF:
         if (const int err = busy(h)) return err;
-        if (*static_cast<uint32_t*>(arg) != buffer_type(*h.node))
-            return EINVAL;
+        if (*static_cast<uint32_t*>(arg) != buffer_type(*h.node)) return EINVAL;
         return queue.stream_off();
     }
     return ENOTTY;
 }
 
-int Camera::metadata_ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held)
+int Camera::metadata_ioctl(Handle& h, unsigned long request, void* arg,
+                           std::unique_lock<std::mutex>& held)
 {
     switch (request) {
     case VIDIOC_ENUM_FMT: {
@@ -388,7 +412,8 @@ int Camera::metadata_ioctl(Handle& h, unsigned long request, void* arg, std::uni
         f.fmt.meta.buffersize = kMetadataBufferSize;
         return 0;
     }
-    default: return buffer_ioctl(h, metadata_.queue, request, arg, held);
+    default:
+        return buffer_ioctl(h, metadata_.queue, request, arg, held);
     }
 }
 
@@ -434,7 +459,8 @@ void Camera::push_event(Handle& h, uint32_t id, uint32_t changes)
     clock_gettime(CLOCK_MONOTONIC, &e.timestamp);
     if (const int c = control_index(id); c >= 0) h.seen[c] = controls_[c];
     // The core keeps one event a control: a newer one replaces it.
-    h.events.erase(std::remove_if(h.events.begin(), h.events.end(), [&](const v4l2_event& o) { return o.id == id; }),
+    h.events.erase(std::remove_if(h.events.begin(), h.events.end(),
+                                  [&](const v4l2_event& o) { return o.id == id; }),
                    h.events.end());
     h.events.push_back(e);
 }
@@ -442,7 +468,8 @@ void Camera::push_event(Handle& h, uint32_t id, uint32_t changes)
 void Camera::tell(const Handle* from, uint32_t id, uint32_t changes)
 {
     for (Handle* h : handles_)
-        if (h != from && h->node->kind == NodeKind::video && h->subscribed.count(id)) push_event(*h, id, changes);
+        if (h != from && h->node->kind == NodeKind::video && h->subscribed.count(id))
+            push_event(*h, id, changes);
 }
 
 int Camera::events(Handle& h, unsigned long request, void* arg)
@@ -459,8 +486,10 @@ int Camera::events(Handle& h, unsigned long request, void* arg)
     auto& sub = *static_cast<v4l2_event_subscription*>(arg);
     const Listening counted(h);
     if (request == VIDIOC_UNSUBSCRIBE_EVENT) {
-        if (sub.type == V4L2_EVENT_ALL) h.subscribed.clear();
-        else h.subscribed.erase(sub.id);
+        if (sub.type == V4L2_EVENT_ALL)
+            h.subscribed.clear();
+        else
+            h.subscribed.erase(sub.id);
         return 0;
     }
     // uvcvideo sends control events only.
@@ -484,17 +513,28 @@ int Camera::controls(Handle& h, unsigned long request, void* arg, const std::str
     std::vector<std::string> changed;
     int err = ENOTTY;
     switch (request) {
-    case VIDIOC_QUERYCTRL: return set.query(*static_cast<v4l2_queryctrl*>(arg));
-    case VIDIOC_QUERY_EXT_CTRL: return set.query_ext(*static_cast<v4l2_query_ext_ctrl*>(arg));
-    case VIDIOC_QUERYMENU: return set.query_menu(*static_cast<v4l2_querymenu*>(arg));
-    case VIDIOC_G_CTRL: return set.get(*static_cast<v4l2_control*>(arg));
-    case VIDIOC_G_EXT_CTRLS: return set.get_ext(*static_cast<v4l2_ext_controls*>(arg));
-    case VIDIOC_TRY_EXT_CTRLS: return set.set_ext(*static_cast<v4l2_ext_controls*>(arg), true, changed);
-    case VIDIOC_S_CTRL: err = set.set(*static_cast<v4l2_control*>(arg), changed); break;
-    case VIDIOC_S_EXT_CTRLS: err = set.set_ext(*static_cast<v4l2_ext_controls*>(arg), false, changed); break;
+    case VIDIOC_QUERYCTRL:
+        return set.query(*static_cast<v4l2_queryctrl*>(arg));
+    case VIDIOC_QUERY_EXT_CTRL:
+        return set.query_ext(*static_cast<v4l2_query_ext_ctrl*>(arg));
+    case VIDIOC_QUERYMENU:
+        return set.query_menu(*static_cast<v4l2_querymenu*>(arg));
+    case VIDIOC_G_CTRL:
+        return set.get(*static_cast<v4l2_control*>(arg));
+    case VIDIOC_G_EXT_CTRLS:
+        return set.get_ext(*static_cast<v4l2_ext_controls*>(arg));
+    case VIDIOC_TRY_EXT_CTRLS:
+        return set.set_ext(*static_cast<v4l2_ext_controls*>(arg), true, changed);
+    case VIDIOC_S_CTRL:
+        err = set.set(*static_cast<v4l2_control*>(arg), changed);
+        break;
+    case VIDIOC_S_EXT_CTRLS:
+        err = set.set_ext(*static_cast<v4l2_ext_controls*>(arg), false, changed);
+        break;
     case VIDIOC_SUBSCRIBE_EVENT:
     case VIDIOC_UNSUBSCRIBE_EVENT:
-    case VIDIOC_DQEVENT: return events(h, request, arg);
+    case VIDIOC_DQEVENT:
+        return events(h, request, arg);
     }
     if (!changed.empty()) state_.store(index_, controls_);
     for (const std::string& c : changed) log_.write("control " + node + " " + c);
@@ -508,23 +548,31 @@ int Camera::controls(Handle& h, unsigned long request, void* arg, const std::str
     return err;
 }
 
-int Camera::video_ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held)
+int Camera::video_ioctl(Handle& h, unsigned long request, void* arg,
+                        std::unique_lock<std::mutex>& held)
 {
     const std::string node = node_path(h.node->number);
     switch (request) {
-    case VIDIOC_ENUM_FMT: return enum_format(*static_cast<v4l2_fmtdesc*>(arg));
-    case VIDIOC_ENUM_FRAMESIZES: return enum_frame_size(*static_cast<v4l2_frmsizeenum*>(arg));
-    case VIDIOC_ENUM_FRAMEINTERVALS: return enum_frame_interval(*static_cast<v4l2_frmivalenum*>(arg));
+    case VIDIOC_ENUM_FMT:
+        return enum_format(*static_cast<v4l2_fmtdesc*>(arg));
+    case VIDIOC_ENUM_FRAMESIZES:
+        return enum_frame_size(*static_cast<v4l2_frmsizeenum*>(arg));
+    case VIDIOC_ENUM_FRAMEINTERVALS:
+        return enum_frame_interval(*static_cast<v4l2_frmivalenum*>(arg));
     case VIDIOC_G_FMT: {
         auto& f = *static_cast<v4l2_format*>(arg);
         if (!video_type(f.type)) return EINVAL;
         describe_format(format_, f.fmt.pix);
         return 0;
     }
-    case VIDIOC_S_FMT: return set_format(h, *static_cast<v4l2_format*>(arg), false);
-    case VIDIOC_TRY_FMT: return set_format(h, *static_cast<v4l2_format*>(arg), true);
-    case VIDIOC_G_PARM: return stream_parameters(h, *static_cast<v4l2_streamparm*>(arg), false);
-    case VIDIOC_S_PARM: return stream_parameters(h, *static_cast<v4l2_streamparm*>(arg), true);
+    case VIDIOC_S_FMT:
+        return set_format(h, *static_cast<v4l2_format*>(arg), false);
+    case VIDIOC_TRY_FMT:
+        return set_format(h, *static_cast<v4l2_format*>(arg), true);
+    case VIDIOC_G_PARM:
+        return stream_parameters(h, *static_cast<v4l2_streamparm*>(arg), false);
+    case VIDIOC_S_PARM:
+        return stream_parameters(h, *static_cast<v4l2_streamparm*>(arg), true);
     case VIDIOC_ENUMINPUT: {
         auto& in = *static_cast<v4l2_input*>(arg);
         if (in.index != 0) return EINVAL;
@@ -533,16 +581,21 @@ int Camera::video_ioctl(Handle& h, unsigned long request, void* arg, std::unique
         in.type = V4L2_INPUT_TYPE_CAMERA;
         return 0;
     }
-    case VIDIOC_G_INPUT: *static_cast<int*>(arg) = 0; return 0;
-    case VIDIOC_S_INPUT: return *static_cast<int*>(arg) == 0 ? acquire(h) : EINVAL;
+    case VIDIOC_G_INPUT:
+        *static_cast<int*>(arg) = 0;
+        return 0;
+    case VIDIOC_S_INPUT:
+        return *static_cast<int*>(arg) == 0 ? acquire(h) : EINVAL;
     case VIDIOC_REQBUFS:
     case VIDIOC_CREATE_BUFS:
     case VIDIOC_QUERYBUF:
     case VIDIOC_QBUF:
     case VIDIOC_DQBUF:
     case VIDIOC_STREAMON:
-    case VIDIOC_STREAMOFF: return buffer_ioctl(h, queue_, request, arg, held);
-    default: return controls(h, request, arg, node);
+    case VIDIOC_STREAMOFF:
+        return buffer_ioctl(h, queue_, request, arg, held);
+    default:
+        return controls(h, request, arg, node);
     }
 }
 

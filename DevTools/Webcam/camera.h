@@ -27,9 +27,9 @@ struct Handle {
     const Node* node = nullptr;
     uint64_t tokens = 0;  // what the eventfd holds
     v4l2_priority priority = V4L2_PRIORITY_DEFAULT;
-    std::set<uint32_t> subscribed;        // controls whose changes it is told of
-    std::deque<v4l2_event> events;        // told and not yet dequeued
-    ControlValues seen{};                 // the values it was last told of
+    std::set<uint32_t> subscribed;  // controls whose changes it is told of
+    std::deque<v4l2_event> events;  // told and not yet dequeued
+    ControlValues seen{};           // the values it was last told of
     uint32_t event_sequence = 0;
     int fd() const { return fds.front(); }
 };
@@ -40,8 +40,8 @@ int events_listened();
 class Camera : public Sensor {
 public:
     // picture: --picture's source, or empty for the simulated scene.
-    Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log, const SharedState& state,
-           std::string picture);
+    Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log,
+           const SharedState& state, std::string picture);
 
     void opened(Handle& handle);
     void closing(Handle& handle);
@@ -53,12 +53,16 @@ public:
     // buffer wait, and gets no POLLERR).
     short poll_events(Handle& handle, short from_eventfd, short requested);
 
-    Queue& queue_of(const Node& node) { return node.kind == NodeKind::video ? queue_ : metadata_.queue; }
+    Queue& queue_of(const Node& node)
+    {
+        return node.kind == NodeKind::video ? queue_ : metadata_.queue;
+    }
 
     // With the values of the moment: any process of the run may set them.
     Tone tone(double seconds) const override;
     std::mutex& drawing() override { return drawing_; }
-    const std::vector<uint8_t>& draw(uint64_t frame, const Format& format, const Tone& tone) override;
+    const std::vector<uint8_t>& draw(uint64_t frame, const Format& format,
+                                     const Tone& tone) override;
 
 private:
     // What the metadata node streams: a UVC payload header per frame.
@@ -73,14 +77,20 @@ private:
         std::vector<uint8_t> bytes_;
     };
     struct Metadata {
-        Metadata(std::mutex& lock, std::function<void()> changed) : queue(lock, headers, std::move(changed)) {}
+        Metadata(std::mutex& lock, std::function<void()> changed)
+            : queue(lock, headers, std::move(changed))
+        {
+        }
         Headers headers;
         Queue queue;
     };
 
-    int video_ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held);
-    int metadata_ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held);
-    int buffer_ioctl(Handle& h, Queue& queue, unsigned long request, void* arg, std::unique_lock<std::mutex>& held);
+    int video_ioctl(Handle& h, unsigned long request, void* arg,
+                    std::unique_lock<std::mutex>& held);
+    int metadata_ioctl(Handle& h, unsigned long request, void* arg,
+                       std::unique_lock<std::mutex>& held);
+    int buffer_ioctl(Handle& h, Queue& queue, unsigned long request, void* arg,
+                     std::unique_lock<std::mutex>& held);
     int query_capabilities(const Handle& h, v4l2_capability& cap) const;
     int set_format(Handle& h, v4l2_format& f, bool try_only);
     int stream_parameters(Handle& h, v4l2_streamparm& p, bool set);
@@ -92,8 +102,15 @@ private:
     // format or use a node's queue.
     int acquire(const Handle& h);
     void give_up(const Handle& h);
-    const Handle*& owner_of(const Node& node) { return node.kind == NodeKind::video ? owner_ : metadata_owner_; }
-    int busy(const Handle& h) { const Handle* o = owner_of(*h.node); return o && o != &h ? EBUSY : 0; }
+    const Handle*& owner_of(const Node& node)
+    {
+        return node.kind == NodeKind::video ? owner_ : metadata_owner_;
+    }
+    int busy(const Handle& h)
+    {
+        const Handle* o = owner_of(*h.node);
+        return o && o != &h ? EBUSY : 0;
+    }
     v4l2_priority highest_priority(NodeKind kind) const;
     // Tells every subscribed file of the node but `from` of a control's new value.
     void tell(const Handle* from, uint32_t id, uint32_t changes);

@@ -36,20 +36,27 @@ struct ClassEntry {
     uint32_t id;
     const char* name;
 };
-const ClassEntry kClasses[] = {{V4L2_CID_USER_CLASS, "User Controls"}, {V4L2_CID_CAMERA_CLASS, "Camera Controls"}};
+const ClassEntry kClasses[] = {{V4L2_CID_USER_CLASS, "User Controls"},
+                               {V4L2_CID_CAMERA_CLASS, "Camera Controls"}};
 
 // An entry of the enumeration: a control (0..kControls-1) or a class (kControls + i).
 constexpr int kEntries = kControls + static_cast<int>(sizeof kClasses / sizeof kClasses[0]);
-uint32_t id_of(int entry) { return entry < kControls ? kDefinitions[entry].id : kClasses[entry - kControls].id; }
+uint32_t id_of(int entry)
+{
+    return entry < kControls ? kDefinitions[entry].id : kClasses[entry - kControls].id;
+}
 bool is_class(int entry) { return entry >= kControls; }
 
 // The camera offers two of the four exposure modes, as most webcams do.
 const char* exposure_mode(int32_t index)
 {
     switch (index) {
-    case V4L2_EXPOSURE_MANUAL: return "Manual Mode";
-    case V4L2_EXPOSURE_APERTURE_PRIORITY: return "Aperture Priority Mode";
-    default: return nullptr;
+    case V4L2_EXPOSURE_MANUAL:
+        return "Manual Mode";
+    case V4L2_EXPOSURE_APERTURE_PRIORITY:
+        return "Aperture Priority Mode";
+    default:
+        return nullptr;
     }
 }
 
@@ -129,12 +136,15 @@ Tone tone_of(const ControlValues& v, double seconds)
     } else {
         // Two beats, so that the hunting never settles into a plain cycle.
         constexpr double kTwoPi = 6.283185307179586;
-        gain = 1 + 0.03 * std::sin(kTwoPi * seconds / 1.9) + 0.012 * std::sin(kTwoPi * seconds / 0.7);
+        gain =
+            1 + 0.03 * std::sin(kTwoPi * seconds / 1.9) + 0.012 * std::sin(kTwoPi * seconds / 0.7);
     }
     tone.gain64 = static_cast<int>(std::lround(std::fmin(gain, 16.0) * 64));
     tone.offset = v[kBrightness];
     if (v[kAutoWhiteBalance] == 0)
-        tone.warmth = (kDefinitions[kWhiteBalanceTemperature].default_value - v[kWhiteBalanceTemperature]) / 100;
+        tone.warmth =
+            (kDefinitions[kWhiteBalanceTemperature].default_value - v[kWhiteBalanceTemperature])
+            / 100;
     return tone;
 }
 
@@ -145,7 +155,8 @@ bool ControlSet::active(int control, const v4l2_ext_controls* request) const
     int32_t master = values_[control_def.master];
     // A request that also sets the master is judged by the master's new value.
     for (uint32_t i = 0; request && i < request->count; ++i)
-        if (request->controls[i].id == kDefinitions[control_def.master].id) master = request->controls[i].value;
+        if (request->controls[i].id == kDefinitions[control_def.master].id)
+            master = request->controls[i].value;
     return master == control_def.master_manual;
 }
 
@@ -252,7 +263,8 @@ int ControlSet::get(v4l2_control& c) const
     return 0;
 }
 
-int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* request, bool setting) const
+int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* request,
+                      bool setting) const
 {
     const Definition& control_def = kDefinitions[control];
     // An automatic mode owns the control it steers: uvcvideo refuses it in
@@ -271,7 +283,9 @@ int ControlSet::check(int control, int32_t& value, const v4l2_ext_controls* requ
         // The driver rounds to the step and clamps, rather than refuse.
         if (value < control_def.minimum) value = control_def.minimum;
         if (value > control_def.maximum) value = control_def.maximum;
-        value = control_def.minimum + (value - control_def.minimum + control_def.step / 2) / control_def.step * control_def.step;
+        value = control_def.minimum
+                + (value - control_def.minimum + control_def.step / 2) / control_def.step
+                      * control_def.step;
         return 0;
     }
 }
@@ -311,7 +325,8 @@ int ControlSet::get_ext(v4l2_ext_controls& request) const
     return 0;
 }
 
-int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only, std::vector<std::string>& changed)
+int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only,
+                        std::vector<std::string>& changed)
 {
     if (request.which == V4L2_CTRL_WHICH_DEF_VAL || !which_valid(request.which)) return EINVAL;
     // Every control is checked before any is set: a request applies whole or not at all.
@@ -338,7 +353,8 @@ int ControlSet::set_ext(v4l2_ext_controls& request, bool try_only, std::vector<s
         const int control = control_with_id(request.controls[i].id);
         values_[control] = request.controls[i].value;
         changed_ids_.push_back(request.controls[i].id);
-        changed.push_back(std::string(kDefinitions[control].short_name) + "=" + std::to_string(values_[control]));
+        changed.push_back(std::string(kDefinitions[control].short_name) + "="
+                          + std::to_string(values_[control]));
     }
     return 0;
 }

@@ -11,7 +11,14 @@
 
 namespace webcam {
 
-enum Control { kBrightness, kAutoWhiteBalance, kWhiteBalanceTemperature, kAutoExposure, kExposure, kControls };
+enum Control {
+    kBrightness,
+    kAutoWhiteBalance,
+    kWhiteBalanceTemperature,
+    kAutoExposure,
+    kExposure,
+    kControls
+};
 
 using ControlValues = std::array<int32_t, kControls>;
 
@@ -28,7 +35,10 @@ struct Tone {
     int gain64 = 64;
     int offset = 0;
     int warmth = 0;
-    bool operator==(const Tone& o) const { return gain64 == o.gain64 && offset == o.offset && warmth == o.warmth; }
+    bool operator==(const Tone& o) const
+    {
+        return gain64 == o.gain64 && offset == o.offset && warmth == o.warmth;
+    }
 };
 // The tone at `seconds` into the stream: with auto exposure on, the gain
 // hunts about 1 as a camera's exposure loop does; off, exposure_time_absolute

@@ -53,9 +53,11 @@ struct Mapping {
 class Emulation {
 public:
     Emulation()
-        : layout_(layout_named(env_or("ORVISTO_WEBCAM_LAYOUT", "laptop")).value_or(*layout_named("laptop"))),
+        : layout_(layout_named(env_or("ORVISTO_WEBCAM_LAYOUT", "laptop"))
+                      .value_or(*layout_named("laptop"))),
           log_(env_or("ORVISTO_WEBCAM_LOG", "")),
-          state_(std::atoi(env_or("ORVISTO_WEBCAM_STATE_FD", "-1")), static_cast<int>(layout_.cameras.size()))
+          state_(std::atoi(env_or("ORVISTO_WEBCAM_STATE_FD", "-1")),
+                 static_cast<int>(layout_.cameras.size()))
     {
         const std::string picture = env_or("ORVISTO_WEBCAM_PICTURE", "");
         for (int c = 0; c < static_cast<int>(layout_.cameras.size()); ++c)
@@ -113,7 +115,8 @@ public:
         handles_.erase(it);
         g_emulated_fd[fd] = false;
         --g_open;
-        handle->fds.erase(std::remove(handle->fds.begin(), handle->fds.end(), fd), handle->fds.end());
+        handle->fds.erase(std::remove(handle->fds.begin(), handle->fds.end(), fd),
+                          handle->fds.end());
         if (handle->fds.empty()) camera_of(*handle->node).closing(*handle);
     }
 
@@ -313,7 +316,10 @@ short webcam_poll_events(int fd, short revents, short requested)
     return emulation().poll_events(fd, revents, requested);
 }
 
-int webcam_is_dev_folder(const char* path) { return path && (!std::strcmp(path, "/dev") || !std::strcmp(path, "/dev/")); }
+int webcam_is_dev_folder(const char* path)
+{
+    return path && (!std::strcmp(path, "/dev") || !std::strcmp(path, "/dev/"));
+}
 
 int webcam_dev_entry(int index, char* name, size_t size)
 {
@@ -329,7 +335,10 @@ int webcam_hides_dev_entry(const char* name)
     return emulation().layout().node_at(path.c_str()) != nullptr;
 }
 
-int webcam_ioctl(int fd, unsigned long request, void* arg) { return emulation().ioctl(fd, request, arg); }
+int webcam_ioctl(int fd, unsigned long request, void* arg)
+{
+    return emulation().ioctl(fd, request, arg);
+}
 
 void* webcam_mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset)
 {

@@ -35,7 +35,8 @@ bool offered(uint32_t fourcc, uint32_t width, uint32_t height)
 {
     if (!offered(fourcc)) return false;
     for (const Size& s : kSizes)
-        if (static_cast<uint32_t>(s.width) == width && static_cast<uint32_t>(s.height) == height) return true;
+        if (static_cast<uint32_t>(s.width) == width && static_cast<uint32_t>(s.height) == height)
+            return true;
     return false;
 }
 
@@ -49,7 +50,8 @@ Format nearest_format(const v4l2_pix_format& asked)
     // Any size past the largest is as far: a huge one (v4l2-compliance asks
     // for ~0u by ~0u) must not overflow the products.
     constexpr long kFarthest = 1 << 16;
-    const long asked_w = std::min<long>(asked.width, kFarthest), asked_h = std::min<long>(asked.height, kFarthest);
+    const long asked_w = std::min<long>(asked.width, kFarthest),
+               asked_h = std::min<long>(asked.height, kFarthest);
     long best = -1;
     for (const Size& s : kSizes) {
         const long w = std::min<long>(s.width, asked_w);
@@ -64,7 +66,10 @@ Format nearest_format(const v4l2_pix_format& asked)
     return format;
 }
 
-uint32_t frame_buffer_size(const Format& format) { return static_cast<uint32_t>(format.width * format.height * 2); }
+uint32_t frame_buffer_size(const Format& format)
+{
+    return static_cast<uint32_t>(format.width * format.height * 2);
+}
 
 void describe_format(const Format& format, v4l2_pix_format& pix)
 {
@@ -84,8 +89,7 @@ void describe_format(const Format& format, v4l2_pix_format& pix)
 
 int enum_format(v4l2_fmtdesc& d)
 {
-    if (d.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d.index >= std::size(kFormats))
-        return EINVAL;
+    if (d.type != V4L2_BUF_TYPE_VIDEO_CAPTURE || d.index >= std::size(kFormats)) return EINVAL;
     const Offered& f = kFormats[d.index];
     const uint32_t index = d.index, type = d.type, mbus_code = d.mbus_code;
     std::memset(&d, 0, sizeof d);

@@ -37,11 +37,14 @@ static void* next(const char* name)
     return f;
 }
 #define NEXT(type, name, ...) NEXT_AS(real, type, name, __VA_ARGS__)
-#define NEXT_AS(var, type, name, ...)                                                            \
-    static type (*var)(__VA_ARGS__);                                                             \
+#define NEXT_AS(var, type, name, ...)                                                              \
+    static type (*var)(__VA_ARGS__);                                                               \
     if (!var) *(void**)(&var) = next(name)
 
-static int flags_need_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+static int flags_need_mode(int flags)
+{
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
 
 // --- the emulation's own files -------------------------------------------
 
@@ -83,13 +86,13 @@ int libc_poll(struct pollfd* fds, unsigned long n, int timeout)
 
 // --- opening ---------------------------------------------------------------
 
-#define OPEN_MODE(flags, mode)                                                                   \
-    mode_t mode = 0;                                                                             \
-    if (flags_need_mode(flags)) {                                                                \
-        va_list args;                                                                            \
-        va_start(args, flags);                                                                   \
-        mode = va_arg(args, mode_t);                                                             \
-        va_end(args);                                                                            \
+#define OPEN_MODE(flags, mode)                                                                     \
+    mode_t mode = 0;                                                                               \
+    if (flags_need_mode(flags)) {                                                                  \
+        va_list args;                                                                              \
+        va_start(args, flags);                                                                     \
+        mode = va_arg(args, mode_t);                                                               \
+        va_end(args);                                                                              \
     }
 
 EXPORT int open(const char* path, int flags, ...)
@@ -192,7 +195,8 @@ EXPORT ssize_t write(int fd, const void* buffer, size_t size)
 
 EXPORT void* mmap(void* address, size_t length, int prot, int flags, int fd, off_t offset)
 {
-    if (!(flags & MAP_ANONYMOUS) && webcam_owns_fd(fd)) return webcam_mmap(address, length, prot, flags, fd, offset);
+    if (!(flags & MAP_ANONYMOUS) && webcam_owns_fd(fd))
+        return webcam_mmap(address, length, prot, flags, fd, offset);
     return libc_mmap(address, length, prot, flags, fd, offset);
 }
 EXPORT void* mmap64(void* address, size_t length, int prot, int flags, int fd, off_t offset)
@@ -251,7 +255,8 @@ EXPORT int fstatat(int dirfd, const char* path, struct stat* st, int flags)
 }
 EXPORT int fstatat64(int dirfd, const char* path, struct stat64* st, int flags)
 {
-    if (owned_at(dirfd, path)) return webcam_stat(path, (struct stat*)st, !(flags & AT_SYMLINK_NOFOLLOW));
+    if (owned_at(dirfd, path))
+        return webcam_stat(path, (struct stat*)st, !(flags & AT_SYMLINK_NOFOLLOW));
     NEXT(int, "fstatat64", int, const char*, struct stat64*, int);
     return real(dirfd, path, st, flags);
 }
@@ -415,7 +420,8 @@ static void amend(struct pollfd* fds, nfds_t n, int* ready)
     for (nfds_t i = 0; i < n; ++i) {
         if (!webcam_owns_fd(fds[i].fd)) continue;
         const short was = fds[i].revents;
-        fds[i].revents = (short)(webcam_poll_events(fds[i].fd, was, fds[i].events) & (fds[i].events | POLLERR | POLLHUP | POLLNVAL));
+        fds[i].revents = (short)(webcam_poll_events(fds[i].fd, was, fds[i].events)
+                                 & (fds[i].events | POLLERR | POLLHUP | POLLNVAL));
         if (!was && fds[i].revents) ++*ready;
         if (was && !fds[i].revents) --*ready;
     }
@@ -425,7 +431,8 @@ static void amend(struct pollfd* fds, nfds_t n, int* ready)
 static int anything_hidden(struct pollfd* fds, nfds_t n)
 {
     for (nfds_t i = 0; i < n; ++i)
-        if (webcam_owns_fd(fds[i].fd) && (webcam_poll_events(fds[i].fd, 0, fds[i].events) & (fds[i].events | POLLERR)))
+        if (webcam_owns_fd(fds[i].fd)
+            && (webcam_poll_events(fds[i].fd, 0, fds[i].events) & (fds[i].events | POLLERR)))
             return 1;
     return 0;
 }
@@ -433,7 +440,10 @@ static int anything_hidden(struct pollfd* fds, nfds_t n)
 // looks (another process cannot wake its descriptor): while it listens for
 // events, a wait is cut into slices of this many ms, and looks between them.
 #define SLICE_MS 50
-static int slice_of(int timeout) { return webcam_listens_for_events() && (timeout < 0 || timeout > SLICE_MS) ? SLICE_MS : timeout; }
+static int slice_of(int timeout)
+{
+    return webcam_listens_for_events() && (timeout < 0 || timeout > SLICE_MS) ? SLICE_MS : timeout;
+}
 static int rest_after(int timeout, int slice) { return timeout < 0 ? timeout : timeout - slice; }
 
 EXPORT int poll(struct pollfd* fds, nfds_t n, int timeout)
@@ -474,22 +484,26 @@ static int events_waiting(int n, fd_set* except)
 {
     int found = 0;
     for (int fd = 0; except && fd < n && fd < FD_SETSIZE; ++fd)
-        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI)) ++found;
+        if (FD_ISSET(fd, except) && webcam_owns_fd(fd)
+            && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI))
+            ++found;
     return found;
 }
 static void keep_events(int n, fd_set* except, fd_set* kept)
 {
     FD_ZERO(kept);
     for (int fd = 0; except && fd < n && fd < FD_SETSIZE; ++fd)
-        if (FD_ISSET(fd, except) && webcam_owns_fd(fd) && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI)) FD_SET(fd, kept);
+        if (FD_ISSET(fd, except) && webcam_owns_fd(fd)
+            && (webcam_poll_events(fd, 0, POLLPRI) & POLLPRI))
+            FD_SET(fd, kept);
 }
 EXPORT int select(int n, fd_set* read, fd_set* write, fd_set* except, struct timeval* timeout)
 {
     NEXT(int, "select", int, fd_set*, fd_set*, fd_set*, struct timeval*);
     if (!webcam_has_open_nodes() || !except) return real(n, read, write, except, timeout);
     int ms = timeout ? (int)(timeout->tv_sec * 1000 + timeout->tv_usec / 1000) : -1;
-    const fd_set read_asked = read ? *read : (fd_set){0}, write_asked = write ? *write : (fd_set){0},
-                 except_asked = *except;
+    const fd_set read_asked = read ? *read : (fd_set){0},
+                 write_asked = write ? *write : (fd_set){0}, except_asked = *except;
     for (;;) {
         if (read) *read = read_asked;
         if (write) *write = write_asked;
@@ -547,7 +561,8 @@ EXPORT int epoll_ctl(int epfd, int op, int fd, struct epoll_event* event)
 // What poll would add to or take from the node's answer, as epoll's bits.
 static unsigned epoll_answer(int fd, unsigned wanted, unsigned from_eventfd)
 {
-    const short asked = (short)((wanted & EPOLLIN ? POLLIN : 0) | (wanted & EPOLLOUT ? POLLOUT : 0) | (wanted & EPOLLPRI ? POLLPRI : 0));
+    const short asked = (short)((wanted & EPOLLIN ? POLLIN : 0) | (wanted & EPOLLOUT ? POLLOUT : 0)
+                                | (wanted & EPOLLPRI ? POLLPRI : 0));
     const short p = webcam_poll_events(fd, (short)(from_eventfd & EPOLLIN ? POLLIN : 0), asked);
     unsigned bits = 0;
     if (p & POLLIN) bits |= EPOLLIN | EPOLLRDNORM;
@@ -561,7 +576,9 @@ static int epoll_hidden(int epfd)
     pthread_mutex_lock(&watches_lock);
     for (int w = 0; w < watch_count && !hidden; ++w)
         if (watches[w].epfd == epfd && webcam_owns_fd(watches[w].fd))
-            hidden = (epoll_answer(watches[w].fd, watches[w].event.events, 0) & (EPOLLPRI | EPOLLERR)) != 0;
+            hidden =
+                (epoll_answer(watches[w].fd, watches[w].event.events, 0) & (EPOLLPRI | EPOLLERR))
+                != 0;
     pthread_mutex_unlock(&watches_lock);
     return hidden;
 }
@@ -573,7 +590,8 @@ static int epoll_amend(int epfd, struct epoll_event* events, int max, int ready)
         if (watches[w].epfd != epfd || !webcam_owns_fd(watches[w].fd)) continue;
         int e = 0;
         while (e < ready && events[e].data.u64 != watches[w].event.data.u64) ++e;
-        const unsigned bits = epoll_answer(watches[w].fd, watches[w].event.events, e < ready ? events[e].events : 0);
+        const unsigned bits =
+            epoll_answer(watches[w].fd, watches[w].event.events, e < ready ? events[e].events : 0);
         if (e < ready) {
             events[e].events = bits;
         } else if (bits && ready < max) {
@@ -602,7 +620,8 @@ EXPORT int epoll_wait(int epfd, struct epoll_event* events, int max, int timeout
         if (got == 0) timeout = rest_after(timeout, slice);
     }
 }
-EXPORT int epoll_pwait(int epfd, struct epoll_event* events, int max, int timeout, const sigset_t* mask)
+EXPORT int epoll_pwait(int epfd, struct epoll_event* events, int max, int timeout,
+                       const sigset_t* mask)
 {
     NEXT(int, "epoll_pwait", int, struct epoll_event*, int, int, const sigset_t*);
     if (!webcam_has_open_nodes()) return real(epfd, events, max, timeout, mask);

@@ -1,6 +1,7 @@
 // orvisto-webcam: runs a command on an emulated machine's webcams.
 //
-//   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND [ARGS...]
+//   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND
+//   [ARGS...]
 //
 // The command, and every process it starts, finds /dev/video nodes that
 // behave as uvcvideo's do: the preload library next to this program answers
@@ -118,7 +119,8 @@ std::string preload_list(const std::string& library)
     const std::string runtime = sanitizer_runtime();
     if (!runtime.empty()) list = runtime + ":" + list;
 #endif
-    if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing) list += std::string(":") + existing;
+    if (const char* existing = std::getenv("LD_PRELOAD"); existing && *existing)
+        list += std::string(":") + existing;
     return list;
 }
 
@@ -143,7 +145,8 @@ int main(int argc, char** argv)
     struct stat st {};
     const bool pattern = picture.find('%') != std::string::npos;
     if (!picture.empty() && !pattern && (stat(picture.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
-        std::fprintf(stderr, "%s: cannot read the picture %s: not a regular file\n", program, picture.c_str());
+        std::fprintf(stderr, "%s: cannot read the picture %s: not a regular file\n", program,
+                     picture.c_str());
         return 2;
     }
     if (!picture.empty() && !webcam::picture_scene(picture)) {

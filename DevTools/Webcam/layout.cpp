@@ -55,7 +55,8 @@ const Node* Layout::node_numbered(int number) const
 
 std::string Layout::link_of(const Node& node) const
 {
-    return "/dev/v4l/by-id/" + cameras[node.camera].by_id + "-video-index" + std::to_string(node.index);
+    return "/dev/v4l/by-id/" + cameras[node.camera].by_id + "-video-index"
+           + std::to_string(node.index);
 }
 
 const Node* Layout::node_at(const char* path) const
@@ -81,14 +82,16 @@ const Node* Layout::node_at(const char* path) const
 
 uint32_t Layout::device_caps(const Node& node)
 {
-    const uint32_t kind = node.kind == NodeKind::video ? V4L2_CAP_VIDEO_CAPTURE : V4L2_CAP_META_CAPTURE;
+    const uint32_t kind =
+        node.kind == NodeKind::video ? V4L2_CAP_VIDEO_CAPTURE : V4L2_CAP_META_CAPTURE;
     return kind | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT;
 }
 
 uint32_t Layout::capabilities(const Node&) const
 {
     // The whole device: the video node's and, where there is one, the metadata node's.
-    uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT | V4L2_CAP_DEVICE_CAPS;
+    uint32_t caps = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_STREAMING | V4L2_CAP_EXT_PIX_FORMAT
+                    | V4L2_CAP_DEVICE_CAPS;
     if (metadata_nodes) caps |= V4L2_CAP_META_CAPTURE;
     return caps;
 }

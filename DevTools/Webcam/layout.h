@@ -22,7 +22,7 @@ struct Node {
     int number;  // N of /dev/videoN
     int camera;  // index into Layout::cameras
     NodeKind kind;
-    int index;   // udev's "index" attribute: 0 video, 1 metadata
+    int index;  // udev's "index" attribute: 0 video, 1 metadata
 };
 
 struct Layout {

@@ -39,7 +39,9 @@ public:
     const cv::Mat& at(uint64_t frame, uint64_t& version) override
     {
         // The recording plays on through the captures nobody took.
-        for (uint64_t skip = frame > shown_ + 1 ? std::min<uint64_t>(frame - shown_ - 1, kMaxSkip) : 0; skip; --skip)
+        for (uint64_t skip = frame > shown_ + 1 ? std::min<uint64_t>(frame - shown_ - 1, kMaxSkip)
+                                                : 0;
+             skip; --skip)
             if (!capture_.grab()) break;
         cv::Mat next;
         if (!capture_.read(next) || next.empty()) {
@@ -107,8 +109,9 @@ void to_jpeg(const cv::Mat& bgr, std::vector<uint8_t>& out)
     if (!encoder) throw std::runtime_error("tjInitCompress failed");
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int failed = tjCompress2(encoder, bgr.data, bgr.cols, static_cast<int>(bgr.step), bgr.rows,
-                                   TJPF_BGR, &jpeg, &size, TJSAMP_422, 85, TJFLAG_FASTDCT);
+    const int failed =
+        tjCompress2(encoder, bgr.data, bgr.cols, static_cast<int>(bgr.step), bgr.rows, TJPF_BGR,
+                    &jpeg, &size, TJSAMP_422, 85, TJFLAG_FASTDCT);
     if (!failed) out.assign(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(encoder);
@@ -148,8 +151,8 @@ const cv::Mat& Payloads::sized(const cv::Mat& picture, uint64_t version, int wid
     return sized_;
 }
 
-const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, int width, int height,
-                                              const Tone& tone)
+const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, int width,
+                                              int height, const Tone& tone)
 {
     uint64_t version = 0;
     const cv::Mat& picture = scene_->at(frame, version);
@@ -162,11 +165,13 @@ const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, i
         }
     }
     // A new picture makes every older entry stale.
-    cache_.erase(std::remove_if(cache_.begin(), cache_.end(), [&](const Entry& e) { return e.version != version; }),
+    cache_.erase(std::remove_if(cache_.begin(), cache_.end(),
+                                [&](const Entry& e) { return e.version != version; }),
                  cache_.end());
     if (cache_.size() >= kCachedPayloads)
-        cache_.erase(std::min_element(cache_.begin(), cache_.end(),
-                                      [](const Entry& a, const Entry& b) { return a.used < b.used; }));
+        cache_.erase(
+            std::min_element(cache_.begin(), cache_.end(),
+                             [](const Entry& a, const Entry& b) { return a.used < b.used; }));
     apply_tone(sized(picture, version, width, height), tone, toned_);
     Entry entry{version, fourcc, width, height, tone, uses_, {}};
     if (fourcc == V4L2_PIX_FMT_MJPEG)

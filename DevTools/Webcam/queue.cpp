@@ -37,7 +37,8 @@ bool interrupted_calls_fail()
     for (int sig = 1; sig < NSIG; ++sig) {
         struct sigaction action;
         if (sigaction(sig, nullptr, &action) != 0) continue;
-        const bool handled = (action.sa_flags & SA_SIGINFO) || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+        const bool handled = (action.sa_flags & SA_SIGINFO)
+                             || (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
         if (handled && !(action.sa_flags & SA_RESTART)) return true;
     }
     return false;
@@ -55,10 +56,7 @@ std::mutex* g_emulation_lock = nullptr;
 // Registered once a capture has begun and again after its first drawing,
 // so that it runs before the teardown of anything the drawing set up.
 std::once_flag g_before_streams, g_after_first_drawing;
-void stop_streams_at_exit()
-{
-    Queue::stop_every_stream();
-}
+void stop_streams_at_exit() { Queue::stop_every_stream(); }
 
 struct Start {
     Queue* queue;
@@ -66,7 +64,8 @@ struct Start {
 };
 
 // What videobuf2 says its queues support.
-constexpr uint32_t kBufferCapabilities = V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
+constexpr uint32_t kBufferCapabilities =
+    V4L2_BUF_CAP_SUPPORTS_MMAP | V4L2_BUF_CAP_SUPPORTS_ORPHANED_BUFS;
 
 }  // namespace
 
@@ -87,14 +86,19 @@ bool Queue::add_buffers(uint32_t count, uint32_t length)
 {
     for (uint32_t n = 0; n < count; ++n) {
         Buffer buffer;
-        // The offsets that mmap takes: one page-aligned span per buffer, as videobuf2 hands them out.
-        buffer.offset = buffers_.empty() ? 0 : static_cast<uint32_t>(buffers_.back().offset + page_aligned(buffers_.back().length));
+        // The offsets that mmap takes: one page-aligned span per buffer, as videobuf2 hands them
+        // out.
+        buffer.offset = buffers_.empty()
+                            ? 0
+                            : static_cast<uint32_t>(buffers_.back().offset
+                                                    + page_aligned(buffers_.back().length));
         buffer.length = length;
         buffer.fd = memfd_create("orvisto-webcam-buffer", MFD_CLOEXEC);
         if (buffer.fd < 0) return n > 0;
         void* memory = MAP_FAILED;
         if (ftruncate(buffer.fd, static_cast<off_t>(page_aligned(length))) == 0)
-            memory = libc_mmap(nullptr, page_aligned(length), PROT_READ | PROT_WRITE, MAP_SHARED, buffer.fd, 0);
+            memory = libc_mmap(nullptr, page_aligned(length), PROT_READ | PROT_WRITE, MAP_SHARED,
+                               buffer.fd, 0);
         if (memory == MAP_FAILED) {
             libc_close(buffer.fd);
             return n > 0;
@@ -137,7 +141,8 @@ int Queue::create(v4l2_create_buffers& c, const Format& format, uint32_t size)
     c.index = static_cast<uint32_t>(buffers_.size());
     if (c.count == 0) return 0;
     // The buffers keep the format they were made for.
-    if (!buffers_.empty() && (format.fourcc != format_.fourcc || format.width != format_.width)) return EBUSY;
+    if (!buffers_.empty() && (format.fourcc != format_.fourcc || format.width != format_.width))
+        return EBUSY;
     format_ = format;
     const uint32_t room = kMaxBuffers - static_cast<uint32_t>(buffers_.size());
     const uint32_t count = c.count < room ? c.count : room;
@@ -158,7 +163,8 @@ void Queue::describe(uint32_t index, v4l2_buffer& b) const
     b.flags = V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC | V4L2_BUF_FLAG_TSTAMP_SRC_SOE;
     if (buffer.mappings > 0) b.flags |= V4L2_BUF_FLAG_MAPPED;
     // A buffer being filled is still the driver's: queued, to the application.
-    if (buffer.state == State::queued || buffer.state == State::filling) b.flags |= V4L2_BUF_FLAG_QUEUED;
+    if (buffer.state == State::queued || buffer.state == State::filling)
+        b.flags |= V4L2_BUF_FLAG_QUEUED;
     if (buffer.state == State::done) b.flags |= V4L2_BUF_FLAG_DONE;
     b.field = V4L2_FIELD_NONE;
     b.timestamp = buffer.stamp;
@@ -177,7 +183,8 @@ int Queue::query(v4l2_buffer& b) const
 
 int Queue::queue(v4l2_buffer& b)
 {
-    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP || b.index >= buffers_.size()) return EINVAL;
+    if (b.type != type_ || b.memory != V4L2_MEMORY_MMAP || b.index >= buffers_.size())
+        return EINVAL;
     Buffer& buffer = buffers_[b.index];
     // A buffer is queued once, until it comes back.
     if (buffer.state != State::dequeued) return EINVAL;
@@ -292,7 +299,8 @@ int Queue::claim()
     return static_cast<int>(index);
 }
 
-void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence)
+void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp,
+                     uint32_t sequence)
 {
     Buffer& buffer = buffers_[index];
     const std::size_t size = bytes.size() < buffer.length ? bytes.size() : buffer.length;
@@ -311,7 +319,8 @@ std::chrono::steady_clock::duration Queue::latency_from_environment()
 {
     const char* ms = std::getenv("ORVISTO_WEBCAM_LATENCY_MS");
     const double value = ms && *ms ? std::atof(ms) : 0;
-    return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::milli>(value > 0 ? value : 0));
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double, std::milli>(value > 0 ? value : 0));
 }
 
 void Queue::hand_over(std::deque<InFlight>& in_flight, Clock::time_point now)
@@ -319,7 +328,8 @@ void Queue::hand_over(std::deque<InFlight>& in_flight, Clock::time_point now)
     while (!in_flight.empty() && in_flight.front().handed_over <= now) {
         const InFlight& frame = in_flight.front();
         const int index = claim();
-        if (index >= 0) complete(static_cast<uint32_t>(index), frame.bytes, frame.stamp, frame.sequence);
+        if (index >= 0)
+            complete(static_cast<uint32_t>(index), frame.bytes, frame.stamp, frame.sequence);
         in_flight.pop_front();
     }
 }
@@ -332,7 +342,8 @@ void Queue::capture_loop(uint64_t stream)
     std::deque<InFlight> in_flight;
     for (uint64_t next = 0;;) {
         const Clock::time_point due = start + kFramePeriod * static_cast<int64_t>(next + 1);
-        const Clock::time_point wake = in_flight.empty() ? due : std::min(due, in_flight.front().handed_over);
+        const Clock::time_point wake =
+            in_flight.empty() ? due : std::min(due, in_flight.front().handed_over);
         if (wake_.wait_until(held, wake, [&] { return stream_ != stream; })) return;
         hand_over(in_flight, Clock::now());
         if (Clock::now() < due) continue;
@@ -365,7 +376,8 @@ void Queue::capture_loop(uint64_t stream)
     }
 }
 
-int Queue::map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd, int& buffer) const
+int Queue::map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd,
+               int& buffer) const
 {
     // videobuf2 maps whole buffers only, shared, and a capture buffer readable.
     if (!(flags & MAP_SHARED) || !(prot & PROT_READ)) return EINVAL;
@@ -381,7 +393,9 @@ int Queue::map(off_t offset, std::size_t length, int prot, int flags, int& memor
 
 void Queue::mapped(uint64_t generation, int buffer, int delta)
 {
-    if (generation != allocation_ || buffer < 0 || static_cast<std::size_t>(buffer) >= buffers_.size()) return;
+    if (generation != allocation_ || buffer < 0
+        || static_cast<std::size_t>(buffer) >= buffers_.size())
+        return;
     buffers_[buffer].mappings += delta;
 }
 

@@ -33,7 +33,8 @@ public:
     // under the emulation's lock.
     virtual std::mutex& drawing() = 0;
     // Under drawing() only: the bytes of capture number `frame`.
-    virtual const std::vector<uint8_t>& draw(uint64_t frame, const Format& format, const Tone& tone) = 0;
+    virtual const std::vector<uint8_t>& draw(uint64_t frame, const Format& format,
+                                             const Tone& tone) = 0;
 };
 
 class Queue {
@@ -44,7 +45,8 @@ public:
     // lock: the emulation's, held on every call; changed: told whenever the
     // done buffers or the streaming state change (poll's answer).
     Queue(std::mutex& lock, Sensor& sensor, std::function<void()> changed)
-        : lock_(lock), sensor_(sensor), changed_(std::move(changed)), latency_(latency_from_environment())
+        : lock_(lock), sensor_(sensor), changed_(std::move(changed)),
+          latency_(latency_from_environment())
     {
     }
     static std::chrono::steady_clock::duration latency_from_environment();
@@ -80,7 +82,8 @@ public:
 
     // mmap of the buffer at `offset`: the buffer's own memory file (mapped
     // from its start) and the buffer, or an errno.
-    int map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd, int& buffer) const;
+    int map(off_t offset, std::size_t length, int prot, int flags, int& memory_fd,
+            int& buffer) const;
     // A mapping of buffer `buffer` of allocation `generation` came or went.
     void mapped(uint64_t generation, int buffer, int delta);
     uint64_t generation() const { return allocation_; }
@@ -107,7 +110,8 @@ private:
     void join_capture();
     // The buffer a capture beginning now goes into, -1 when it is dropped.
     int claim();
-    void complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp, uint32_t sequence);
+    void complete(uint32_t index, const std::vector<uint8_t>& bytes, const timespec& stamp,
+                  uint32_t sequence);
     // A capture on its way from the sensor to the host, as a USB webcam's
     // frame is for some 100 ms: drawn at its capture, handed over later.
     struct InFlight {

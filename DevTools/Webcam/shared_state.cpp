@@ -28,7 +28,10 @@ bool is_the_launchers(int fd)
     return std::strncmp(link, kStateFileLink, std::strlen(kStateFileLink)) == 0;
 }
 
-off_t offset_of(int camera) { return static_cast<off_t>(sizeof kMark + sizeof(ControlValues) * camera); }
+off_t offset_of(int camera)
+{
+    return static_cast<off_t>(sizeof kMark + sizeof(ControlValues) * camera);
+}
 
 // The byte whose lock says a node is held, past the values.
 constexpr off_t kLocks = 1 << 16;
@@ -57,7 +60,8 @@ int SharedState::own_fd() const
         // Opened again through /proc: a file of this process's own, whose
         // open-file locks other processes see. The parent's copy stays open,
         // unused, in a forked child.
-        own_fd_ = libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
+        own_fd_ =
+            libc_open(("/proc/self/fd/" + std::to_string(fd_)).c_str(), O_RDWR | O_CLOEXEC, 0);
         opened_by_ = getpid();
     }
     return own_fd_;
@@ -99,7 +103,9 @@ void SharedState::load(int camera, ControlValues& values) const
 {
     if (!is_the_launchers(fd_)) return;
     ControlValues read{};
-    if (pread(fd_, read.data(), sizeof read, offset_of(camera)) == static_cast<ssize_t>(sizeof read)) values = read;
+    if (pread(fd_, read.data(), sizeof read, offset_of(camera))
+        == static_cast<ssize_t>(sizeof read))
+        values = read;
 }
 
 void SharedState::store(int camera, const ControlValues& values) const

@@ -44,7 +44,6 @@ ServoAngles McuMountBoard::commanded() const { return angles_for(wiring_->board.
 
 std::optional<ServoPulses> McuMountBoard::pulses() const { return wiring_->board.pulses(); }
 
-
 void McuMountBoard::on_command(CommandListener listener)
 {
     std::lock_guard<std::mutex> lock(wiring_->mutex);

@@ -9,7 +9,8 @@ struct McuMountBoard::Wiring {};
 
 McuMountBoard::McuMountBoard(const std::string&, const McuBoardSettings&, PrintHandler)
 {
-    throw std::runtime_error("this build has no simulated microcontroller (built with ORVISTO_BOARD=OFF)");
+    throw std::runtime_error(
+        "this build has no simulated microcontroller (built with ORVISTO_BOARD=OFF)");
 }
 
 McuMountBoard::~McuMountBoard() = default;

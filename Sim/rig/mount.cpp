@@ -7,7 +7,9 @@
 class Mount::Camera : public FrameSource {
 public:
     Camera(Mount& mount, SceneView view, SimClock::time_point start)
-        : mount_(mount), view_(std::move(view)), start_(start) {}
+        : mount_(mount), view_(std::move(view)), start_(start)
+    {
+    }
     ~Camera() override
     {
         std::lock_guard<std::mutex> lock(mount_.mutex_);

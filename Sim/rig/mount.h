@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "Sim/rig/camera_queue.h"
 #include "Common/frame_source.h"
+#include "Sim/rig/camera_queue.h"
 #include "Sim/rig/mount_board.h"
 #include "Sim/rig/scene_view.h"
 #include "Sim/rig/servo.h"
@@ -19,9 +19,9 @@
 class Mount {
 public:
     struct Settings {
-        int camera_queue = 4;  // buffers, as a V4L2 camera usually has
+        int camera_queue = 4;                       // buffers, as a V4L2 camera usually has
         double servo_speed = Servo::kDefaultSpeed;  // degrees a second
-        double camera_latency_ms = 0;  // from a capture to its frame in the queue
+        double camera_latency_ms = 0;               // from a capture to its frame in the queue
     };
     struct Pose {
         double pan, tilt;

@@ -49,8 +49,8 @@ cv::Mat make_scene(cv::Size size)
             cv::circle(scene, centre, r, colour, cv::FILLED, cv::LINE_AA);
             break;
         case 1:
-            cv::ellipse(scene, centre, cv::Size(r, r / 2 + 4), rng.uniform(0, 180), 0, 360,
-                        colour, cv::FILLED, cv::LINE_AA);
+            cv::ellipse(scene, centre, cv::Size(r, r / 2 + 4), rng.uniform(0, 180), 0, 360, colour,
+                        cv::FILLED, cv::LINE_AA);
             break;
         default:
             cv::rectangle(scene, cv::Rect(centre.x - r / 2, centre.y - r / 2, r, r * 2 / 3 + 3),

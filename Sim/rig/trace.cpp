@@ -13,8 +13,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/vision/ring.h"
 #include "Board/servos.h"
+#include "Code/vision/ring.h"
 
 namespace {
 
@@ -161,7 +161,8 @@ bool Trace::start_csv(const std::string& path)
     csv_length_ = 0;
     csv_ = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (csv_ < 0) return false;
-    return append("iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n");
+    return append(
+        "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n");
 }
 
 bool Trace::add(const TraceRow& r)
@@ -205,8 +206,8 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     // The tracker's centre circle, drawn by the overlay and used by the controller.
     const int radius = rayon_centre(frame_size.height);
 
-    text(img, "Simulated tracking run: " + std::to_string(rows_.size()) + " iterations", {kLeft, 28},
-         0.7, kInk, 2);
+    text(img, "Simulated tracking run: " + std::to_string(rows_.size()) + " iterations",
+         {kLeft, 28}, 0.7, kInk, 2);
 
     // Offsets: signed pixels from the frame's centre, as the controller uses them.
     const double reach = std::max(half_w, half_h);
@@ -230,16 +231,18 @@ bool Trace::write_plot(const std::string& path, cv::Size frame_size) const
     text(img, "centre circle", {kLegend + 38, 172}, 0.45);
     text(img, "gaps: no target", {kLegend, 205}, 0.45);
 
-    const Scale deg = panel(img, t, 410, 670, SERVO_MIN_ANGLE, SERVO_MAX_ANGLE, 10, "Servo angles (deg)");
+    const Scale deg =
+        panel(img, t, 410, 670, SERVO_MIN_ANGLE, SERVO_MAX_ANGLE, 10, "Servo angles (deg)");
     const auto angle = [](auto TraceRow::*servo) {
         return [servo](const TraceRow& r, double& y) {
             y = r.*servo;
             return !std::isnan(y);
         };
     };
-    const bool servos_unseen = !rows_.empty() && std::all_of(rows_.begin(), rows_.end(), [](const TraceRow& r) {
-        return std::isnan(r.pan_actual);
-    });
+    const bool servos_unseen =
+        !rows_.empty() && std::all_of(rows_.begin(), rows_.end(), [](const TraceRow& r) {
+            return std::isnan(r.pan_actual);
+        });
     if (!servos_unseen) {
         // Where the servos stood, wide, under what the board was told, thin:
         // the gap between the two is the servos' lag.

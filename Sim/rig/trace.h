@@ -13,11 +13,11 @@
 
 struct TraceRow {
     int iteration;
-    double time;     // seconds from the end of the first iteration
-    int posX, posY;  // the tracker's centroid; INT_MIN when no target
-    int pan, tilt;   // as the board last received them
+    double time;                     // seconds from the end of the first iteration
+    int posX, posY;                  // the tracker's centroid; INT_MIN when no target
+    int pan, tilt;                   // as the board last received them
     double pan_actual, tilt_actual;  // where the servos stood; NaN when not seen
-    double frame_age_ms;  // age of the frame the iteration used; NaN when unknown
+    double frame_age_ms;             // age of the frame the iteration used; NaN when unknown
     // The servo pulses of a simulated microcontroller board; NaN without one.
     double pan_us = std::numeric_limits<double>::quiet_NaN();
     double tilt_us = std::numeric_limits<double>::quiet_NaN();

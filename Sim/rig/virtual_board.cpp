@@ -32,7 +32,8 @@ std::string printable(const std::string& text)
 std::uint32_t steady_ms()
 {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 const char* axis_name(std::uint8_t axis) { return axis == BOARD_TILT ? "tilt" : "pan"; }
@@ -42,7 +43,8 @@ const char* axis_name(std::uint8_t axis) { return axis == BOARD_TILT ? "tilt" : 
 BoardParser::BoardParser(Clock clock) : clock_(clock ? std::move(clock) : Clock(steady_ms))
 {
     const ServoAngles start;
-    board_parser_init(&parser_, static_cast<std::uint8_t>(start.pan), static_cast<std::uint8_t>(start.tilt));
+    board_parser_init(&parser_, static_cast<std::uint8_t>(start.pan),
+                      static_cast<std::uint8_t>(start.tilt));
 }
 
 ServoAngles BoardParser::angles() const
@@ -76,7 +78,8 @@ void BoardParser::feed(std::string_view bytes)
         if (result == BOARD_MALFORMED) {
             const bool long_line = line_.size() > kMaxLine;
             report(std::string("malformed ") + axis_name(parser_.line_axis) + " line \""
-                   + printable(line_.substr(0, kMaxLine)) + (long_line ? "...\"" : "\"") + " ignored");
+                   + printable(line_.substr(0, kMaxLine)) + (long_line ? "...\"" : "\"")
+                   + " ignored");
         }
         line_.clear();
         if (parser_.line_axis == BOARD_TILT && on_pair_) on_pair_(angles());

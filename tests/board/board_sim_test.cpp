@@ -23,12 +23,12 @@
 #include <gtest/gtest.h>
 
 #include "Board/board_version.h"
+#include "Board/servos.h"
 #include "Code/motor/motor_link.h"
+#include "tests/board/pulse_for.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
-#include "tests/board/pulse_for.h"
 #include "tests/support/run_dir.h"
-#include "Board/servos.h"
 
 namespace {
 
@@ -42,8 +42,8 @@ Pulses last_pulses(const std::string& out)
     Pulses p;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)
-        std::sscanf(line.c_str(), "pan %lf us, tilt %lf us, periods %lf us, %lf us", &p.pan, &p.tilt,
-                    &p.pan_period, &p.tilt_period);
+        std::sscanf(line.c_str(), "pan %lf us, tilt %lf us, periods %lf us, %lf us", &p.pan,
+                    &p.tilt, &p.pan_period, &p.tilt_period);
     return p;
 }
 
@@ -54,7 +54,8 @@ std::vector<Pulses> all_pulses(const std::string& out)
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) {
         Pulses p;
-        if (std::sscanf(line.c_str(), "pan %lf us, tilt %lf us", &p.pan, &p.tilt) == 2) all.push_back(p);
+        if (std::sscanf(line.c_str(), "pan %lf us, tilt %lf us", &p.pan, &p.tilt) == 2)
+            all.push_back(p);
     }
     return all;
 }
@@ -93,9 +94,13 @@ struct BoardSim {
         support::eventually([&] { return process->out().find('\n') != std::string::npos; });
         const std::string out = process->out();
         const std::string prefix = "board on ";
-        if (out.rfind(prefix, 0) == 0) device = out.substr(prefix.size(), out.find('\n') - prefix.size());
+        if (out.rfind(prefix, 0) == 0)
+            device = out.substr(prefix.size(), out.find('\n') - prefix.size());
     }
-    bool pulses_near(int pan, int tilt) const { return near(last_pulses(process->out()), pan, tilt); }
+    bool pulses_near(int pan, int tilt) const
+    {
+        return near(last_pulses(process->out()), pan, tilt);
+    }
 };
 
 TEST(BoardSim, PulsesFollowTheTrackersMessages)
@@ -103,7 +108,8 @@ TEST(BoardSim, PulsesFollowTheTrackersMessages)
     BoardSim sim;
     ASSERT_EQ(sim.device.rfind("/dev/pts/", 0), 0u) << sim.process->out() << sim.process->err();
     // Powered on where the tracker's angles start.
-    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(100, 100); }, 10)) << sim.process->out();
+    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(100, 100); }, 10))
+        << sim.process->out();
 
     // The terminal is as the kernel makes a serial port, output processing
     // on, but for the udev rule's -hupcl.
@@ -116,7 +122,8 @@ TEST(BoardSim, PulsesFollowTheTrackersMessages)
     for (const auto& angle : angles) {
         controle_moteur(angle, sim.device.c_str());
         EXPECT_TRUE(support::eventually(
-            [&] { return sim.pulses_near(static_cast<int>(angle[0]), static_cast<int>(angle[1])); }, 10))
+            [&] { return sim.pulses_near(static_cast<int>(angle[0]), static_cast<int>(angle[1])); },
+            10))
             << sim.process->out();
     }
     const Pulses p = last_pulses(sim.process->out());
@@ -141,7 +148,8 @@ TEST(BoardSim, AnswersAQueryOnItsTerminal)
 
     const double angle[2] = {70, 110};
     controle_moteur(angle, sim.device.c_str());
-    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(70, 110); }, 10)) << sim.process->out();
+    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(70, 110); }, 10))
+        << sim.process->out();
     close(fd);
 
     kill(sim.process->pid(), SIGTERM);
@@ -158,7 +166,8 @@ TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
     EXPECT_EQ(std::filesystem::read_symlink(link).string(), sim.device);
     const double angle[2] = {99, 101};
     controle_moteur(angle, link.c_str());
-    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(99, 101); }, 10)) << sim.process->out();
+    EXPECT_TRUE(support::eventually([&] { return sim.pulses_near(99, 101); }, 10))
+        << sim.process->out();
 
     kill(sim.process->pid(), SIGINT);
     EXPECT_EQ(sim.process->wait(10).status, 0);
@@ -184,9 +193,11 @@ TEST(BoardSim, LinkReplacesOnlyWhatAnEarlierRunLeft)
         {"nothing", [](const std::string&) {}, nullptr},
         {"an_earlier_runs_link", link_to("/dev/pts/99999"), nullptr},
         {"a_link_to_a_live_terminal", link_to(live_terminal), " is a link to /dev/pts/"},
-        {"a_udev_link_to_a_usb_board", link_to("/dev/ttyUSB0"), " is a link to /dev/ttyUSB0, not one of ours"},
+        {"a_udev_link_to_a_usb_board", link_to("/dev/ttyUSB0"),
+         " is a link to /dev/ttyUSB0, not one of ours"},
         {"a_link_to_a_device", link_to("/dev/null"), " is a link to /dev/null, not one of ours"},
-        {"a_file", [](const std::string& path) { std::ofstream(path) << "notes"; }, " is a file, not a link of ours"},
+        {"a_file", [](const std::string& path) { std::ofstream(path) << "notes"; },
+         " is a file, not a link of ours"},
         {"a_folder", [](const std::string& path) { std::filesystem::create_directory(path); },
          " is a folder, not a link of ours"},
     };
@@ -197,8 +208,8 @@ TEST(BoardSim, LinkReplacesOnlyWhatAnEarlierRunLeft)
         c.plant(link);
         std::error_code none;
         const auto before = std::filesystem::symlink_status(link, none).type();
-        const std::string target_before = std::filesystem::is_symlink(link)
-                                              ? std::filesystem::read_symlink(link).string() : "";
+        const std::string target_before =
+            std::filesystem::is_symlink(link) ? std::filesystem::read_symlink(link).string() : "";
         BoardSim sim({"--link", link});
         if (c.refused) {
             const support::ProcessResult r = sim.process->wait(10);
@@ -213,11 +224,15 @@ TEST(BoardSim, LinkReplacesOnlyWhatAnEarlierRunLeft)
         }
         ASSERT_FALSE(sim.device.empty()) << sim.process->err();
         ASSERT_TRUE(support::eventually(
-            [&] { return std::filesystem::is_symlink(link) && std::filesystem::read_symlink(link) == sim.device; },
+            [&] {
+                return std::filesystem::is_symlink(link)
+                       && std::filesystem::read_symlink(link) == sim.device;
+            },
             10));
         kill(sim.process->pid(), SIGTERM);
         EXPECT_EQ(sim.process->wait(10).status, 0);
-        EXPECT_EQ(std::filesystem::symlink_status(link, none).type(), std::filesystem::file_type::not_found);
+        EXPECT_EQ(std::filesystem::symlink_status(link, none).type(),
+                  std::filesystem::file_type::not_found);
     }
 }
 
@@ -316,11 +331,14 @@ TEST(BoardSim, MessagesReachTheServosUnlessEveryOpenResetsTheBoard)
             const int held = open(sim.device.c_str(), O_WRONLY | O_NOCTTY);
             ASSERT_GE(held, 0);
             const double angle[2] = {99, 101};
-            EXPECT_TRUE(support::eventually([&] {
-                controle_moteur(angle, sim.device.c_str());
-                usleep(100'000);
-                return sim.pulses_near(99, 101);
-            }, 10)) << sim.process->out();
+            EXPECT_TRUE(support::eventually(
+                [&] {
+                    controle_moteur(angle, sim.device.c_str());
+                    usleep(100'000);
+                    return sim.pulses_near(99, 101);
+                },
+                10))
+                << sim.process->out();
             close(held);
             EXPECT_EQ(reached(), 0) << sim.process->out();
             EXPECT_TRUE(near(all_pulses(sim.process->out()).front(), START_PAN, START_TILT));
@@ -338,9 +356,10 @@ TEST(BoardSim, CommandLine)
     const std::string program = support::build_path("orvisto-board-sim");
     const support::ProcessResult help = support::run({program, "--help"}, {}, 10);
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("usage: " + program
-                                 + " [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n",
-                             0),
+    EXPECT_EQ(help.out.rfind(
+                  "usage: " + program
+                      + " [--link PATH] [--firmware ELF] [--boot-wait MS] [--without-udev-rule]\n",
+                  0),
               0u)
         << help.out;
     EXPECT_NE(help.out.find("--help"), std::string::npos) << help.out;
@@ -373,8 +392,8 @@ TEST(BoardSim, CommandLine)
 
 TEST(BoardSim, AMissingFirmwareIsSaid)
 {
-    const support::ProcessResult r =
-        support::run({support::build_path("orvisto-board-sim"), "--firmware", "/nonexistent.elf"}, {}, 10);
+    const support::ProcessResult r = support::run(
+        {support::build_path("orvisto-board-sim"), "--firmware", "/nonexistent.elf"}, {}, 10);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("/nonexistent.elf"), std::string::npos) << r.err;
 }
@@ -398,7 +417,11 @@ TEST(BoardSim, WhatIsNotAnAvrFirmwareIsRefused)
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     std::filesystem::create_directory(dir.file("folder"));
     const std::string cases[] = {
-        dir.file("fifo"), dir.file("folder"), file("empty", ""), file("random", random), "/bin/true",
+        dir.file("fifo"),
+        dir.file("folder"),
+        file("empty", ""),
+        file("random", random),
+        "/bin/true",
         file("other_machine.elf", other_machine),
         file("header_only.elf", elf.substr(0, 64)),
     };
@@ -463,7 +486,8 @@ TEST(BoardSim, AUdevCommandThatFailsIsSaid)
         const support::ProcessResult r = support::run({copy.program}, {}, 10);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find(std::string("orvisto-board-sim: the udev rule's command ") + c.said + " on /dev/pts/"),
+        EXPECT_NE(r.err.find(std::string("orvisto-board-sim: the udev rule's command ") + c.said
+                             + " on /dev/pts/"),
                   std::string::npos)
             << r.err;
         EXPECT_NE(r.err.find(c.command), std::string::npos) << r.err;

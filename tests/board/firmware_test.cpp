@@ -26,7 +26,10 @@ struct Burst {
     double then_ms;
 };
 
-std::string message(int pan, int tilt) { return std::to_string(pan) + "\r\n" + std::to_string(tilt) + "\r\n"; }
+std::string message(int pan, int tilt)
+{
+    return std::to_string(pan) + "\r\n" + std::to_string(tilt) + "\r\n";
+}
 
 std::string burst_of_messages(int count)
 {
@@ -59,7 +62,8 @@ struct PulseLog {
     }
     static void record(const PulseMeter& meter, std::vector<Pulse>& log, double now_us)
     {
-        if (meter.pulses() > static_cast<long>(log.size())) log.push_back({now_us - meter.width_us(), meter.width_us()});
+        if (meter.pulses() > static_cast<long>(log.size()))
+            log.push_back({now_us - meter.width_us(), meter.width_us()});
     }
 };
 
@@ -74,7 +78,8 @@ struct Transmitted {
     }
     void wait_for_lines(Mcu& mcu, long lines) const
     {
-        for (int step = 0; step < 10'000 && std::count(bytes.begin(), bytes.end(), '\n') < lines; ++step)
+        for (int step = 0; step < 10'000 && std::count(bytes.begin(), bytes.end(), '\n') < lines;
+             ++step)
             mcu.run_for_us(100);
     }
 };
@@ -175,8 +180,10 @@ TEST(Firmware, SerialTrafficDoesNotJitterThePulses)
     put(mcu, {stream, 0});
     ASSERT_GE(log.pan.size(), 49u);
     for (const auto* widths : {&log.pan, &log.tilt}) {
-        const auto [low, high] = std::minmax_element(widths->begin(), widths->end(),
-                                                     [](const Pulse& a, const Pulse& b) { return a.width_us < b.width_us; });
+        const auto [low, high] =
+            std::minmax_element(widths->begin(), widths->end(), [](const Pulse& a, const Pulse& b) {
+                return a.width_us < b.width_us;
+            });
         EXPECT_LT(high->width_us - low->width_us, 0.5);
     }
 }

@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/board/udev_rules.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
-#include "tests/board/udev_rules.h"
 
 namespace {
 
@@ -46,8 +46,9 @@ TEST(FlashBoard, WritesTheBuiltImageThroughTheUnoBootloader)
         std::string args;
         const support::ProcessResult r = flash(c.args, ORVISTO_BUILD_DIR, args);
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(args, "-p atmega328p -c arduino -P " + c.port + " -b 115200 -D -U flash:w:"
-                            ORVISTO_BUILD_DIR "/board/orvisto-board.hex:i\n");
+        EXPECT_EQ(args, "-p atmega328p -c arduino -P " + c.port
+                            + " -b 115200 -D -U flash:w:" ORVISTO_BUILD_DIR
+                              "/board/orvisto-board.hex:i\n");
     }
 }
 
@@ -56,7 +57,8 @@ TEST(FlashBoard, SaysWhenThereIsNothingToWrite)
     std::string args;
     const support::ProcessResult r = flash({}, "/nonexistent", args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("/nonexistent/board/orvisto-board.hex is missing"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("/nonexistent/board/orvisto-board.hex is missing"), std::string::npos)
+        << r.err;
     EXPECT_EQ(args, "") << "avrdude ran";
 }
 
@@ -83,22 +85,48 @@ TEST(UdevRule, NamesEverySupportedBoardAndLeavesOtherPortsAlone)
     };
     const Case cases[] = {
         {"uno", dev("add", "ttyACM0", "2341"), Acm0::this_board, {"orvisto-board"}, true},
-        {"uno_made_by_arduino_srl", dev("add", "ttyACM0", "2a03"), Acm0::this_board, {"orvisto-board"}, true},
-        {"ftdi_nano", dev("add", "ttyUSB0", "0403"), Acm0::absent, {"orvisto-board", "ttyACM0"}, true},
-        {"ch340_nano", dev("add", "ttyUSB0", "1a86"), Acm0::absent, {"orvisto-board", "ttyACM0"}, true},
-        {"cp210x_nano", dev("add", "ttyUSB1", "10c4"), Acm0::absent, {"orvisto-board", "ttyACM0"}, true},
-        {"ch340_nano_beside_a_cdc_port", dev("add", "ttyUSB0", "1a86"), Acm0::another_device,
-         {"orvisto-board"}, true},
-        {"ftdi_nano_change_keeps_its_link", dev("change", "ttyUSB0", "0403"), Acm0::this_board,
-         {"orvisto-board", "ttyACM0"}, true},
+        {"uno_made_by_arduino_srl",
+         dev("add", "ttyACM0", "2a03"),
+         Acm0::this_board,
+         {"orvisto-board"},
+         true},
+        {"ftdi_nano",
+         dev("add", "ttyUSB0", "0403"),
+         Acm0::absent,
+         {"orvisto-board", "ttyACM0"},
+         true},
+        {"ch340_nano",
+         dev("add", "ttyUSB0", "1a86"),
+         Acm0::absent,
+         {"orvisto-board", "ttyACM0"},
+         true},
+        {"cp210x_nano",
+         dev("add", "ttyUSB1", "10c4"),
+         Acm0::absent,
+         {"orvisto-board", "ttyACM0"},
+         true},
+        {"ch340_nano_beside_a_cdc_port",
+         dev("add", "ttyUSB0", "1a86"),
+         Acm0::another_device,
+         {"orvisto-board"},
+         true},
+        {"ftdi_nano_change_keeps_its_link",
+         dev("change", "ttyUSB0", "0403"),
+         Acm0::this_board,
+         {"orvisto-board", "ttyACM0"},
+         true},
         {"ftdi_nano_removed", dev("remove", "ttyUSB0", "0403"), Acm0::this_board, {}, false},
         {"prolific_adapter", dev("add", "ttyUSB0", "067b"), Acm0::absent, {}, false},
         {"builtin_serial_port", dev("add", "ttyS0", ""), Acm0::absent, {}, false},
-        {"ftdi_chip_but_not_a_tty", [&] {
+        {"ftdi_chip_but_not_a_tty",
+         [&] {
              UdevDevice d = dev("add", "1-1", "0403");
              d.subsystem = "usb";
              return d;
-         }(), Acm0::absent, {}, false},
+         }(),
+         Acm0::absent,
+         {},
+         false},
     };
     const std::string rules = support::read_file(kRule);
     for (const Case& c : cases) {
@@ -119,8 +147,9 @@ TEST(UdevRule, NamesEverySupportedBoardAndLeavesOtherPortsAlone)
         EXPECT_EQ(out.env.count("ID_MM_DEVICE_IGNORE") ? out.env.at("ID_MM_DEVICE_IGNORE") : "",
                   c.is_board ? "1" : "");
         const bool added = c.is_board && device.action == "add";
-        EXPECT_EQ(out.run, added ? std::vector<std::string>{"/bin/stty -F " + device.devnode + " -hupcl"}
-                                 : std::vector<std::string>{});
+        EXPECT_EQ(out.run,
+                  added ? std::vector<std::string>{"/bin/stty -F " + device.devnode + " -hupcl"}
+                        : std::vector<std::string>{});
     }
 }
 

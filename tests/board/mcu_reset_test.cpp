@@ -9,9 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Board/servos.h"
 #include "Board/sim/mcu.h"
 #include "tests/board/pulse_for.h"
-#include "Board/servos.h"
 
 namespace {
 
@@ -97,7 +97,8 @@ TEST(McuReset, TheBytesStillOnTheLineAfterTheWaitReachTheFirmware)
     mcu.run_for_us(kBootWaitUs);
     const std::size_t after_the_wait = mcu.bytes_on_the_line();
     ASSERT_GT(after_the_wait, burst.size() / 2);
-    EXPECT_LT(after_the_wait, burst.size() - (20 + kBootWaitUs / kByteUs) + 2) << "lost in the wait";
+    EXPECT_LT(after_the_wait, burst.size() - (20 + kBootWaitUs / kByteUs) + 2)
+        << "lost in the wait";
 
     mcu.run_for_us(after_the_wait * kByteUs + kPowerOnUs);
     EXPECT_FALSE(mcu.sending());

@@ -63,7 +63,11 @@ TEST(LineParser, Table)
         {"trailing_letter", {{0, "12a\n110\n"}}, 60, 110},
         {"sign_alone", {{0, "-\n110\n"}}, 60, 110},
         {"inner_space", {{0, "1 2\n110\n"}}, 60, 110},
-        {"nul_inside", {{0, "7\0"s "0\n110\n"}}, 60, 110},
+        {"nul_inside",
+         {{0, "7\0"s
+              "0\n110\n"}},
+         60,
+         110},
         {"nul_alone", {{0, "\0\n110\n"s}}, 60, 110},
         {"cr_inside", {{0, "7\r0\n110\n"}}, 60, 110},
         {"two_crs", {{0, "70\r\r\n110\n"}}, 60, 110},
@@ -85,13 +89,22 @@ TEST(LineParser, Table)
         {"lone_pan_then_message", {{0, "70\n"}, {100, "80\r\n110\r\n"}}, 80, 110},
         {"silence_in_the_middle_of_a_pair", {{0, "70\n"}, {25, "110\n"}}, 110, 100},
         {"query_moves_nothing", {{0, "70\n110\n"}, {100, "?\r\n"}}, 70, 110},
-        {"query_then_a_message", {{0, "70\n110\n"}, {100, "?\r\n"}, {18, "80\r\n120\r\n"}}, 80, 120},
+        {"query_then_a_message",
+         {{0, "70\n110\n"}, {100, "?\r\n"}, {18, "80\r\n120\r\n"}},
+         80,
+         120},
         {"query_between_pan_and_tilt", {{0, "70\n?\n110\n"}}, 70, 110},
         {"query_with_more_is_malformed", {{0, "??\n110\n"}}, 60, 110},
         {"query_after_a_sign_is_malformed", {{0, "-?\n110\n"}}, 60, 110},
-        {"answer_echoed_back", {{0, "?\r\norvisto-board " BOARD_FIRMWARE_VERSION "\r\n80\r\n120\r\n"}}, 80, 120},
+        {"answer_echoed_back",
+         {{0, "?\r\norvisto-board " BOARD_FIRMWARE_VERSION "\r\n80\r\n120\r\n"}},
+         80,
+         120},
         {"answer_cut_short_is_malformed", {{0, "orvisto-board\n110\n"}}, 60, 110},
-        {"answer_with_more_is_malformed", {{0, "orvisto-board " BOARD_FIRMWARE_VERSION "0\n110\n"}}, 60, 110},
+        {"answer_with_more_is_malformed",
+         {{0, "orvisto-board " BOARD_FIRMWARE_VERSION "0\n110\n"}},
+         60,
+         110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +143,8 @@ TEST(LineParser, EverySplitPointOfAMessage)
 TEST(LineParser, AnswersAQueryWithTheFirmwaresNameAndVersion)
 {
     EXPECT_STREQ(board_answer, "orvisto-board " BOARD_FIRMWARE_VERSION "\n");
-    const Parsed got = parse({{0, "70\r\n?\r\n"}, {0, "orvisto-board " BOARD_FIRMWARE_VERSION "\r\n110\r\n"}});
+    const Parsed got =
+        parse({{0, "70\r\n?\r\n"}, {0, "orvisto-board " BOARD_FIRMWARE_VERSION "\r\n110\r\n"}});
     EXPECT_EQ(got.ends, (std::vector<board_result>{BOARD_SET, BOARD_QUERY, BOARD_ECHO, BOARD_SET}));
     EXPECT_EQ(got.pan, 70);
     EXPECT_EQ(got.tilt, 110);

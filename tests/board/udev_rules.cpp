@@ -17,7 +17,8 @@ struct Key {
 
 std::vector<Key> keys_of(const std::string& line)
 {
-    static const std::regex key(R"re(\s*([A-Z_]+)(\{([^}]*)\})?\s*(==|!=|\+=|:=|=)\s*"([^"]*)"\s*,?)re");
+    static const std::regex key(
+        R"re(\s*([A-Z_]+)(\{([^}]*)\})?\s*(==|!=|\+=|:=|=)\s*"([^"]*)"\s*,?)re");
     std::vector<Key> keys;
     for (std::sregex_iterator at(line.begin(), line.end(), key), end; at != end; ++at)
         keys.push_back({(*at)[1], (*at)[3], (*at)[4], (*at)[5]});
@@ -35,7 +36,8 @@ bool glob_matches(const std::string& patterns, const std::string& text)
 
 std::string replaced(std::string text, const std::string& what, const std::string& with)
 {
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    for (std::size_t at = text.find(what); at != std::string::npos;
+         at = text.find(what, at + with.size()))
         text.replace(at, what.size(), with);
     return text;
 }
@@ -62,7 +64,8 @@ bool matches(const Key& key, const UdevDevice& device)
     if (key.name == "ATTRS" && key.attr == "idVendor" && want)
         return !device.vendor.empty() && glob_matches(key.value, device.vendor);
     if (key.name == "PROGRAM") return program_succeeds(key.value, device);
-    ADD_FAILURE() << "a key the test cannot judge: " << key.name << "{" << key.attr << "}" << key.op;
+    ADD_FAILURE() << "a key the test cannot judge: " << key.name << "{" << key.attr << "}"
+                  << key.op;
     return false;
 }
 

@@ -75,7 +75,10 @@ support::ProcessOptions sim_options(const SimRun& run)
 
 // Where the kernel holds a process's main thread asleep ("wait_for_partner":
 // opening a FIFO that has no writer).
-std::string wchan(pid_t pid) { return support::read_file("/proc/" + std::to_string(pid) + "/wchan"); }
+std::string wchan(pid_t pid)
+{
+    return support::read_file("/proc/" + std::to_string(pid) + "/wchan");
+}
 
 // Whether `signal` still waits to be delivered to the process, to its main
 // thread or to the whole group.
@@ -100,7 +103,8 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
         const std::string picture = support::read_file(button);
         std::filesystem::remove(button);
         ASSERT_EQ(mkfifo(button.c_str(), 0600), 0);
-        support::Process sim({support::build_path("orvisto-sim"), "--frames", "100"}, sim_options(run));
+        support::Process sim({support::build_path("orvisto-sim"), "--frames", "100"},
+                             sim_options(run));
         ASSERT_TRUE(support::eventually([&] { return wchan(sim.pid()) == "wait_for_partner"; }, 20))
             << wchan(sim.pid());
         kill(sim.pid(), signal);
@@ -109,7 +113,8 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
         ASSERT_TRUE(support::eventually(
             [&] {
                 return !sim.running()
-                       || (!signal_pending(sim.pid(), signal) && wchan(sim.pid()) == "wait_for_partner");
+                       || (!signal_pending(sim.pid(), signal)
+                           && wchan(sim.pid()) == "wait_for_partner");
             },
             20));
         // Only while the run is there to read it: a run the signal ended
@@ -119,7 +124,8 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
         if (fifo >= 0) {
             fcntl(fifo, F_SETFL, 0);
             const auto no_sigpipe = std::signal(SIGPIPE, SIG_IGN);
-            EXPECT_EQ(write(fifo, picture.data(), picture.size()), static_cast<ssize_t>(picture.size()));
+            EXPECT_EQ(write(fifo, picture.data(), picture.size()),
+                      static_cast<ssize_t>(picture.size()));
             std::signal(SIGPIPE, no_sigpipe);
             close(fifo);
         }
@@ -138,10 +144,10 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
 TEST(CloseSignals, AReaderOfStandardOutputThatLeavesEndsNothing)
 {
     SimRun run;
-    const support::ProcessResult r = support::run(
-        {"bash", "-c", "\"$@\" | head -1; echo \"status ${PIPESTATUS[0]}\"", "bash",
-         support::build_path("orvisto-sim"), "--track", "--frames", "30"},
-        sim_options(run), 60);
+    const support::ProcessResult r =
+        support::run({"bash", "-c", "\"$@\" | head -1; echo \"status ${PIPESTATUS[0]}\"", "bash",
+                      support::build_path("orvisto-sim"), "--track", "--frames", "30"},
+                     sim_options(run), 60);
     EXPECT_EQ(r.out.rfind("board: pan ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstatus 0\n"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(read_trace(run.dir.file("sim-trace.csv")).size(), 31u);

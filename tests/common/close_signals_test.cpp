@@ -36,20 +36,19 @@ TEST_P(SignalBurstRule, EndsAtOnceOnlyASignalASecondOrMoreAfterTheFirst)
             << "signal " << i + 2 << ", " << a.after_first_ms[i] << " ms after the first";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CloseSignals, SignalBurstRule,
-    testing::Values(
-        // A supervisor's signal to the process, then to its group.
-        Arrivals{"SameInstant", {0}, {false}},
-        Arrivals{"JustUnderASecond", {999}, {false}},
-        Arrivals{"ASecond", {1000}, {true}},
-        // A person pressing Ctrl-C again.
-        Arrivals{"ALittleLater", {1500}, {true}},
-        // Counted from the first: a quick repeat does not move the mark.
-        Arrivals{"QuickRepeatThenLater", {0, 600, 1100}, {false, false, true}},
-        // Handlers on two threads read the clock in either order.
-        Arrivals{"ClockReadBeforeTheFirst", {-1}, {false}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CloseSignals, SignalBurstRule,
+                         testing::Values(
+                             // A supervisor's signal to the process, then to its group.
+                             Arrivals{"SameInstant", {0}, {false}},
+                             Arrivals{"JustUnderASecond", {999}, {false}},
+                             Arrivals{"ASecond", {1000}, {true}},
+                             // A person pressing Ctrl-C again.
+                             Arrivals{"ALittleLater", {1500}, {true}},
+                             // Counted from the first: a quick repeat does not move the mark.
+                             Arrivals{"QuickRepeatThenLater", {0, 600, 1100}, {false, false, true}},
+                             // Handlers on two threads read the clock in either order.
+                             Arrivals{"ClockReadBeforeTheFirst", {-1}, {false}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CloseSignals, ResetForgetsTheFirst)
 {

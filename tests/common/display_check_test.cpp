@@ -21,8 +21,8 @@ namespace {
 TEST(DisplayCheck, LeavesTheServerAClientForTheWindowLibrary)
 {
     // Nothing else of the test's connects to it.
-    support::Process server({"Xvfb", "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten",
-                             "tcp"});
+    support::Process server(
+        {"Xvfb", "-displayfd", "1", "-screen", "0", "320x240x24", "-nolisten", "tcp"});
     ASSERT_TRUE(support::eventually([&] { return server.out().find('\n') != std::string::npos; }));
     const std::string name = ":" + server.out().substr(0, server.out().find('\n'));
     setenv("DISPLAY", name.c_str(), 1);

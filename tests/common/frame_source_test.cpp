@@ -15,7 +15,10 @@ using Clock = FrameSource::Clock;
 using std::chrono::milliseconds;
 
 // Now on the steady clock, in the milliseconds V4L2 stamps its buffers in.
-double ms_of(Clock::time_point t) { return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count(); }
+double ms_of(Clock::time_point t)
+{
+    return std::chrono::duration<double, std::milli>(t.time_since_epoch()).count();
+}
 
 TEST(CaptureTime, TakesAPlausibleDriverStamp)
 {
@@ -122,7 +125,8 @@ std::string reads_of(FrameSource& source, int reads, std::vector<cv::Mat>* kept 
     for (int i = 0; i < reads; ++i) {
         cv::Mat frame;
         try {
-            seen += source.read(frame) ? static_cast<char>('0' + frame.at<cv::Vec3b>(0, 0)[0]) : 'x';
+            seen +=
+                source.read(frame) ? static_cast<char>('0' + frame.at<cv::Vec3b>(0, 0)[0]) : 'x';
         } catch (const std::runtime_error&) {
             seen += '!';
         }
@@ -136,14 +140,16 @@ TEST(ReadAhead, HandsOverWhatTheRecordingGivesInItsOrder)
     for (const std::string script : {"123", "1x2", "12!3", "!1", "x", "1!!2x3"}) {
         ScriptedSource direct(script);
         const std::string want = reads_of(direct, static_cast<int>(script.size()) + 2);
-        const std::unique_ptr<FrameSource> ahead = read_ahead(std::make_unique<ScriptedSource>(script));
+        const std::unique_ptr<FrameSource> ahead =
+            read_ahead(std::make_unique<ScriptedSource>(script));
         EXPECT_EQ(reads_of(*ahead, static_cast<int>(script.size()) + 2), want) << script;
     }
 }
 
 TEST(ReadAhead, FramesTheLoopHoldsStayItsOwn)
 {
-    const std::unique_ptr<FrameSource> ahead = read_ahead(std::make_unique<ScriptedSource>("123456"));
+    const std::unique_ptr<FrameSource> ahead =
+        read_ahead(std::make_unique<ScriptedSource>("123456"));
     std::vector<cv::Mat> kept;
     ASSERT_EQ(reads_of(*ahead, 6, &kept), "123456");
     // The reader went on decoding in place while these were held.

@@ -75,15 +75,17 @@ TEST_P(NoDisplayRun, SaysSoInOneLineAndExitsOne)
 
     support::Process process(argv, options);
     bool window_seen = false;
-    EXPECT_TRUE(support::eventually([&] {
-        window_seen = window_seen || !elsewhere.windows_named(program.title).empty();
-        return !process.running();
-    }, 60));
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            window_seen = window_seen || !elsewhere.windows_named(program.title).empty();
+            return !process.running();
+        },
+        60));
     const support::ProcessResult r = process.wait(1);
 
     EXPECT_EQ(r.status, 1);  // not killed by a signal: no core
     EXPECT_EQ(r.out, "");
-    const std::string line = program.usage     ? "usage: " + argv[0] + " IMAGE\n"
+    const std::string line = program.usage      ? "usage: " + argv[0] + " IMAGE\n"
                              : no_display.unset ? "cannot open display: DISPLAY is not set\n"
                                                 : "cannot open display " + display + "\n";
     EXPECT_EQ(r.err, line);

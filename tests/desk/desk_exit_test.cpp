@@ -31,8 +31,15 @@ class DeskExit : public testing::TestWithParam<Ending> {};
 TEST_P(DeskExit, IsNeverDisturbedByACapture)
 {
     const Ending e = GetParam();
-    std::vector<std::string> argv{support::build_path("orvisto-desk"), "--board", "virtual", "--latency",
-                                  e.latency_ms, "--", WEBCAM_EXIT_PROBE, "2", "3"};
+    std::vector<std::string> argv{support::build_path("orvisto-desk"),
+                                  "--board",
+                                  "virtual",
+                                  "--latency",
+                                  e.latency_ms,
+                                  "--",
+                                  WEBCAM_EXIT_PROBE,
+                                  "2",
+                                  "3"};
     if (!e.released) argv.push_back("streaming");
     for (int run = 0; run < kRuns; ++run) {
         const support::ProcessResult r = support::run(argv, {}, 60);
@@ -40,7 +47,10 @@ TEST_P(DeskExit, IsNeverDisturbedByACapture)
         if (!e.released) continue;
         // The capture thread has ended; the worker threads it started stay.
         int reading = 0, released = 0;
-        ASSERT_EQ(std::sscanf(r.out.c_str(), "capture threads reading=%d released=%d", &reading, &released), 2) << r.out;
+        ASSERT_EQ(std::sscanf(r.out.c_str(), "capture threads reading=%d released=%d", &reading,
+                              &released),
+                  2)
+            << r.out;
         ASSERT_EQ(reading - released, 1) << "run " << run << ": " << r.out;
     }
 }
@@ -49,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Endings, DeskExit,
                          testing::Values(Ending{"0", true}, Ending{"100", true}, Ending{"0", false},
                                          Ending{"100", false}),
                          [](const testing::TestParamInfo<Ending>& p) {
-                             return std::string("ms_") + p.param.latency_ms + (p.param.released ? "_released" : "_streaming");
+                             return std::string("ms_") + p.param.latency_ms
+                                    + (p.param.released ? "_released" : "_streaming");
                          });
 
 }  // namespace

@@ -28,7 +28,8 @@ using support::build_path;
 // The tracker's ring: 15 % of the frame's height.
 constexpr double kRingPx = 480 * 0.15;
 
-std::vector<std::string> on_desk(const std::vector<std::string>& desk_options, const std::vector<std::string>& command)
+std::vector<std::string> on_desk(const std::vector<std::string>& desk_options,
+                                 const std::vector<std::string>& command)
 {
     std::vector<std::string> argv{build_path("orvisto-desk")};
     argv.insert(argv.end(), desk_options.begin(), desk_options.end());
@@ -57,10 +58,12 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
     const std::string trace = dir.file("trace.csv");
     std::vector<std::string> options{"--target", "still", "--trace", trace};
     if (!GetParam().udev_rule) options.push_back("--without-udev-rule");
-    support::Process orvisto(on_desk(options, {build_path("Orvisto")}), display.options(dir.path()));
+    support::Process orvisto(on_desk(options, {build_path("Orvisto")}),
+                             display.options(dir.path()));
     const unsigned long window = display.wait_for_window("Orvisto", 60);
     ASSERT_NE(window, 0u) << orvisto.err();
-    ASSERT_TRUE(support::eventually([&] { return read_trace(trace).size() > 10; }, 30)) << orvisto.err();
+    ASSERT_TRUE(support::eventually([&] { return read_trace(trace).size() > 10; }, 30))
+        << orvisto.err();
     const std::vector<Row> before = read_trace(trace);
     // Off centre, down and right, and nothing sent before the click.
     EXPECT_GT(before.back().err_x.value_or(0), kRingPx);
@@ -71,12 +74,14 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
     if (GetParam().udev_rule) {
         const auto in_ring = [&] {
             const std::vector<Row> rows = read_trace(trace);
-            return !rows.empty() && rows.back().seen && std::hypot(*rows.back().err_x, *rows.back().err_y) < kRingPx;
+            return !rows.empty() && rows.back().seen
+                   && std::hypot(*rows.back().err_x, *rows.back().err_y) < kRingPx;
         };
         EXPECT_TRUE(support::eventually(in_ring, 60)) << orvisto.err();
     } else {
         // As long as the tracker takes to reach the ring with the rule.
-        EXPECT_FALSE(support::eventually([&] { return read_trace(trace).back().messages > 0; }, 15));
+        EXPECT_FALSE(
+            support::eventually([&] { return read_trace(trace).back().messages > 0; }, 15));
     }
     ASSERT_TRUE(orvisto.running()) << orvisto.err();
     kill(orvisto.pid(), SIGTERM);
@@ -96,7 +101,7 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
         ASSERT_GE(first_message, 0);
         EXPECT_GT(rows.back().messages, 5);
         EXPECT_LE(rows.back().messages, static_cast<long>(rows.size()) - first_message + 1);
-        EXPECT_LT(rows.back().pan, 100);  // turned right, toward the target
+        EXPECT_LT(rows.back().pan, 100);   // turned right, toward the target
         EXPECT_GT(rows.back().tilt, 100);  // and down
     } else {
         for (const Row& row : rows) {
@@ -108,7 +113,8 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rule, TrackerOnTheDesk,
-                         testing::Values(Wiring{"with_udev_rule", true}, Wiring{"without_udev_rule", false}),
+                         testing::Values(Wiring{"with_udev_rule", true},
+                                         Wiring{"without_udev_rule", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 bool yellow(const cv::Mat& shot, cv::Point at)
@@ -124,19 +130,22 @@ bool shows_the_desks_target(const cv::Mat& shot)
 {
     if (shot.cols < 640 || shot.rows < 480) return false;
     const int x = 320 + 640 / 3;
-    return yellow(shot, {x + 12, 252}) && yellow(shot, {x - 12, 228}) && !yellow(shot, {480 + 12, 372});
+    return yellow(shot, {x + 12, 252}) && yellow(shot, {x - 12, 228})
+           && !yellow(shot, {480 + 12, 372});
 }
 
 TEST(TuneOnTheDesk, CameraOneShowsTheMountsScene)
 {
     support::XvfbDisplay display;
     support::RunDir dir;
-    support::Process tune(on_desk({"--target", "step", "--at", "0"}, {build_path("orvisto-tune"), "--camera", "1"}),
-                          display.options(dir.path()));
+    support::Process tune(
+        on_desk({"--target", "step", "--at", "0"}, {build_path("orvisto-tune"), "--camera", "1"}),
+        display.options(dir.path()));
     const unsigned long camera = display.wait_for_window("Camera", 60);
     ASSERT_NE(camera, 0u) << tune.err();
     cv::Mat shot;
-    EXPECT_TRUE(support::eventually([&] { return shows_the_desks_target(shot = display.screenshot(camera)); }, 30))
+    EXPECT_TRUE(support::eventually(
+        [&] { return shows_the_desks_target(shot = display.screenshot(camera)); }, 30))
         << "see " << (cv::imwrite("desk-tune-shot.png", shot), "desk-tune-shot.png");
     display.key(camera, "q");
     EXPECT_EQ(tune.wait(30).status, 0);
@@ -154,12 +163,14 @@ TEST(DoctorOnTheDesk, TheCameraAndTheBoardAreHealthy)
 {
     support::XvfbDisplay display;
     support::RunDir dir;
-    const support::ProcessResult r = support::run(on_desk({}, {build_path("orvisto-doctor")}), display.options(dir.path()), 90);
+    const support::ProcessResult r =
+        support::run(on_desk({}, {build_path("orvisto-doctor")}), display.options(dir.path()), 90);
     bool camera_ok = false, board_ok = false;
     for (const std::string& line : lines_of(r.out)) {
         const bool ok = line.rfind("ok: ", 0) == 0, problem = line.rfind("problem: ", 0) == 0;
         const bool camera = line.find("/dev/video") != std::string::npos;
-        const bool board = line.find("/dev/ttyACM0") != std::string::npos || line.find("orvisto-board") != std::string::npos;
+        const bool board = line.find("/dev/ttyACM0") != std::string::npos
+                           || line.find("orvisto-board") != std::string::npos;
         EXPECT_FALSE(problem && (camera || board)) << line;
         camera_ok |= ok && line.find("/dev/video2") != std::string::npos;
         board_ok |= ok && board;
@@ -217,7 +228,8 @@ TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
     const PortCall& c = GetParam();
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv");
-    const std::string script = std::string("\"$0\" ") + c.how + " " + c.port + " '80\n110\n' && sleep 0.3 && \"$1\" 5";
+    const std::string script =
+        std::string("\"$0\" ") + c.how + " " + c.port + " '80\n110\n' && sleep 0.3 && \"$1\" 5";
     const support::ProcessResult r = support::run(
         on_desk({"--board", "virtual", "--trace", trace},
                 {"/bin/sh", "-c", script, DESK_PORT_WRITER, build_path("bench/desk-frame-age")}),
@@ -230,13 +242,14 @@ TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
     EXPECT_EQ(rows.back().tilt, 110);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, DeskPort,
-                         testing::Values(PortCall{"fopen", "fopen", "/dev/ttyACM0"},
-                                         PortCall{"open", "open", "/dev/ttyACM0"},
-                                         PortCall{"openat", "openat", "/dev/ttyACM0"},
-                                         PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
-                                         PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Calls, DeskPort,
+    testing::Values(PortCall{"fopen", "fopen", "/dev/ttyACM0"},
+                    PortCall{"open", "open", "/dev/ttyACM0"},
+                    PortCall{"openat", "openat", "/dev/ttyACM0"},
+                    PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
+                    PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The desk's own command line: every option in --help, a wrong one refused,
 // and the command's status (a SIGTERM after --duration reads as 143).
@@ -244,16 +257,20 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
 {
     const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* o : {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan", "--invert-tilt",
-                          "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
+    for (const char* o :
+         {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan",
+          "--invert-tilt", "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
     const support::ProcessResult wrong =
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--target is"), std::string::npos) << wrong.err;
     EXPECT_EQ(support::run(on_desk({"--board", "virtual"}, {"/bin/sh", "-c", "exit 3"})).status, 3);
-    EXPECT_EQ(support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {}, 30).status,
-              128 + SIGTERM);
+    EXPECT_EQ(
+        support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {},
+                     30)
+            .status,
+        128 + SIGTERM);
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, DeskFrameAge, testing::Values(0, 33, 100, 166),

@@ -17,8 +17,15 @@ std::vector<Row> read_trace(const std::string& path)
         std::stringstream cells(line);
         for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
         if (f.size() != 9) continue;
-        Row r{std::stod(f[0]), std::stod(f[1]), std::stod(f[2]), std::stod(f[3]), std::stod(f[4]), {}, {},
-              f[7] == "1", std::stol(f[8])};
+        Row r{std::stod(f[0]),
+              std::stod(f[1]),
+              std::stod(f[2]),
+              std::stod(f[3]),
+              std::stod(f[4]),
+              {},
+              {},
+              f[7] == "1",
+              std::stol(f[8])};
         if (!f[5].empty()) r.err_x = std::stod(f[5]);
         if (!f[6].empty()) r.err_y = std::stod(f[6]);
         rows.push_back(r);

@@ -36,20 +36,21 @@ TEST_P(Wiring, TurnsTheCameraAsTheServosAreMounted)
     EXPECT_EQ(start.tilt, START_TILT);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mounts, Wiring,
-                         testing::Values(WiringCase{"right", {}, 90, 120},
-                                         WiringCase{"pan_inverted", {true, false, false}, 110, 120},
-                                         WiringCase{"tilt_inverted", {false, true, false}, 90, 80},
-                                         WiringCase{"swapped", {false, false, true}, 120, 90},
-                                         WiringCase{"swapped_and_pan_inverted", {true, false, true}, 80, 90}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Mounts, Wiring,
+    testing::Values(WiringCase{"right", {}, 90, 120},
+                    WiringCase{"pan_inverted", {true, false, false}, 110, 120},
+                    WiringCase{"tilt_inverted", {false, true, false}, 90, 80},
+                    WiringCase{"swapped", {false, false, true}, 120, 90},
+                    WiringCase{"swapped_and_pan_inverted", {true, false, true}, 80, 90}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DeskTarget, MotionsBeginAtTheirTime)
 {
     const double third = desk::third_of_frame_deg();
     EXPECT_NEAR(third, 21.05, 0.01);
-    const desk::DeskTarget step(desk::Motion::step, 5), ramp(desk::Motion::ramp, 5), sine(desk::Motion::sine, 5),
-        occlude(desk::Motion::occlude, 5);
+    const desk::DeskTarget step(desk::Motion::step, 5), ramp(desk::Motion::ramp, 5),
+        sine(desk::Motion::sine, 5), occlude(desk::Motion::occlude, 5);
     EXPECT_EQ(step.bearing(4.99).pan, START_PAN);
     EXPECT_NEAR(step.bearing(5).pan, START_PAN - third, 1e-9);  // to the right
     EXPECT_EQ(ramp.bearing(5).pan, START_PAN);
@@ -77,7 +78,8 @@ TEST(DeskTarget, MotionsBeginAtTheirTime)
 TEST(DeskTarget, ABearingIsWhereTheCameraCentresThePoint)
 {
     const PanTiltCamera camera(kSceneSize);
-    for (const desk::Bearing b : {desk::Bearing{100, 100}, desk::Bearing{70, 115}, desk::Bearing{125, 85}}) {
+    for (const desk::Bearing b :
+         {desk::Bearing{100, 100}, desk::Bearing{70, 115}, desk::Bearing{125, 85}}) {
         const cv::Point2d in_frame = camera.project(desk::scene_point(b), b.pan, b.tilt);
         EXPECT_NEAR(in_frame.x, 320, 1e-6);
         EXPECT_NEAR(in_frame.y, 240, 1e-6);
@@ -124,7 +126,8 @@ TEST(ReferenceLawGains, OneFrameFromRest)
 {
     const cv::Point2d offset(-100, 40);  // left and down
     EXPECT_NEAR(bench::make_law("pixel", {100, 100})->step(offset, 320).pan, 100 + 3.5, 1e-9);
-    EXPECT_NEAR(bench::make_law("permille", {100, 100})->step(offset, 320).pan, 100 + 312.5 * 0.001, 1e-9);
+    EXPECT_NEAR(bench::make_law("permille", {100, 100})->step(offset, 320).pan, 100 + 312.5 * 0.001,
+                1e-9);
     // P/D: no derivative on the first frame; 0.1 degree a position step.
     const bench::Angles pd = bench::make_law("pd", {100, 100})->step(offset, 320);
     EXPECT_NEAR(pd.pan, 100 + 350.0 * 100 / 1024 * 0.1, 1e-9);

@@ -25,7 +25,8 @@ int main(int argc, char** argv)
         std::fputs(message, f);
         return std::fclose(f) == 0 ? 0 : 1;
     }
-    const int fd = how == "open" ? open(port, O_WRONLY | O_NOCTTY) : openat(AT_FDCWD, port, O_WRONLY | O_NOCTTY);
+    const int fd = how == "open" ? open(port, O_WRONLY | O_NOCTTY)
+                                 : openat(AT_FDCWD, port, O_WRONLY | O_NOCTTY);
     if (fd < 0) return std::perror(how.c_str()), 1;
     const ssize_t n = write(fd, message, std::strlen(message));
     close(fd);

@@ -39,7 +39,8 @@ support::ProcessResult run_doctor(const std::string& board, const std::string& r
                                   const std::vector<std::string>& prefix)
 {
     std::vector<std::string> argv = prefix;
-    for (const std::string& a : {support::build_path("orvisto-doctor"), std::string("--board"), board})
+    for (const std::string& a :
+         {support::build_path("orvisto-doctor"), std::string("--board"), board})
         argv.push_back(a);
     support::ProcessOptions options;
     options.cwd = run_folder;

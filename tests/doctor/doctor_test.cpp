@@ -37,9 +37,9 @@ public:
         EXPECT_TRUE(support::eventually([&] { return access(link.c_str(), F_OK) == 0; }))
             << process_->err();
         // The rule has run once the simulator says where its port is.
-        EXPECT_TRUE(support::eventually(
-            [&] { return process_->out().find('\n') != std::string::npos; }))
-            << process_->err();
+        EXPECT_TRUE(support::eventually([&] {
+            return process_->out().find('\n') != std::string::npos;
+        })) << process_->err();
     }
 
 private:
@@ -54,9 +54,9 @@ protected:
                                const std::vector<std::string>& as_user = {})
     {
         std::vector<std::string> argv = as_user;
-        for (const std::string& a : {build_path("orvisto-webcam"), std::string("--layout"), layout,
-                                     std::string("--"), build_path("orvisto-doctor"),
-                                     std::string("--board"), board})
+        for (const std::string& a :
+             {build_path("orvisto-webcam"), std::string("--layout"), layout, std::string("--"),
+              build_path("orvisto-doctor"), std::string("--board"), board})
             argv.push_back(a);
         support::ProcessResult r = support::run(argv, display_.options(dir_.path()), 60);
         expect_well_formed(r.out);
@@ -113,14 +113,19 @@ TEST_F(Doctor, SaysWhenAnotherProgramUsesTheCamera)
     const std::string port = dir_.file("board");
     const BoardSim board(port, true);
     // A second program holds camera 1's stream while the doctor runs.
-    const std::string script = std::string(WEBCAM_PROBE) + " hold /dev/video2 > hold.out & "
-                               "until grep -q streaming hold.out; do sleep 0.05; done; "
-                               + build_path("orvisto-doctor") + " --board " + port + "; status=$?; kill $!; exit $status";
-    const support::ProcessResult r = support::run(
-        {build_path("orvisto-webcam"), "--layout", "laptop", "--", "sh", "-c", script}, display_.options(dir_.path()), 60);
+    const std::string script = std::string(WEBCAM_PROBE)
+                               + " hold /dev/video2 > hold.out & "
+                                 "until grep -q streaming hold.out; do sleep 0.05; done; "
+                               + build_path("orvisto-doctor") + " --board " + port
+                               + "; status=$?; kill $!; exit $status";
+    const support::ProcessResult r =
+        support::run({build_path("orvisto-webcam"), "--layout", "laptop", "--", "sh", "-c", script},
+                     display_.options(dir_.path()), 60);
     expect_well_formed(r.out);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(line_with(r.out, "problem", "/dev/video2 gives no frame: is another program using the camera?"), "")
+    EXPECT_NE(line_with(r.out, "problem",
+                        "/dev/video2 gives no frame: is another program using the camera?"),
+              "")
         << r.out;
 }
 
@@ -179,10 +184,11 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
     chmod(port.path().substr(0, port.path().rfind('/')).c_str(), 0755);
     chmod(dir_.path().c_str(), 0755);
     const ReachablePrograms programs;
-    const support::ProcessResult r = support::run(
-        {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", programs.path("orvisto-webcam"),
-         "--layout", "laptop", "--", programs.path("orvisto-doctor"), "--board", port.path()},
-        display_.options(dir_.path()), 60);
+    const support::ProcessResult r =
+        support::run({"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups",
+                      programs.path("orvisto-webcam"), "--layout", "laptop", "--",
+                      programs.path("orvisto-doctor"), "--board", port.path()},
+                     display_.options(dir_.path()), 60);
     expect_well_formed(r.out);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
@@ -191,11 +197,13 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
 
 TEST(DoctorCommandLine, HelpNamesTheOptionsAndAMistakeIsNamedOverTheUsage)
 {
-    const support::ProcessResult help = support::run({build_path("orvisto-doctor"), "--help"}, {}, 10);
+    const support::ProcessResult help =
+        support::run({build_path("orvisto-doctor"), "--help"}, {}, 10);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("usage: ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("  --board PATH  check this port instead of /dev/ttyACM0\n"),
-              std::string::npos) << help.out;
+              std::string::npos)
+        << help.out;
     const struct {
         std::vector<std::string> args;
         const char* said;  // the first line on standard error

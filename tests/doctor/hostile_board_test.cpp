@@ -49,7 +49,8 @@ TEST_P(DoctorOnAHostileBoard, SaysWhatCameEscapedAndCut)
     }
     // Nothing from the board works the user's terminal, and no line floods it.
     for (const char control : {'\x1b', '\r', '\0', '\x07'})
-        EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control) << "\n" << r.out;
+        EXPECT_EQ(r.out.find(control), std::string::npos) << static_cast<int>(control) << "\n"
+                                                          << r.out;
     for (const std::string& line : doctor::lines_of(r.out)) EXPECT_LE(line.size(), 400u) << line;
 }
 
@@ -69,14 +70,16 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"decimal", "", "orvisto-board 3.0\n", false, "problem",
                    "answers \"orvisto-board 3.0\", which is not"},
         AnswerCase{"words_after", "", "orvisto-board " BOARD_FIRMWARE_VERSION " extra\n", false,
-                   "problem", "answers \"orvisto-board " BOARD_FIRMWARE_VERSION " extra\", which is not"},
-        AnswerCase{"nul_inside", "", std::string("orvisto-board " BOARD_FIRMWARE_VERSION "\0x\n", 18),
-                   false, "problem",
-                   "answers \"orvisto-board " BOARD_FIRMWARE_VERSION "\\0x\", which is not"},
-        AnswerCase{"escape_sequences", "",
-                   "\x1b[2J\x1b]0;title\x07orvisto-board " BOARD_FIRMWARE_VERSION "\n", false,
                    "problem",
-                   "answers \"\\x1b[2J\\x1b]0;title\\x07orvisto-board " BOARD_FIRMWARE_VERSION "\""},
+                   "answers \"orvisto-board " BOARD_FIRMWARE_VERSION " extra\", which is not"},
+        AnswerCase{"nul_inside", "",
+                   std::string("orvisto-board " BOARD_FIRMWARE_VERSION "\0x\n", 18), false,
+                   "problem",
+                   "answers \"orvisto-board " BOARD_FIRMWARE_VERSION "\\0x\", which is not"},
+        AnswerCase{
+            "escape_sequences", "",
+            "\x1b[2J\x1b]0;title\x07orvisto-board " BOARD_FIRMWARE_VERSION "\n", false, "problem",
+            "answers \"\\x1b[2J\\x1b]0;title\\x07orvisto-board " BOARD_FIRMWARE_VERSION "\""},
         AnswerCase{"carriage_return", "", "junk\rok: everything fine\n", false, "problem",
                    "answers \"junk\\rok: everything fine\", which is not"},
         AnswerCase{"megabyte_line", "", kMegabyte + "\n", false, "problem",
@@ -87,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "orvisto-board " BOARD_FIRMWARE_VERSION "\n", false, "ok",
                    "the board runs orvisto-board version " BOARD_FIRMWARE_VERSION},
         AnswerCase{"no_line_end", "", "orvisto-board " BOARD_FIRMWARE_VERSION, false, "problem",
-                   "sent 15 bytes but no whole line in answer to the query \"?\": \"orvisto-board "
-                   BOARD_FIRMWARE_VERSION "\";"},
+                   "sent 15 bytes but no whole line in answer to the query \"?\": "
+                   "\"orvisto-board " BOARD_FIRMWARE_VERSION "\";"},
         AnswerCase{"flood", "", "", true, "problem",
                    "bytes but no whole line in answer to the query \"?\": \"xxxxxxxxxx"}),
     [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
@@ -123,7 +126,8 @@ TEST_P(DoctorStopped, InItsQueryLeavesThePortAsItWas)
     support::ProcessOptions options;
     options.cwd = dir.path();
     options.unset = {"DISPLAY"};
-    support::Process doctor({support::build_path("orvisto-doctor"), "--board", board.path()}, options);
+    support::Process doctor({support::build_path("orvisto-doctor"), "--board", board.path()},
+                            options);
     // The query goes out once the port is raw.
     ASSERT_NE(board.read_lines(1, 30).find("?\n"), std::string::npos) << doctor.out();
     kill(doctor.pid(), signal);

@@ -34,8 +34,11 @@ TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
     const support::ProcessResult r = support::run(
         {prefix + "/libexec/orvisto/orvisto-doctor", "--board", board.path()}, options, 60);
     doctor::expect_well_formed(r.out);
-    EXPECT_NE(line_with(r.out, "problem", "flash the board with " + prefix + "/bin/orvisto "
-                                          "flash-board " + board.path()),
+    EXPECT_NE(line_with(r.out, "problem",
+                        "flash the board with " + prefix
+                            + "/bin/orvisto "
+                              "flash-board "
+                            + board.path()),
               "")
         << r.out << r.err;
     EXPECT_EQ(r.out.find("scripts/"), std::string::npos) << r.out;
@@ -46,18 +49,25 @@ TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
     support::ProcessOptions follow_options = options;
     follow_options.env.emplace_back("XDG_CONFIG_HOME", config.path());
     const support::ProcessResult follow = support::run(
-        {prefix + "/libexec/orvisto/orvisto-doctor", "--follow", "--board", board.path()}, follow_options, 60);
-    EXPECT_NE(line_with(follow.out, "note", "with the target in view, " + prefix + "/bin/orvisto follow --calibrate"),
+        {prefix + "/libexec/orvisto/orvisto-doctor", "--follow", "--board", board.path()},
+        follow_options, 60);
+    EXPECT_NE(line_with(follow.out, "note",
+                        "with the target in view, " + prefix + "/bin/orvisto follow --calibrate"),
               "")
         << follow.out << follow.err;
     EXPECT_EQ(follow.out.find("./orvisto-follow"), std::string::npos) << follow.out;
 
     if (!find_udev_rule("").empty()) GTEST_SKIP() << "this machine has the board's rule installed";
     const std::string rules = prefix + "/lib/udev/rules.d";
-    EXPECT_NE(line_with(r.out, "note", "the udev rule is not installed: this installation put it "
-                                       "in " + rules + ", which udev does not read; install it "
-                                       "with: sudo cp " + rules + "/99-orvisto-board.rules "
-                                       "/etc/udev/rules.d/"),
+    EXPECT_NE(line_with(r.out, "note",
+                        "the udev rule is not installed: this installation put it "
+                        "in "
+                            + rules
+                            + ", which udev does not read; install it "
+                              "with: sudo cp "
+                            + rules
+                            + "/99-orvisto-board.rules "
+                              "/etc/udev/rules.d/"),
               "")
         << r.out;
     EXPECT_EQ(r.out.find("Board/"), std::string::npos) << r.out;

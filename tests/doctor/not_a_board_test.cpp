@@ -45,31 +45,35 @@ TEST_P(DoctorOnAPathThatIsNoBoard, SaysWhatItIs)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DoctorOnAPathThatIsNoBoard,
-    ::testing::Values(
-        PathCase{"dev_null", [](const support::RunDir&) { return std::string("/dev/null"); },
-                 "/dev/null is a device but not a terminal",
-                 {"serial port that you may open", "is also open in"}},
-        PathCase{"folder",
-                 [](const support::RunDir& d) {
-                     mkdir(d.file("ttyACM0").c_str(), 0755);
-                     return d.file("ttyACM0");
-                 },
-                 "ttyACM0 is a folder, not a serial port", {"sudo rm"}},
-        PathCase{"fifo",
-                 [](const support::RunDir& d) {
-                     mkfifo(d.file("ttyACM0").c_str(), 0644);
-                     return d.file("ttyACM0");
-                 },
-                 "ttyACM0 is a FIFO, not a serial port", {"sudo rm"}},
-        PathCase{"regular_file",
-                 [](const support::RunDir& d) {
-                     std::ofstream(d.file("ttyACM0")) << "60\n100\n";
-                     return d.file("ttyACM0");
-                 },
-                 "ttyACM0 is a regular file, not a serial port", {"sudo rm"}},
-        PathCase{"name_with_controls",
-                 [](const support::RunDir& d) { return d.file("board\x1b[2J\r"); },
-                 "board\\x1b[2J\\r does not exist", {}}),
+    ::testing::Values(PathCase{"dev_null",
+                               [](const support::RunDir&) { return std::string("/dev/null"); },
+                               "/dev/null is a device but not a terminal",
+                               {"serial port that you may open", "is also open in"}},
+                      PathCase{"folder",
+                               [](const support::RunDir& d) {
+                                   mkdir(d.file("ttyACM0").c_str(), 0755);
+                                   return d.file("ttyACM0");
+                               },
+                               "ttyACM0 is a folder, not a serial port",
+                               {"sudo rm"}},
+                      PathCase{"fifo",
+                               [](const support::RunDir& d) {
+                                   mkfifo(d.file("ttyACM0").c_str(), 0644);
+                                   return d.file("ttyACM0");
+                               },
+                               "ttyACM0 is a FIFO, not a serial port",
+                               {"sudo rm"}},
+                      PathCase{"regular_file",
+                               [](const support::RunDir& d) {
+                                   std::ofstream(d.file("ttyACM0")) << "60\n100\n";
+                                   return d.file("ttyACM0");
+                               },
+                               "ttyACM0 is a regular file, not a serial port",
+                               {"sudo rm"}},
+                      PathCase{"name_with_controls",
+                               [](const support::RunDir& d) { return d.file("board\x1b[2J\r"); },
+                               "board\\x1b[2J\\r does not exist",
+                               {}}),
     [](const ::testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 // A regular file where the tracker writes, as `echo > /dev/ttyACM0` leaves
@@ -91,8 +95,9 @@ TEST(DoctorOnTheTrackersPort, AdvisesToRemoveAFileStandingThere)
     options.unset = {"DISPLAY"};
     const support::ProcessResult r = support::run(argv, options, 60);
     if (r.out.empty()) GTEST_SKIP() << "no /dev of the test's own here: " << r.err;
-    EXPECT_NE(line_with(r.out, "problem", "/dev/ttyACM0 is a regular file, not a serial port: "
-                                          "remove it (sudo rm /dev/ttyACM0)"),
+    EXPECT_NE(line_with(r.out, "problem",
+                        "/dev/ttyACM0 is a regular file, not a serial port: "
+                        "remove it (sudo rm /dev/ttyACM0)"),
               "")
         << r.out;
 }
@@ -134,9 +139,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Opened by the session's leader, the terminal becomes the controlling one.
         TerminalCase{"dev_tty", "exec 3<\"$1\"; exec \"$0\" --board /dev/tty 3<&-", true,
                      "/dev/tty"},
-        TerminalCase{"controlling_terminal", "exec 3<\"$1\"; exec \"$0\" --board \"$1\" 3<&-",
-                     true, "/ttyACM0"},
+        TerminalCase{"controlling_terminal", "exec 3<\"$1\"; exec \"$0\" --board \"$1\" 3<&-", true,
+                     "/ttyACM0"},
         TerminalCase{"standard_error", "exec \"$0\" --board \"$1\" 2>\"$1\"", false, "/ttyACM0"}),
-    [](const ::testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<TerminalCase>& info) {
+        return std::string(info.param.name);
+    });
 
 }  // namespace

@@ -36,7 +36,8 @@ TEST(DoctorAsAUserInThePortsGroup, SaysThePortsModeIsWrong)
     const support::RunDir programs(false);
     const std::string doctor = programs.file("orvisto-doctor");
     fs::copy_file(support::build_path("orvisto-doctor"), doctor);
-    for (const std::string& folder : {programs.path(), run_folder.path()}) chmod(folder.c_str(), 0755);
+    for (const std::string& folder : {programs.path(), run_folder.path()})
+        chmod(folder.c_str(), 0755);
     support::PtyBoard port;
     chmod(port.path().substr(0, port.path().rfind('/')).c_str(), 0755);
     ASSERT_EQ(chown(port.path().c_str(), 0, group), 0);
@@ -45,8 +46,8 @@ TEST(DoctorAsAUserInThePortsGroup, SaysThePortsModeIsWrong)
     options.cwd = run_folder.path();
     options.unset = {"DISPLAY"};
     const support::ProcessResult r =
-        support::run({"setpriv", "--reuid=nobody", "--regid=" + std::to_string(group), "--clear-groups",
-                      doctor, "--board", port.path()},
+        support::run({"setpriv", "--reuid=nobody", "--regid=" + std::to_string(group),
+                      "--clear-groups", doctor, "--board", port.path()},
                      options, 60);
     doctor::expect_well_formed(r.out);
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());

@@ -56,8 +56,10 @@ TEST_P(DoctorOnARunFolder, SaysTheFrameFileCannotBeWritten)
     const support::ProcessResult r =
         doctor::run_doctor(dir.file("no-board"), dir.path(), bound_by_file_modes());
     if (c.undo) c.undo(dir);
-    EXPECT_NE(line_with(r.out, "problem", "the tracker cannot write its frame file \"Stock "
-                                          "SFML/temp.jpg\" in " + dir.path() + ": " + c.fault),
+    EXPECT_NE(line_with(r.out, "problem",
+                        "the tracker cannot write its frame file \"Stock "
+                        "SFML/temp.jpg\" in "
+                            + dir.path() + ": " + c.fault),
               "")
         << r.out << r.err;
     EXPECT_EQ(line_with(r.out, "ok", "Stock SFML"), "") << r.out;
@@ -66,9 +68,10 @@ TEST_P(DoctorOnARunFolder, SaysTheFrameFileCannotBeWritten)
 INSTANTIATE_TEST_SUITE_P(
     Folders, DoctorOnARunFolder,
     ::testing::Values(
-        FolderCase{"frame_file_is_a_folder",
-                   [](const support::RunDir& d) { fs::create_directory(d.file("Stock SFML/temp.jpg")); },
-                   nullptr, "cannot replace temp.jpg: Is a directory"},
+        FolderCase{
+            "frame_file_is_a_folder",
+            [](const support::RunDir& d) { fs::create_directory(d.file("Stock SFML/temp.jpg")); },
+            nullptr, "cannot replace temp.jpg: Is a directory"},
         FolderCase{"readable_not_writable",
                    [](const support::RunDir& d) { chmod(d.file("Stock SFML").c_str(), 0555); },
                    [](const support::RunDir& d) { chmod(d.file("Stock SFML").c_str(), 0755); },
@@ -87,8 +90,9 @@ TEST(DoctorOnAFullDisk, SaysAFrameDoesNotFit)
     for (const char* asset : {"button.png", "arial.ttf", "Aye Sir.ogg"})
         fs::copy_file(support::build_path("Stock SFML/") + asset, disk.file("Stock SFML/") + asset);
     const support::ProcessResult r = doctor::run_doctor(disk.file("no-board"), disk.file(""));
-    EXPECT_NE(line_with(r.out, "problem", "cannot write a frame's worth of bytes: No space left "
-                                          "on device"),
+    EXPECT_NE(line_with(r.out, "problem",
+                        "cannot write a frame's worth of bytes: No space left "
+                        "on device"),
               "")
         << r.out << r.err;
     EXPECT_EQ(entries(disk.file("Stock SFML")).count("temp.jpg"), 0u);
@@ -104,8 +108,9 @@ TEST(DoctorOnAGoodRunFolder, TriesTheFrameFileAndLeavesTheLastFrame)
         const std::set<std::string> before = entries(dir.file("Stock SFML"));
         const support::ProcessResult r =
             doctor::run_doctor(dir.file("no-board"), dir.path(), bound_by_file_modes());
-        EXPECT_NE(line_with(r.out, "ok", "holds \"Stock SFML\" and its three assets, and the frame "
-                                         "file can be written there"),
+        EXPECT_NE(line_with(r.out, "ok",
+                            "holds \"Stock SFML\" and its three assets, and the frame "
+                            "file can be written there"),
                   "")
             << r.out << r.err;
         EXPECT_EQ(entries(dir.file("Stock SFML")), before) << last_frame;

@@ -30,24 +30,26 @@ TEST_P(UdevRuleFolder, CountsTheRuleWhereUdevReadsIt)
     const support::RunDir root(false);
     fs::create_directories(root.path() + c.folder);
     std::ofstream(root.path() + c.folder + "/" + kRule) << "# the board's rule\n";
-    EXPECT_EQ(find_udev_rule(root.path()), c.read_by_udev ? std::string(c.folder) + "/" + kRule : "");
+    EXPECT_EQ(find_udev_rule(root.path()),
+              c.read_by_udev ? std::string(c.folder) + "/" + kRule : "");
     EXPECT_EQ(udev_reads(c.folder), c.read_by_udev);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Folders, UdevRuleFolder,
-    ::testing::Values(FolderCase{"/etc/udev/rules.d", true}, FolderCase{"/run/udev/rules.d", true},
-                      FolderCase{"/usr/local/lib/udev/rules.d", true},
-                      FolderCase{"/usr/lib/udev/rules.d", true}, FolderCase{"/lib/udev/rules.d", true},
-                      FolderCase{"/opt/orvisto/lib/udev/rules.d", false},
-                      FolderCase{"/usr/local/etc/udev/rules.d", false},
-                      FolderCase{"/etc/udev", false}),
-    [](const ::testing::TestParamInfo<FolderCase>& info) {
-        std::string name = info.param.folder;
-        for (char& c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Folders, UdevRuleFolder,
+                         ::testing::Values(FolderCase{"/etc/udev/rules.d", true},
+                                           FolderCase{"/run/udev/rules.d", true},
+                                           FolderCase{"/usr/local/lib/udev/rules.d", true},
+                                           FolderCase{"/usr/lib/udev/rules.d", true},
+                                           FolderCase{"/lib/udev/rules.d", true},
+                                           FolderCase{"/opt/orvisto/lib/udev/rules.d", false},
+                                           FolderCase{"/usr/local/etc/udev/rules.d", false},
+                                           FolderCase{"/etc/udev", false}),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) {
+                             std::string name = info.param.folder;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
 
 TEST(UdevRuleFolder, NoRuleIsNone)
 {

@@ -40,9 +40,9 @@ TEST_P(BearingWiring, TheServoThatMovesTheTargetAlongXTurnsAgainstIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Wirings, BearingWiring,
-    testing::Values(Wired{"desk", false, +1, -1, {70, 90}},       // lower pan turns the view right
+    testing::Values(Wired{"desk", false, +1, -1, {70, 90}},  // lower pan turns the view right
                     Wired{"inverted_pan", false, -1, -1, {130, 90}},
-                    Wired{"swapped", true, +1, -1, {100, 120}},   // tilt moves it along x, upward
+                    Wired{"swapped", true, +1, -1, {100, 120}},  // tilt moves it along x, upward
                     Wired{"swapped_inverted", true, +1, +1, {100, 60}}),
     [](const auto& info) { return std::string(info.param.name); });
 

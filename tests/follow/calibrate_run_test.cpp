@@ -27,7 +27,8 @@ namespace {
 
 class WiredMount : public FrameSource {
 public:
-    WiredMount(int master, const Wiring& wiring, bool target) : master_(master), wiring_(wiring), target_(target)
+    WiredMount(int master, const Wiring& wiring, bool target)
+        : master_(master), wiring_(wiring), target_(target)
     {
         board_parser_init(&parser_, START_PAN, START_TILT);
     }
@@ -37,9 +38,12 @@ public:
         t_ += std::chrono::milliseconds(33);
         char bytes[256];
         for (ssize_t n; (n = ::read(master_, bytes, sizeof bytes)) > 0;)
-            for (ssize_t i = 0; i < n; ++i) board_parser_feed(&parser_, static_cast<uint8_t>(bytes[i]), 0);
-        poses_.push_back({t_, {double(parser_.angle[BOARD_PAN]), double(parser_.angle[BOARD_TILT])}});
-        while (poses_.size() > 1 && poses_[1].first <= t_ - std::chrono::milliseconds(300)) poses_.pop_front();
+            for (ssize_t i = 0; i < n; ++i)
+                board_parser_feed(&parser_, static_cast<uint8_t>(bytes[i]), 0);
+        poses_.push_back(
+            {t_, {double(parser_.angle[BOARD_PAN]), double(parser_.angle[BOARD_TILT])}});
+        while (poses_.size() > 1 && poses_[1].first <= t_ - std::chrono::milliseconds(300))
+            poses_.pop_front();
         return true;
     }
     bool retrieve(cv::Mat& frame) override
@@ -47,10 +51,12 @@ public:
         frame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
         if (!target_) return true;
         // 10 pixels a degree; the target 2 degrees right of the rest view.
-        const double pan = poses_.front().second.pan - START_PAN, tilt = poses_.front().second.tilt - START_TILT;
+        const double pan = poses_.front().second.pan - START_PAN,
+                     tilt = poses_.front().second.tilt - START_TILT;
         const double along_x = wiring_.swapped ? tilt * wiring_.tilt_sign : pan * wiring_.pan_sign;
         const double along_y = wiring_.swapped ? pan * wiring_.pan_sign : tilt * wiring_.tilt_sign;
-        cv::circle(frame, {int(std::lround(340 + 10 * along_x)), int(std::lround(240 + 10 * along_y))}, 20,
+        cv::circle(frame,
+                   {int(std::lround(340 + 10 * along_x)), int(std::lround(240 + 10 * along_y))}, 20,
                    cv::Scalar(0, 255, 255), cv::FILLED);
         return true;
     }

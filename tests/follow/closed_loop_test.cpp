@@ -34,11 +34,15 @@ TargetPath still_target()
 }
 TargetPath ramp_target()
 {
-    return [](double t) { return Pose{kCentre.pan - 20 * std::clamp(t - kAt, 0.0, 2.0), kCentre.tilt}; };
+    return [](double t) {
+        return Pose{kCentre.pan - 20 * std::clamp(t - kAt, 0.0, 2.0), kCentre.tilt};
+    };
 }
 TargetPath sine_target()
 {
-    return [](double t) { return Pose{kCentre.pan + 5 * std::sin(2 * M_PI * 0.5 * t), kCentre.tilt}; };
+    return [](double t) {
+        return Pose{kCentre.pan + 5 * std::sin(2 * M_PI * 0.5 * t), kCentre.tilt};
+    };
 }
 // Hidden from `from` for `hidden` seconds.
 TargetPath hidden(TargetPath path, double from, double hidden)
@@ -50,7 +54,11 @@ TargetPath hidden(TargetPath path, double from, double hidden)
 }
 TargetPath occlude_target()
 {
-    return hidden([](double) { return Pose{kCentre.pan - third_of_frame_degrees(), kCentre.tilt}; }, kAt, 1);
+    return hidden(
+        [](double) {
+            return Pose{kCentre.pan - third_of_frame_degrees(), kCentre.tilt};
+        },
+        kAt, 1);
 }
 
 double err(const Capture& c) { return std::hypot(c.err_x, c.err_y); }
@@ -62,10 +70,13 @@ double settles(const std::vector<Capture>& rows, double from, double px = 10, do
     double since = NAN;
     for (const Capture& c : rows) {
         if (c.t < from) continue;
-        if (!c.seen || err(c) > px) since = NAN;
-        else if (std::isnan(since)) since = c.t;
+        if (!c.seen || err(c) > px)
+            since = NAN;
+        else if (std::isnan(since))
+            since = c.t;
     }
-    if (std::isnan(since) || rows.back().t - since < std::min(hold, rows.back().t - from - 1e-9)) return NAN;
+    if (std::isnan(since) || rows.back().t - since < std::min(hold, rows.back().t - from - 1e-9))
+        return NAN;
     return since - from;
 }
 
@@ -119,7 +130,8 @@ double moved(const std::vector<Capture>& rows, double from, double to)
     for (const Capture& c : rows) {
         if (c.t < from || c.t > to) continue;
         if (!have) start = c.pose, have = true;
-        most = std::max({most, std::abs(c.pose.pan - start.pan), std::abs(c.pose.tilt - start.tilt)});
+        most =
+            std::max({most, std::abs(c.pose.pan - start.pan), std::abs(c.pose.tilt - start.tilt)});
     }
     return most;
 }
@@ -130,7 +142,8 @@ struct Condition {
 
 std::string name(const Condition& c)
 {
-    return std::to_string(int(std::lround(c.latency * 1000))) + "ms_" + std::to_string(int(c.speed)) + "deg_s";
+    return std::to_string(int(std::lround(c.latency * 1000))) + "ms_" + std::to_string(int(c.speed))
+           + "deg_s";
 }
 
 class FollowerOnTheDesk : public testing::TestWithParam<Condition> {
@@ -162,11 +175,17 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
     EXPECT_LT(largest_error(ramp, kAt + 0.5, kAt + 2), 30);
     // A moving target is followed at once, not in steps of the dead band:
     // on average within half a degree.
-    EXPECT_LT(std::abs(mean_error(ramp, kAt + 0.5, kAt + 2)), 0.5 / default_wiring(640).degrees_per_pixel);
+    EXPECT_LT(std::abs(mean_error(ramp, kAt + 0.5, kAt + 2)),
+              0.5 / default_wiring(640).degrees_per_pixel);
     EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
     // A slow drift too, which the dead band alone would follow a step
     // behind: on average it stays centred.
-    const auto drift = run_desk(desk(), settings, [](double t) { return Pose{kCentre.pan - 2 * std::max(t - 1, 0.0), kCentre.tilt}; }, 7);
+    const auto drift = run_desk(
+        desk(), settings,
+        [](double t) {
+            return Pose{kCentre.pan - 2 * std::max(t - 1, 0.0), kCentre.tilt};
+        },
+        7);
     EXPECT_LT(std::abs(mean_error(drift, 2, 7)), 1.5);
     // Less than the sine's own swing: the mount goes with it, neither
     // standing still nor swinging wider.
@@ -184,7 +203,8 @@ TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
     // nothing at all, as if the frame had shown it where it stood.
     const TargetPath inside = [](double) { return Pose{kCentre.pan - 0.4, kCentre.tilt + 0.4}; };
     const auto dropout = run_desk(desk(), settings, hidden(inside, 5, 1 / 30.0), 8);
-    EXPECT_EQ(dropout.back().messages, 0) << messages_between(dropout, 0, 5) << " before the dropout";
+    EXPECT_EQ(dropout.back().messages, 0)
+        << messages_between(dropout, 0, 5) << " before the dropout";
 }
 
 const Condition kConditions[] = {{0.033, 60}, {0.033, 150}, {0.033, 300}, {0.033, 500},
@@ -236,7 +256,8 @@ TEST_P(FollowerWiring, TurnsAwayWhenItAssumesTheDesksWiring)
 }
 
 INSTANTIATE_TEST_SUITE_P(Wrong, FollowerWiring,
-                         testing::Values(Wired{"inverted_pan", false, -1, -1}, Wired{"inverted_tilt", false, +1, +1},
+                         testing::Values(Wired{"inverted_pan", false, -1, -1},
+                                         Wired{"inverted_tilt", false, +1, +1},
                                          Wired{"swapped", true, +1, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -283,11 +304,12 @@ TEST(FollowerFigures, PrintsTheTable)
         const auto still = run_desk(d, s, still_target(), 35);
         const auto occl = run_desk(d, s, occlude_target(), 7);
         const double floor = 1 / d.fps + d.latency + third_of_frame_degrees() / c.speed;
-        std::printf("%10.0f %11.0f  %7.3f %6.3f %7.1f  %11.1f %11.1f  %7.1f  %11.2f  %14.2f %11.3f\n",
-                    c.latency * 1000, c.speed, floor, settles(step, kAt), overshoot(step, kAt),
-                    mean_error(ramp, kAt + 0.5, kAt + 2), largest_error(ramp, kAt + 0.5, kAt + 2),
-                    largest_error(sine, 3, 10), messages_between(still, 5, 35) / 30.0, moved(occl, kAt, kAt + 1),
-                    settles(occl, kAt + 1));
+        std::printf(
+            "%10.0f %11.0f  %7.3f %6.3f %7.1f  %11.1f %11.1f  %7.1f  %11.2f  %14.2f %11.3f\n",
+            c.latency * 1000, c.speed, floor, settles(step, kAt), overshoot(step, kAt),
+            mean_error(ramp, kAt + 0.5, kAt + 2), largest_error(ramp, kAt + 0.5, kAt + 2),
+            largest_error(sine, 3, 10), messages_between(still, 5, 35) / 30.0,
+            moved(occl, kAt, kAt + 1), settles(occl, kAt + 1));
     }
 }
 

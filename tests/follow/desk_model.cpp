@@ -17,8 +17,10 @@ void offset_seen(Pose b, Pose p, const Wiring& w, double& dx, double& dy)
 {
     const double dpx = std::tan(w.degrees_per_pixel * M_PI / 180);
     // The servo along x turned sign degrees of target motion per degree.
-    const double along_x = w.swapped ? (p.tilt - b.tilt) * w.tilt_sign : (p.pan - b.pan) * w.pan_sign;
-    const double along_y = w.swapped ? (p.pan - b.pan) * w.pan_sign : (p.tilt - b.tilt) * w.tilt_sign;
+    const double along_x =
+        w.swapped ? (p.tilt - b.tilt) * w.tilt_sign : (p.pan - b.pan) * w.pan_sign;
+    const double along_y =
+        w.swapped ? (p.pan - b.pan) * w.pan_sign : (p.tilt - b.tilt) * w.tilt_sign;
     dx = std::tan(along_x * M_PI / 180) / dpx;
     dy = std::tan(along_y * M_PI / 180) / dpx;
 }
@@ -30,10 +32,13 @@ struct Frame {
 
 }  // namespace
 
-double third_of_frame_degrees() { return offset_angle(640 / 3.0, default_wiring(640).degrees_per_pixel); }
+double third_of_frame_degrees()
+{
+    return offset_angle(640 / 3.0, default_wiring(640).degrees_per_pixel);
+}
 
-std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings, const TargetPath& target,
-                              double duration)
+std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
+                              const TargetPath& target, double duration)
 {
     Follower follower(settings, {START_PAN, START_TILT}, true);
     Pose servo{START_PAN, START_TILT}, told = servo;

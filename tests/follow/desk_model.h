@@ -14,11 +14,11 @@
 namespace follow_test {
 
 struct DeskSetup {
-    double latency = 0.1;        // capture to hand-over (s)
-    double servo_speed = 500;    // the real servos' (deg/s)
+    double latency = 0.1;      // capture to hand-over (s)
+    double servo_speed = 500;  // the real servos' (deg/s)
     double fps = 30;
     Wiring wiring = default_wiring(640);  // how the mount is really wired
-    double jitter_px = 0.5;      // the centroid's flicker, either way
+    double jitter_px = 0.5;               // the centroid's flicker, either way
 };
 
 // The servo angles that centre the target at t; none while it is hidden.
@@ -26,16 +26,16 @@ using TargetPath = std::function<std::optional<Pose>(double t)>;
 
 struct Capture {
     double t;
-    Pose target;    // its true bearing
-    Pose pose;      // the servos' at the capture
+    Pose target;  // its true bearing
+    Pose pose;    // the servos' at the capture
     bool seen;
     double err_x, err_y;  // the target's offset in the picture (px)
-    int messages;   // whole messages the board took so far
+    int messages;         // whole messages the board took so far
 };
 
 // Runs the follower for `duration` seconds; a row per capture.
-std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings, const TargetPath& target,
-                              double duration);
+std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
+                              const TargetPath& target, double duration);
 
 // The bearing of a target a third of the frame's width right of centre, at rest.
 double third_of_frame_degrees();

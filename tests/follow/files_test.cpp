@@ -89,10 +89,14 @@ TEST_F(Files, ABadCalibrationIsRefusedSayingWhy)
         const char* says;
     } cases[] = {
         {"swapped no\npan_sign 1\ntilt_sign -1\n", "no degrees_per_pixel"},
-        {"swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n", "swapped is \"maybe\""},
-        {"swapped no\npan_sign 2\ntilt_sign -1\ndegrees_per_pixel 0.1\n", "a sign is neither 1 nor -1"},
-        {"swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0\n", "degrees_per_pixel is \"0\""},
-        {"swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1x\n", "degrees_per_pixel is \"0.1x\""},
+        {"swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+         "swapped is \"maybe\""},
+        {"swapped no\npan_sign 2\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+         "a sign is neither 1 nor -1"},
+        {"swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0\n",
+         "degrees_per_pixel is \"0\""},
+        {"swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1x\n",
+         "degrees_per_pixel is \"0.1x\""},
         {good + "one two three\n", "line 5 is not \"key value\""},
     };
     for (const auto& c : cases) {

@@ -39,8 +39,14 @@ std::string target_picture(const support::RunDir& dir, bool centred = false)
 std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector<std::string> args,
                                          bool centred = false)
 {
-    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                                  target_picture(dir, centred), "--", support::build_path("orvisto-follow"), "--no-window"};
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"),
+                                  "--layout",
+                                  "desktop",
+                                  "--picture",
+                                  target_picture(dir, centred),
+                                  "--",
+                                  support::build_path("orvisto-follow"),
+                                  "--no-window"};
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<support::Process>(argv, support::ProcessOptions{dir.path(), {}, {}});
 }
@@ -60,18 +66,21 @@ TEST_P(FollowCommandLine, AWrongLineIsStatus2NamingTheOption)
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     const support::ProcessResult r = support::run(argv, {}, 20);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind(std::string("orvisto-follow: ") + GetParam().says + "\n", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.rfind(std::string("orvisto-follow: ") + GetParam().says + "\n", 0), 0u)
+        << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, FollowCommandLine,
-    testing::Values(BadLine{"unknown", {"--frob"}, "unknown option --frob"},
-                    BadLine{"missing_value", {"--no-board", "--band"}, "--band needs a value"},
-                    BadLine{"bad_hold", {"--hold", "soon"}, "--hold takes seconds, not \"soon\""},
-                    BadLine{"bad_lost", {"--lost", "panic"}, "--lost takes hold, home or sweep, not \"panic\""},
-                    BadLine{"stray", {"extra"}, "unknown option extra"},
-                    BadLine{"calibrate_nothing", {"--calibrate", "--no-board"},
-                            "--calibrate turns the servos, and --no-board has none"}),
+    testing::Values(
+        BadLine{"unknown", {"--frob"}, "unknown option --frob"},
+        BadLine{"missing_value", {"--no-board", "--band"}, "--band needs a value"},
+        BadLine{"bad_hold", {"--hold", "soon"}, "--hold takes seconds, not \"soon\""},
+        BadLine{"bad_lost", {"--lost", "panic"}, "--lost takes hold, home or sweep, not \"panic\""},
+        BadLine{"stray", {"extra"}, "unknown option extra"},
+        BadLine{"calibrate_nothing",
+                {"--calibrate", "--no-board"},
+                "--calibrate turns the servos, and --no-board has none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct Refusal {
@@ -104,20 +113,37 @@ TEST_P(FollowRefuses, WithOneLineNamingTheFileAndStatus1)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FollowRefuses,
-    testing::Values(
-        Refusal{"bad_band", {"--no-board", "--band", "@"}, "b.band", "yellow\n",
-                "bad band file @: not one line of six whole numbers, LowH HighH LowS HighS LowV HighV\n"},
-        Refusal{"missing_band", {"--no-board", "--band", "@"}, "none.band", nullptr,
-                "bad band file @: No such file or directory\n"},
-        Refusal{"bad_calibration", {"--no-board", "--calibration", "@"}, "f.conf",
-                "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
-                "bad calibration file @: swapped is \"maybe\", not yes or no\n"},
-        Refusal{"missing_calibration", {"--no-board", "--calibration", "@"}, "none.conf", nullptr,
-                "bad calibration file @: No such file or directory\n"},
-        Refusal{"missing_port", {"--board", "@"}, "no-tty", nullptr,
-                "cannot open the board's port @: No such file or directory\n"},
-        Refusal{"missing_camera", {"--no-board", "--camera", "/dev/video7"}, "", nullptr,
-                "cannot open the camera /dev/video7\n"}),
+    testing::Values(Refusal{"bad_band",
+                            {"--no-board", "--band", "@"},
+                            "b.band",
+                            "yellow\n",
+                            "bad band file @: not one line of six whole numbers, LowH HighH LowS "
+                            "HighS LowV HighV\n"},
+                    Refusal{"missing_band",
+                            {"--no-board", "--band", "@"},
+                            "none.band",
+                            nullptr,
+                            "bad band file @: No such file or directory\n"},
+                    Refusal{"bad_calibration",
+                            {"--no-board", "--calibration", "@"},
+                            "f.conf",
+                            "swapped maybe\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+                            "bad calibration file @: swapped is \"maybe\", not yes or no\n"},
+                    Refusal{"missing_calibration",
+                            {"--no-board", "--calibration", "@"},
+                            "none.conf",
+                            nullptr,
+                            "bad calibration file @: No such file or directory\n"},
+                    Refusal{"missing_port",
+                            {"--board", "@"},
+                            "no-tty",
+                            nullptr,
+                            "cannot open the board's port @: No such file or directory\n"},
+                    Refusal{"missing_camera",
+                            {"--no-board", "--camera", "/dev/video7"},
+                            "",
+                            nullptr,
+                            "cannot open the camera /dev/video7\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
@@ -126,7 +152,8 @@ TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
         support::RunDir dir(false);
         const auto f = follow(dir, {"--no-board"});
         // A status line a second, once it runs.
-        ASSERT_TRUE(support::eventually([&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
+        ASSERT_TRUE(support::eventually(
+            [&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
             << f->err();
         EXPECT_EQ(f->out().rfind("camera: /dev/video0 (", 0), 0u) << f->out();
         kill(f->pid(), signal);
@@ -142,7 +169,8 @@ TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
     support::XvfbDisplay display;
     support::RunDir dir(false);
     support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                        target_picture(dir), "--", support::build_path("orvisto-follow"), "--no-board"},
+                        target_picture(dir), "--", support::build_path("orvisto-follow"),
+                        "--no-board"},
                        display.options(dir.path()));
     const unsigned long window = display.wait_for_window("orvisto-follow", 60);
     ASSERT_NE(window, 0u) << f.err();
@@ -158,9 +186,10 @@ TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
         [&] {
             shot = display.screenshot(window);
             return shot.rows >= 480 + 20
-                   && colour_near(shot, {470, 230, 20, 20}, {255, 0, 0})                 // the cross on the target
-                   && colour_near(shot, {320 - 4, 240 - 72 - 4, 8, 8}, {0, 255, 0})        // the ring
-                   && colour_near(shot, {0, 482, shot.cols, shot.rows - 482}, {255, 255, 255});  // the status
+                   && colour_near(shot, {470, 230, 20, 20}, {255, 0, 0})  // the cross on the target
+                   && colour_near(shot, {320 - 4, 240 - 72 - 4, 8, 8}, {0, 255, 0})  // the ring
+                   && colour_near(shot, {0, 482, shot.cols, shot.rows - 482},
+                                  {255, 255, 255});  // the status
         },
         30));
     display.request_close(window);
@@ -182,7 +211,8 @@ TEST(FollowBoard, WithoutAnAnswerTheFirstMessageWaitsTheWholeWait)
     ASSERT_EQ(std::sscanf(sent.c_str(), "%d\n%d\n", &pan, &tilt), 2) << sent;
     EXPECT_LT(pan, START_PAN);
     EXPECT_EQ(tilt, START_TILT);
-    EXPECT_NE(f->out().find("board: no answer from " + board.path() + " to \"?\" within 2.5 s; sending anyway\n"),
+    EXPECT_NE(f->out().find("board: no answer from " + board.path()
+                            + " to \"?\" within 2.5 s; sending anyway\n"),
               std::string::npos)
         << f->out();
 
@@ -195,7 +225,8 @@ TEST(FollowBoard, WithoutAnAnswerTheFirstMessageWaitsTheWholeWait)
     std::ifstream trace(dir.file("trace.csv"));
     std::string header, row;
     std::getline(trace, header);
-    EXPECT_EQ(header, "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt");
+    EXPECT_EQ(header,
+              "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt");
     int rows = 0, with_message = 0;
     while (std::getline(trace, row)) {
         ++rows;
@@ -216,13 +247,21 @@ TEST(FollowCalibrate, NoMovementSeenWritesNothing)
     support::RunDir dir(false);
     support::PtyBoard board;
     auto argv = std::vector<std::string>{"--board", board.path(), "--calibrate"};
-    std::vector<std::string> full{support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                                  target_picture(dir), "--", support::build_path("orvisto-follow"), "--no-window"};
+    std::vector<std::string> full{support::build_path("orvisto-webcam"),
+                                  "--layout",
+                                  "desktop",
+                                  "--picture",
+                                  target_picture(dir),
+                                  "--",
+                                  support::build_path("orvisto-follow"),
+                                  "--no-window"};
     full.insert(full.end(), argv.begin(), argv.end());
-    support::Process f(full, support::ProcessOptions{dir.path(), {{"XDG_CONFIG_HOME", dir.file("config")}}, {}});
+    support::Process f(
+        full, support::ProcessOptions{dir.path(), {{"XDG_CONFIG_HOME", dir.file("config")}}, {}});
     const support::ProcessResult r = f.wait(60);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "orvisto-follow: calibration failed: no movement seen while turning pan; nothing written\n");
+    EXPECT_EQ(r.err, "orvisto-follow: calibration failed: no movement seen while turning pan; "
+                     "nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("config")));
     // It turned pan each way about the start pose, and came back there.
     const std::string sent = board.read_now();
@@ -237,7 +276,8 @@ TEST(FollowBoard, AnUnpluggedBoardEndsTheRunEvenAtRest)
     support::RunDir dir(false);
     support::PtyBoard board;
     const auto f = follow(dir, {"--board", board.path()}, true);
-    ASSERT_TRUE(support::eventually([&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
+    ASSERT_TRUE(support::eventually(
+        [&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
         << f->err();
     // The query, the start pose once (the board may stand elsewhere after
     // an earlier run) and nothing more.
@@ -258,7 +298,11 @@ TEST(FollowBoard, AfterTheBoardsAnswerItsMessagesMoveTheServos)
     ASSERT_TRUE(support::eventually([&] { return sim.out().find('\n') != std::string::npos; }, 20));
     const auto f = follow(dir, {"--board", dir.file("board")});
     EXPECT_TRUE(support::eventually(
-        [&] { return f->out().find("board: " + dir.file("board") + " answers \"" BOARD_FIRMWARE_NAME " ") != std::string::npos; },
+        [&] {
+            return f->out().find("board: " + dir.file("board")
+                                 + " answers \"" BOARD_FIRMWARE_NAME " ")
+                   != std::string::npos;
+        },
         30))
         << f->out() << f->err();
     const auto pan_moved = [&] {

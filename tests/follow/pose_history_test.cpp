@@ -14,12 +14,12 @@ TEST(PoseHistory, SlewingServosStandWhereTheirSpeedTookThem)
     struct Case {
         double t, pan, tilt;
     } const cases[] = {
-        {0.5, 100, 100},    // before any command: the start
-        {1.0, 100, 100},    // the command's own instant: not yet moved
-        {1.05, 105, 100},   // half way through its first 0.1 s
-        {1.1, 110, 100},    // the second command finds it at 110
-        {1.15, 110, 95},    // pan stays there, tilt turns down
-        {1.3, 110, 90},     // both arrived
+        {0.5, 100, 100},   // before any command: the start
+        {1.0, 100, 100},   // the command's own instant: not yet moved
+        {1.05, 105, 100},  // half way through its first 0.1 s
+        {1.1, 110, 100},   // the second command finds it at 110
+        {1.15, 110, 95},   // pan stays there, tilt turns down
+        {1.3, 110, 90},    // both arrived
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(h.at(c.t).pan, c.pan, 1e-9) << c.t;
@@ -33,9 +33,9 @@ TEST(PoseHistory, APoseIsUncertainWhileASlowerServoCouldStillBeTurning)
     PoseHistory h({100, 100}, 500);
     h.command(1.0, {80, 100});
     EXPECT_EQ(h.uncertainty(0.99), 0);
-    EXPECT_NEAR(h.uncertainty(1.02), 10, 1e-9);             // 500 deg/s vs an instant servo
-    EXPECT_NEAR(h.uncertainty(1.1), 20 - 60 * 0.1, 1e-9);   // vs one of 60 deg/s
-    EXPECT_EQ(h.uncertainty(1.0 + 20.0 / 60 + 0.001), 0);   // all of them arrived
+    EXPECT_NEAR(h.uncertainty(1.02), 10, 1e-9);            // 500 deg/s vs an instant servo
+    EXPECT_NEAR(h.uncertainty(1.1), 20 - 60 * 0.1, 1e-9);  // vs one of 60 deg/s
+    EXPECT_EQ(h.uncertainty(1.0 + 20.0 / 60 + 0.001), 0);  // all of them arrived
 }
 
 TEST(PoseHistory, AServoThatActsLateKeepsThePoseUncertainLonger)
@@ -44,7 +44,8 @@ TEST(PoseHistory, AServoThatActsLateKeepsThePoseUncertainLonger)
     PoseHistory h({100, 100}, 500, 0.01);
     h.command(1.0, {99, 100});
     EXPECT_NEAR(h.uncertainty(0.995), 1, 1e-9);  // an instant servo may have turned already
-    EXPECT_NEAR(h.uncertainty(1.0 + 1.0 / 60 + 0.005), 0.3, 1e-9);  // a slow one, late, still turning
+    EXPECT_NEAR(h.uncertainty(1.0 + 1.0 / 60 + 0.005), 0.3,
+                1e-9);  // a slow one, late, still turning
     EXPECT_EQ(h.uncertainty(1.0 + 1.0 / 60 + 0.0101), 0);
 }
 

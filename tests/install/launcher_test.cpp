@@ -18,9 +18,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "tests/install/user_world.h"
 #include "tests/support/display.h"
 #include "tests/support/sim_trace.h"
-#include "tests/install/user_world.h"
 
 namespace {
 
@@ -41,10 +41,13 @@ private:
 };
 
 // `o` with the variable `name` set to `value`, or unset when value is null.
-support::ProcessOptions with_variable(support::ProcessOptions o, const std::string& name, const char* value)
+support::ProcessOptions with_variable(support::ProcessOptions o, const std::string& name,
+                                      const char* value)
 {
-    for (auto it = o.env.begin(); it != o.env.end();) it = it->first == name ? o.env.erase(it) : it + 1;
-    for (auto it = o.unset.begin(); it != o.unset.end();) it = *it == name ? o.unset.erase(it) : it + 1;
+    for (auto it = o.env.begin(); it != o.env.end();)
+        it = it->first == name ? o.env.erase(it) : it + 1;
+    for (auto it = o.unset.begin(); it != o.unset.end();)
+        it = *it == name ? o.unset.erase(it) : it + 1;
     if (value) {
         o.env.emplace_back(name, value);
     } else {
@@ -90,7 +93,8 @@ TEST_P(InstalledLauncherHeadless, RunsTheSimulatorInTheUsersRunFolder)
         // launcher says where it is.
         EXPECT_EQ(r.out.find("board: "), std::string::npos) << r.out;
         const std::string log = user.run_folder() + "/sim.log";
-        EXPECT_NE(r.err.find("orvisto: the board's lines are in " + log + "\n"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("orvisto: the board's lines are in " + log + "\n"), std::string::npos)
+            << r.err;
         EXPECT_EQ(support::read_file(log).rfind("board: pan ", 0), 0u) << support::read_file(log);
         EXPECT_EQ(r.err.find("vertical sync"), std::string::npos) << r.err;
         if (c.firmware) {
@@ -102,9 +106,10 @@ TEST_P(InstalledLauncherHeadless, RunsTheSimulatorInTheUsersRunFolder)
 
 INSTANTIATE_TEST_SUITE_P(
     Users, InstalledLauncherHeadless,
-    testing::Values(HeadlessRun{"own_data_home", true, {"sim", "--frames", "3"}, false},
-                    HeadlessRun{"default_data_home", false, {"sim", "--frames", "3"}, false},
-                    HeadlessRun{"firmware_board", true, {"sim", "--mcu", "--track", "--frames", "3"}, true}),
+    testing::Values(
+        HeadlessRun{"own_data_home", true, {"sim", "--frames", "3"}, false},
+        HeadlessRun{"default_data_home", false, {"sim", "--frames", "3"}, false},
+        HeadlessRun{"firmware_board", true, {"sim", "--mcu", "--track", "--frames", "3"}, true}),
     [](const testing::TestParamInfo<HeadlessRun>& info) { return std::string(info.param.name); });
 
 // The tracker itself, on the emulated webcams' camera 1, shows its frames
@@ -152,10 +157,12 @@ TEST_F(InstalledLauncher, KeepsTheUsersOwnAssetsAndRenewsDanglingLinks)
     fs::copy_file(prefix() + "/share/orvisto/Stock SFML/button.png", assets + "/button.png");
     fs::create_symlink("/nonexistent/arial.ttf", assets + "/arial.ttf");
 
-    const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
+    const support::ProcessResult r =
+        install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(assets + "/button.png")));
-    EXPECT_EQ(fs::read_symlink(assets + "/arial.ttf"), prefix() + "/share/orvisto/Stock SFML/arial.ttf");
+    EXPECT_EQ(fs::read_symlink(assets + "/arial.ttf"),
+              prefix() + "/share/orvisto/Stock SFML/arial.ttf");
 }
 
 // Paths on the command line are the user's, from where they are, although
@@ -169,8 +176,8 @@ TEST_F(InstalledLauncher, TakesRelativePathsFromTheUsersFolder)
         std::snprintf(name, sizeof name, "clip/%04d.png", i);
         cv::imwrite(user.work.file(name), cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 200, 230)));
     }
-    const support::ProcessResult r =
-        install::run_launcher(prefix(), user, {"sim", "--camera", "clip/%04d.png", "--frames", "3"});
+    const support::ProcessResult r = install::run_launcher(
+        prefix(), user, {"sim", "--camera", "clip/%04d.png", "--frames", "3"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<TraceLine> rows = read_trace(user.run_folder() + "/sim-trace.csv");
     ASSERT_EQ(rows.size(), 4u) << r.err;
@@ -244,7 +251,8 @@ TEST_F(InstalledLauncher, NamesOnlyTheFilesThisRunWrote)
         r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
     }
     EXPECT_NE(r.out.find("Erreur chargement image SFML"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(named_results(r.err, user.run_folder()), std::vector<std::string>(all.begin() + 1, all.end()))
+    EXPECT_EQ(named_results(r.err, user.run_folder()),
+              std::vector<std::string>(all.begin() + 1, all.end()))
         << r.err;
 
     r = install::run_launcher(prefix(), user, {"sim", "--camera-queue", "0"});
@@ -261,7 +269,8 @@ struct DataHome {
 
 void PrintTo(const DataHome& d, std::ostream* out) { *out << d.name; }
 
-class InstalledLauncherDataHome : public InstalledLauncher, public testing::WithParamInterface<DataHome> {};
+class InstalledLauncherDataHome : public InstalledLauncher,
+                                  public testing::WithParamInterface<DataHome> {};
 
 // The run folder by the XDG base directories' rule: XDG_DATA_HOME only when
 // absolute, else ~/.local/share; with neither, the commands that need it say
@@ -275,13 +284,15 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
     o = with_variable(o, "XDG_DATA_HOME", d.xdg_data_home);
     const bool root_had_local = fs::exists("/.local");
 
-    const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"}, o);
+    const support::ProcessResult r =
+        install::run_launcher(prefix(), user, {"sim", "--frames", "1"}, o);
     if (d.has_run_folder) {
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         install::expect_simulated_run(prefix(), user, 1);
     } else {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_NE(r.err.find("orvisto: no place for the run folder: HOME is not set or empty"), std::string::npos)
+        EXPECT_NE(r.err.find("orvisto: no place for the run folder: HOME is not set or empty"),
+                  std::string::npos)
             << r.err;
         EXPECT_EQ(r.err.find("virtual"), std::string::npos) << "nothing started: " << r.err;
     }
@@ -291,7 +302,8 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
     for (const std::vector<std::string>& needs_none :
          {std::vector<std::string>{"--help"}, std::vector<std::string>{"sim", "--help"},
           std::vector<std::string>{"board-sim", "--help"}}) {
-        const support::ProcessResult help = install::run_launcher(prefix(), user, needs_none, o, 60);
+        const support::ProcessResult help =
+            install::run_launcher(prefix(), user, needs_none, o, 60);
         EXPECT_EQ(help.status, 0) << needs_none.front() << help.err;
         EXPECT_EQ(help.out.rfind("usage: orvisto", 0), 0u) << help.out;
     }
@@ -299,7 +311,8 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Users, InstalledLauncherDataHome,
-    testing::Values(DataHome{"home_empty", "", nullptr, false}, DataHome{"home_unset", nullptr, nullptr, false},
+    testing::Values(DataHome{"home_empty", "", nullptr, false},
+                    DataHome{"home_unset", nullptr, nullptr, false},
                     DataHome{"relative_data_home", "home", "relative/data", true},
                     DataHome{"relative_data_home_without_home", nullptr, "relative/data", false}),
     [](const testing::TestParamInfo<DataHome>& info) { return std::string(info.param.name); });
@@ -315,7 +328,8 @@ TEST_F(InstalledLauncher, RefusesAStockSfmlThatIsNotTheUsersOwnFolder)
         const char* says;
     };
     const Case cases[] = {
-        {"link", [](const std::string& a, const std::string& e) { fs::create_directory_symlink(e, a); },
+        {"link",
+         [](const std::string& a, const std::string& e) { fs::create_directory_symlink(e, a); },
          "is a link to "},
         {"file", [](const std::string& a, const std::string&) { std::ofstream(a) << "x"; },
          "is not a folder of your own"},
@@ -336,7 +350,8 @@ TEST_F(InstalledLauncher, RefusesAStockSfmlThatIsNotTheUsersOwnFolder)
             std::cout << c.name << ": needs root to give a folder to another user\n";
             continue;
         }
-        const support::ProcessResult r = install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
+        const support::ProcessResult r =
+            install::run_launcher(prefix(), user, {"sim", "--frames", "1"});
         EXPECT_EQ(r.status, 1) << r.out << r.err;
         EXPECT_NE(r.err.find("\"" + assets + "\" " + c.says), std::string::npos) << r.err;
         EXPECT_TRUE(fs::is_empty(user.tmp.path())) << "written through the link";
@@ -355,9 +370,11 @@ TEST_F(InstalledLauncher, NamesTheDoctorWhenTheTrackerCannotStart)
         prefix(), user, {}, o, 60);  // no camera here: the emulated webcams are not started
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.out.find("ERROR: capture is NULL "), std::string::npos) << r.out;
-    const std::string advice =
-        "orvisto: `orvisto doctor` checks what the tracker needs on this machine and says what is missing\n";
-    EXPECT_EQ(r.err.size() >= advice.size() ? r.err.substr(r.err.size() - advice.size()) : r.err, advice) << r.err;
+    const std::string advice = "orvisto: `orvisto doctor` checks what the tracker needs on this "
+                               "machine and says what is missing\n";
+    EXPECT_EQ(r.err.size() >= advice.size() ? r.err.substr(r.err.size() - advice.size()) : r.err,
+              advice)
+        << r.err;
 }
 
 // Asked for its help without a display, the simulator prints it, with
@@ -379,17 +396,25 @@ TEST_F(InstalledLauncher, GivesTuneCameraNumbersAndTheUsersClips)
 {
     const install::User user(true);
     {
-        cv::VideoWriter clip(user.work.file("clip.avi"), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30,
-                             cv::Size(640, 480));
+        cv::VideoWriter clip(user.work.file("clip.avi"),
+                             cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, cv::Size(640, 480));
         ASSERT_TRUE(clip.isOpened());
         for (int i = 0; i < 5; ++i) clip << cv::Mat(480, 640, CV_8UC3, cv::Scalar(0, 200, 230));
     }
-    support::ProcessResult r = install::run_launcher(prefix(), user, {"tune", "--check", "clip.avi"}, 60);
+    support::ProcessResult r =
+        install::run_launcher(prefix(), user, {"tune", "--check", "clip.avi"}, 60);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("5 of 5"), std::string::npos) << r.out;
 
-    const std::vector<std::string> lock{support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
-                                        install::launcher(prefix()), "tune", "--camera", "1", "--lock"};
+    const std::vector<std::string> lock{support::build_path("orvisto-webcam"),
+                                        "--layout",
+                                        "laptop",
+                                        "--",
+                                        install::launcher(prefix()),
+                                        "tune",
+                                        "--camera",
+                                        "1",
+                                        "--lock"};
     const install::Snapshot before(prefix(), user);
     r = support::run(lock, user.options(), 60);
     before.expect_only_the_run_folder_changed();
@@ -409,9 +434,10 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
         std::vector<std::string> args;
         std::string says;
     };
-    for (const Case& c : {Case{{"--band", "band.txt"}, "bad band file " + user.work.file("band.txt") + ": "},
-                          Case{{"--calibration", "follow.conf"},
-                               "bad calibration file " + user.work.file("follow.conf") + ": "}}) {
+    for (const Case& c :
+         {Case{{"--band", "band.txt"}, "bad band file " + user.work.file("band.txt") + ": "},
+          Case{{"--calibration", "follow.conf"},
+               "bad calibration file " + user.work.file("follow.conf") + ": "}}) {
         SCOPED_TRACE(c.args.front());
         std::vector<std::string> args{"follow", "--no-board", "--no-window"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -427,11 +453,14 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
     // launcher ends the run with status 0.
     std::ofstream(user.work.file("band.txt")) << "20 30 100 255 100 255\n";
     support::Process follower({support::build_path("orvisto-webcam"), "--layout", "desktop", "--",
-                               install::launcher(prefix()), "follow", "--no-board", "--no-window", "--band",
-                               "band.txt", "--trace", "trace.csv"},
+                               install::launcher(prefix()), "follow", "--no-board", "--no-window",
+                               "--band", "band.txt", "--trace", "trace.csv"},
                               user.options());
     EXPECT_TRUE(support::eventually(
-        [&] { return support::read_file(user.work.file("trace.csv")).find('\n') != std::string::npos; }, 60))
+        [&] {
+            return support::read_file(user.work.file("trace.csv")).find('\n') != std::string::npos;
+        },
+        60))
         << follower.out() << follower.err();
     kill(follower.pid(), SIGTERM);
     const support::ProcessResult r = follower.wait(30);
@@ -449,7 +478,8 @@ struct Command {
 
 void PrintTo(const Command& c, std::ostream* out) { *out << c.name; }
 
-class InstalledLauncherCommand : public InstalledLauncher, public testing::WithParamInterface<Command> {};
+class InstalledLauncherCommand : public InstalledLauncher,
+                                 public testing::WithParamInterface<Command> {};
 
 // Each command reaches its program, which names itself as the user calls
 // it; asked for its usage, none makes the run folder.
@@ -480,7 +510,9 @@ const Command kCommands[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, InstalledLauncherCommand, testing::ValuesIn(kCommands),
-                         [](const testing::TestParamInfo<Command>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Command>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // flash-board, installed, takes the installed firmware.
 TEST_F(InstalledLauncher, FlashBoardWritesTheInstalledFirmware)
@@ -494,12 +526,14 @@ TEST_F(InstalledLauncher, FlashBoardWritesTheInstalledFirmware)
     support::ProcessOptions o = user.options();
     o.env.emplace_back("PATH", user.tmp.file("bin") + ":" + getenv("PATH"));
 
-    const support::ProcessResult r = support::run({install::launcher(prefix()), "flash-board", "/dev/ttyUSB3"}, o, 30);
+    const support::ProcessResult r =
+        support::run({install::launcher(prefix()), "flash-board", "/dev/ttyUSB3"}, o, 30);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string hex = prefix() + "/libexec/orvisto/board/orvisto-board.hex";
     EXPECT_EQ(support::read_file(said),
               "-p atmega328p -c arduino -P /dev/ttyUSB3 -b 115200 -D -U flash:w:" + hex + ":i\n");
-    EXPECT_EQ(support::read_file(hex), support::read_file(support::build_path("board/orvisto-board.hex")));
+    EXPECT_EQ(support::read_file(hex),
+              support::read_file(support::build_path("board/orvisto-board.hex")));
 }
 
 }  // namespace

@@ -26,10 +26,10 @@ protected:
         // whose programs other tests are running.
         support::ProcessOptions o;
         o.cwd = out_.path();
-        const support::ProcessResult r = support::run(
-            {ORVISTO_CPACK, "--config", ORVISTO_BUILD_DIR "/CPackConfig.cmake", "-B", out_.path(), "-D",
-             "CPACK_CMAKE_GENERATOR=Ninja"},
-            o, 240);
+        const support::ProcessResult r =
+            support::run({ORVISTO_CPACK, "--config", ORVISTO_BUILD_DIR "/CPackConfig.cmake", "-B",
+                          out_.path(), "-D", "CPACK_CMAKE_GENERATOR=Ninja"},
+                         o, 240);
         ASSERT_EQ(r.status, 0) << r.out << r.err;
         for (const fs::directory_entry& e : fs::directory_iterator(out_.path()))
             if (e.path().extension() == ".deb") deb_ = e.path().string();
@@ -138,7 +138,11 @@ std::set<std::string> package_names(const std::string& depends)
 
 bool is_elf(const std::string& path)
 {
-    return fs::is_regular_file(fs::symlink_status(path)) && support::read_file(path).rfind("\x7f" "ELF", 0) == 0;
+    return fs::is_regular_file(fs::symlink_status(path))
+           && support::read_file(path).rfind("\x7f"
+                                             "ELF",
+                                             0)
+                  == 0;
 }
 
 TEST_F(InstallPackage, DependsOnTheRuntimeLibrariesItsProgramsLink)
@@ -153,7 +157,8 @@ TEST_F(InstallPackage, DependsOnTheRuntimeLibrariesItsProgramsLink)
     const std::string root = unpack();
     support::RunDir work(false);
     fs::create_directory(work.file("debian"));
-    std::ofstream(work.file("debian/control")) << "Source: orvisto\n\nPackage: orvisto\nArchitecture: any\n";
+    std::ofstream(work.file("debian/control"))
+        << "Source: orvisto\n\nPackage: orvisto\nArchitecture: any\n";
     std::vector<std::string> argv{"dpkg-shlibdeps", "-O"};
     for (const fs::directory_entry& e : fs::directory_iterator(root + "/usr/libexec/orvisto"))
         if (is_elf(e.path().string())) argv.push_back(e.path().string());
@@ -166,7 +171,8 @@ TEST_F(InstallPackage, DependsOnTheRuntimeLibrariesItsProgramsLink)
     ASSERT_EQ(r.out.rfind(prefix, 0), 0u) << r.out;
     const std::set<std::string> linked = package_names(r.out.substr(prefix.size()));
     ASSERT_FALSE(linked.empty()) << r.out;
-    for (const std::string& name : linked) EXPECT_EQ(names.count(name), 1u) << name << " is not in " << depends;
+    for (const std::string& name : linked)
+        EXPECT_EQ(names.count(name), 1u) << name << " is not in " << depends;
 }
 
 struct MaintainerStep {
@@ -179,7 +185,8 @@ struct MaintainerStep {
 
 void PrintTo(const MaintainerStep& s, std::ostream* out) { *out << s.name; }
 
-class InstallPackageScripts : public InstallPackage, public testing::WithParamInterface<MaintainerStep> {};
+class InstallPackageScripts : public InstallPackage,
+                              public testing::WithParamInterface<MaintainerStep> {};
 
 // The rule takes effect when the package is installed, and is forgotten
 // when it is removed; a machine whose udev cannot be reached (a container,
@@ -208,18 +215,25 @@ TEST_P(InstallPackageScripts, ReloadUdevRules)
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, InstallPackageScripts,
-    testing::Values(
-        MaintainerStep{"installed", "postinst", "configure", MaintainerStep::works,
-                       "control --reload-rules\n"
-                       "trigger --action=add --subsystem-match=tty --sysname-match=ttyACM* --sysname-match=ttyUSB*\n"},
-        MaintainerStep{"installed_without_udev_running", "postinst", "configure", MaintainerStep::fails,
-                       "control --reload-rules\n"
-                       "trigger --action=add --subsystem-match=tty --sysname-match=ttyACM* --sysname-match=ttyUSB*\n"},
-        MaintainerStep{"installed_without_udev", "postinst", "configure", MaintainerStep::missing, ""},
-        MaintainerStep{"removed", "postrm", "remove", MaintainerStep::works, "control --reload-rules\n"},
-        MaintainerStep{"purged_after_removal", "postrm", "purge", MaintainerStep::works, "control --reload-rules\n"},
-        MaintainerStep{"upgraded", "postrm", "upgrade", MaintainerStep::works, ""}),
-    [](const testing::TestParamInfo<MaintainerStep>& info) { return std::string(info.param.name); });
+    testing::Values(MaintainerStep{"installed", "postinst", "configure", MaintainerStep::works,
+                                   "control --reload-rules\n"
+                                   "trigger --action=add --subsystem-match=tty "
+                                   "--sysname-match=ttyACM* --sysname-match=ttyUSB*\n"},
+                    MaintainerStep{"installed_without_udev_running", "postinst", "configure",
+                                   MaintainerStep::fails,
+                                   "control --reload-rules\n"
+                                   "trigger --action=add --subsystem-match=tty "
+                                   "--sysname-match=ttyACM* --sysname-match=ttyUSB*\n"},
+                    MaintainerStep{"installed_without_udev", "postinst", "configure",
+                                   MaintainerStep::missing, ""},
+                    MaintainerStep{"removed", "postrm", "remove", MaintainerStep::works,
+                                   "control --reload-rules\n"},
+                    MaintainerStep{"purged_after_removal", "postrm", "purge", MaintainerStep::works,
+                                   "control --reload-rules\n"},
+                    MaintainerStep{"upgraded", "postrm", "upgrade", MaintainerStep::works, ""}),
+    [](const testing::TestParamInfo<MaintainerStep>& info) {
+        return std::string(info.param.name);
+    });
 
 // Unpacked anywhere, the package runs as installed: its launcher finds
 // its programs and assets beside it, and the stripped programs work.
@@ -229,7 +243,8 @@ TEST_F(InstallPackage, RunsUnpackedAsInstalled)
     EXPECT_EQ(support::read_file(prefix + "/lib/udev/rules.d/99-orvisto-board.rules"),
               support::read_file(ORVISTO_SOURCE_DIR "/Board/99-orvisto-board.rules"));
     const install::User user(true);
-    const support::ProcessResult r = install::run_launcher(prefix, user, {"sim", "--mcu", "--frames", "3"});
+    const support::ProcessResult r =
+        install::run_launcher(prefix, user, {"sim", "--mcu", "--frames", "3"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     install::expect_simulated_run(prefix, user, 3);
 }
@@ -240,7 +255,8 @@ TEST_F(InstallPackage, PassesLintian)
 {
     if (support::run({"sh", "-c", "command -v lintian"}, {}, 10).status != 0)
         GTEST_SKIP() << "lintian is not installed (it is in scripts/packages-test.txt)";
-    const support::ProcessResult r = support::run({"lintian", "--fail-on", "error,warning", deb()}, {}, 280);
+    const support::ProcessResult r =
+        support::run({"lintian", "--fail-on", "error,warning", deb()}, {}, 280);
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;

@@ -28,7 +28,8 @@ TEST_P(RunStages, RunsEveryStageThenSaysWhichFailed)
          std::string(s.second) + " && echo asan >> " + ran, "no-board", "echo no-board >> " + ran},
         {}, 30);
     EXPECT_EQ(r.status, s.status) << r.out << r.err;
-    EXPECT_EQ(support::read_file(ran), std::string("plain\n") + (s.status ? "" : "asan\n") + "no-board\n");
+    EXPECT_EQ(support::read_file(ran),
+              std::string("plain\n") + (s.status ? "" : "asan\n") + "no-board\n");
     const std::string tail = r.out.substr(r.out.rfind("=== stages passed:"));
     EXPECT_EQ(tail, s.summary) << r.out;
 }

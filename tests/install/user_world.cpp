@@ -20,8 +20,8 @@ bool is_within(const std::string& path, const std::string& folder)
 
 // The entries of `folder` that changed, other than the run folder and the
 // folders that lead to it.
-void expect_unchanged_but_for(const std::string& folder, const Listing& before, const Listing& after,
-                              const std::string& run_folder)
+void expect_unchanged_but_for(const std::string& folder, const Listing& before,
+                              const Listing& after, const std::string& run_folder)
 {
     std::vector<std::string> paths;
     for (const auto& [path, what] : after) paths.push_back(path);
@@ -129,19 +129,22 @@ void expect_simulated_run(const std::string& prefix, const User& user, int frame
     // "Stock SFML" is the user's, to hold the frame file: links to the
     // installation's assets, not a link to its folder.
     EXPECT_TRUE(fs::is_directory(fs::symlink_status(run + "/Stock SFML")));
-    for (const char* asset : {"Stock SFML/button.png", "Stock SFML/arial.ttf", "Stock SFML/Aye Sir.ogg",
-                              "haarcascade_frontalface_alt.xml"}) {
+    for (const char* asset : {"Stock SFML/button.png", "Stock SFML/arial.ttf",
+                              "Stock SFML/Aye Sir.ogg", "haarcascade_frontalface_alt.xml"}) {
         EXPECT_TRUE(fs::is_symlink(run + "/" + asset)) << asset;
         std::error_code error;
-        EXPECT_TRUE(fs::equivalent(run + "/" + asset, prefix + "/share/orvisto/" + asset, error)) << asset;
+        EXPECT_TRUE(fs::equivalent(run + "/" + asset, prefix + "/share/orvisto/" + asset, error))
+            << asset;
     }
 
     const cv::Mat frame = cv::imread(run + "/Stock SFML/temp.jpg");
     EXPECT_EQ(frame.cols, 640);
     EXPECT_EQ(frame.rows, 480);
     const std::vector<TraceLine> rows = read_trace(run + "/sim-trace.csv");
-    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames + 1)) << "closed at frame N, one more ran";
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].iteration, static_cast<int>(i) + 1);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames + 1))
+        << "closed at frame N, one more ran";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].iteration, static_cast<int>(i) + 1);
     EXPECT_FALSE(cv::imread(run + "/sim-trace.png").empty());
 }
 

@@ -6,17 +6,17 @@
 
 #include <cstdint>
 #include <mutex>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Board/board_version.h"
 #include "Code/motor/motor_link.h"
+#include "Sim/rig/virtual_board.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
-#include "Sim/rig/virtual_board.h"
 
 namespace {
 
@@ -84,10 +84,15 @@ TEST(BoardParser, ReportsMalformedLines)
     const Case cases[] = {
         {"abc\n90\n", 100, 90, {"malformed pan line \"abc\" ignored"}},
         {"95\n\r\n80\n70\n", 80, 70, {"malformed tilt line \"\" ignored"}},
-        {"9 5\n1.5\n61\n", 61, 100, {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.5\" ignored"}},
+        {"9 5\n1.5\n61\n",
+         61,
+         100,
+         {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.5\" ignored"}},
         {"99\r\r\n88\n", 100, 88, {"malformed pan line \"99\\x0d\" ignored"}},
         {std::string("4\0\n", 3), 100, 100, {"malformed pan line \"4\\x00\" ignored"}},
-        {std::string(100000, '7') + "\n50\n", 100, 50,
+        {std::string(100000, '7') + "\n50\n",
+         100,
+         50,
          {"malformed pan line \"" + std::string(64, '7') + "...\" ignored"}},
     };
     for (const Case& c : cases) {
@@ -118,7 +123,8 @@ TEST(BoardParser, ASilenceOnItsClockRestartsAtPan)
     EXPECT_EQ(r.parser.angles().pan, 80);
     EXPECT_EQ(r.parser.angles().tilt, 110);
     EXPECT_EQ(r.got.pairs, (std::vector<std::pair<int, int>>{{80, 110}}));
-    EXPECT_EQ(r.got.errors, std::vector<std::string>{"tilt line \"1\" cut short by a silence: dropped"});
+    EXPECT_EQ(r.got.errors,
+              std::vector<std::string>{"tilt line \"1\" cut short by a silence: dropped"});
 }
 
 // "?" asks who the board is: the answer comes back, and neither the query
@@ -199,10 +205,12 @@ TEST_F(RecordingVirtualBoard, AnswersAQueryOnItsDevice)
 
     const double angle[2] = {80, 120};
     controle_moteur(angle, board.path().c_str());
-    ASSERT_TRUE(support::eventually([&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        return !got.pairs.empty();
-    }, 10));
+    ASSERT_TRUE(support::eventually(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return !got.pairs.empty();
+        },
+        10));
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(got.pairs, (std::vector<std::pair<int, int>>{{80, 120}}));
     EXPECT_TRUE(got.errors.empty()) << got.errors.front();

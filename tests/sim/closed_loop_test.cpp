@@ -5,19 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include "Sim/rig/pan_tilt_camera.h"
 #include "Code/app/panel.h"
+#include "Sim/rig/pan_tilt_camera.h"
 #include "Sim/rig/scene.h"
+#include "Sim/rig/target.h"
 #include "tests/support/sim_run.h"
 #include "tests/support/sim_trace.h"
-#include "Sim/rig/target.h"
 
 namespace {
 
 int pairs_printed(const std::string& out)
 {
     int n = 0;
-    for (std::size_t at = out.find("board: "); at != std::string::npos; at = out.find("board: ", at + 1)) ++n;
+    for (std::size_t at = out.find("board: "); at != std::string::npos;
+         at = out.find("board: ", at + 1))
+        ++n;
     return n;
 }
 
@@ -74,12 +76,17 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     while (last_tracked + 1 < rows.size() && rows[last_tracked + 1].pan != 60) ++last_tracked;
     ASSERT_GT(last_tracked, 70u);
     // Nor does it overshoot past the centre by more than the ring's radius.
-    const auto overshoot = [](double offset, double start) { return offset * start < 0 ? std::abs(offset) : 0; };
+    const auto overshoot = [](double offset, double start) {
+        return offset * start < 0 ? std::abs(offset) : 0;
+    };
     for (std::size_t i = 1; i <= last_tracked; ++i) {
         ASSERT_TRUE(rows[i].seen) << "iteration " << rows[i].iteration;
-        EXPECT_LE(distance(rows[i]), distance(rows[i - 1]) + 1.5) << "iteration " << rows[i].iteration;
-        EXPECT_LE(overshoot(rows[i].dx, rows.front().dx), rayon) << "iteration " << rows[i].iteration;
-        EXPECT_LE(overshoot(rows[i].dy, rows.front().dy), rayon) << "iteration " << rows[i].iteration;
+        EXPECT_LE(distance(rows[i]), distance(rows[i - 1]) + 1.5)
+            << "iteration " << rows[i].iteration;
+        EXPECT_LE(overshoot(rows[i].dx, rows.front().dx), rayon)
+            << "iteration " << rows[i].iteration;
+        EXPECT_LE(overshoot(rows[i].dy, rows.front().dy), rayon)
+            << "iteration " << rows[i].iteration;
     }
     std::size_t inside_from = last_tracked;
     while (inside_from > 0 && distance(rows[inside_from - 1]) < rayon) --inside_from;
@@ -104,7 +111,8 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, ClosedLoop,
-                         testing::Values(Board{"virtual_board", {}, false}, Board{"mcu", {"--mcu"}, true}),
+                         testing::Values(Board{"virtual_board", {}, false},
+                                         Board{"mcu", {"--mcu"}, true}),
                          [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
 // The default moving target: the mount turns until it sits in the ring,

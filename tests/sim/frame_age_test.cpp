@@ -62,7 +62,9 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     const double speed = GetParam();
     SimRun run;
     // Fresh frames, so that the rows follow the turn closely.
-    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed), "--camera-latency", "0"}), 0u);
+    ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed),
+                         "--camera-latency", "0"}),
+              0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i reset_button = button_box(PanelButton::reset, 640).middle();
     run.display.click(run.window, reset_button.x, reset_button.y);
@@ -73,7 +75,8 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     const std::string csv = run.dir.file("sim-trace.csv");
     const auto at_rest = [&] {
         const std::vector<TraceLine> rows = read_trace(csv);
-        return std::count_if(rows.begin(), rows.end(), [](const TraceLine& r) { return r.pan_actual == 60; });
+        return std::count_if(rows.begin(), rows.end(),
+                             [](const TraceLine& r) { return r.pan_actual == 60; });
     };
     ASSERT_TRUE(support::eventually([&] { return at_rest() >= 10; }, 30));
     run.display.request_close(run.window);
@@ -84,11 +87,13 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     while (reset < rows.size() && rows[reset].pan != 60) ++reset;
     ASSERT_GT(reset, 0u);
     ASSERT_LT(reset, rows.size());
-    for (std::size_t i = 0; i < reset; ++i) EXPECT_EQ(rows[i].pan_actual, 100) << "before the reset";
+    for (std::size_t i = 0; i < reset; ++i)
+        EXPECT_EQ(rows[i].pan_actual, 100) << "before the reset";
 
     std::vector<TraceLine> turning;
     std::size_t arrived = reset;
-    for (; arrived < rows.size() && rows[arrived].pan_actual > 60; ++arrived) turning.push_back(rows[arrived]);
+    for (; arrived < rows.size() && rows[arrived].pan_actual > 60; ++arrived)
+        turning.push_back(rows[arrived]);
     ASSERT_LT(arrived, rows.size());
     // The reset was sent after the iteration before it and 100 ms (the
     // panel's pause) before its own row, give or take the board's own

@@ -15,7 +15,10 @@ const double kPi = 3.14159265358979323846;
 const cv::Point2d kSceneCentre(kSceneSize.width / 2, kSceneSize.height / 2);
 const cv::Point2d kFrameCentre(320, 240);
 
-double shift(double degrees) { return PanTiltCamera::focal_length() * std::tan(degrees * kPi / 180); }
+double shift(double degrees)
+{
+    return PanTiltCamera::focal_length() * std::tan(degrees * kPi / 180);
+}
 
 // A black scene with one small white dot.
 cv::Mat marked_scene(cv::Point2d at)
@@ -100,9 +103,9 @@ TEST(PanTiltCamera, RenderedViewsMatchTheModel)
         double pan, tilt;
     };
     const Case cases[] = {
-        {{200, 0}, 100, 100},     {{160, 120}, 90, 105},    {{300, 200}, 75, 115},
-        {{500, -400}, 60, 80},    {{-900, 700}, 130, 130},  {{0, -600}, 100, 70},
-        {{-250, -150}, 130, 80},  {{700, 500}, 45, 125},    {{1100, -800}, 30, 65},
+        {{200, 0}, 100, 100},     {{160, 120}, 90, 105},   {{300, 200}, 75, 115},
+        {{500, -400}, 60, 80},    {{-900, 700}, 130, 130}, {{0, -600}, 100, 70},
+        {{-250, -150}, 130, 80},  {{700, 500}, 45, 125},   {{1100, -800}, 30, 65},
         {{-1100, -850}, 130, 65},
     };
     const PanTiltCamera camera(kSceneSize);

@@ -7,15 +7,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sim/default_band_locator.h"
-#include "tests/sim/manual_clock.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/pan_tilt_camera.h"
-#include "tests/support/process.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/servo.h"
 #include "Sim/rig/target.h"
 #include "Sim/rig/virtual_board.h"
+#include "tests/sim/default_band_locator.h"
+#include "tests/sim/manual_clock.h"
+#include "tests/support/process.h"
 
 namespace {
 
@@ -36,7 +36,10 @@ private:
     CommandListener listener_;
 };
 
-SceneView still_view() { return SceneView(make_scene(), Target(Target::Motion::still, kSceneSize)); }
+SceneView still_view()
+{
+    return SceneView(make_scene(), Target(Target::Motion::still, kSceneSize));
+}
 
 // Where the still disc shows at these angles.
 cv::Point2d projected(double pan, double tilt)
@@ -56,7 +59,8 @@ TEST(Servo, TurnsAtItsSpeedAndStopsOnTheAngle)
     clock.advance_ms(39);
     EXPECT_NEAR(servo.angle_at(clock.now()), 60.5, 1e-6);
     clock.advance_ms(1);
-    EXPECT_NEAR(servo.angle_at(clock.now()), 60, 1e-6) << "40 degrees at 500 degrees a second: 80 ms";
+    EXPECT_NEAR(servo.angle_at(clock.now()), 60, 1e-6)
+        << "40 degrees at 500 degrees a second: 80 ms";
     clock.advance_ms(500);
     EXPECT_EQ(servo.angle_at(clock.now()), 60);
     // A new command mid-turn turns from where it stands.

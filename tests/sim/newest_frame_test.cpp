@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "Common/frame_source.h"
-#include "tests/sim/manual_clock.h"
 #include "Sim/rig/mount.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/target.h"
+#include "tests/sim/manual_clock.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ class NewestFrame : public testing::TestWithParam<Case> {};
 struct StillMount {
     explicit StillMount(int depth)
         : mount(std::make_unique<BlindBoard>("none"), clock, Mount::Settings{depth}),
-          camera(mount.open_camera(SceneView(make_scene(), Target(Target::Motion::still, kSceneSize))))
+          camera(
+              mount.open_camera(SceneView(make_scene(), Target(Target::Motion::still, kSceneSize))))
     {
     }
     ManualClock clock;
@@ -50,7 +51,8 @@ TEST_P(NewestFrame, TheFrameReadWasCapturedAfterThePauseBegan)
         ASSERT_FALSE(frame.empty());
         EXPECT_GE(camera->captured_at(), pause_began) << "iteration " << iteration;
         EXPECT_GT(camera->captured_at(), previous) << "iteration " << iteration;
-        EXPECT_LE(ms_between(camera->captured_at(), rig.clock.now()), 1000 / CameraQueue::kFps + 1e-6);
+        EXPECT_LE(ms_between(camera->captured_at(), rig.clock.now()),
+                  1000 / CameraQueue::kFps + 1e-6);
         previous = camera->captured_at();
     }
 }
@@ -69,7 +71,8 @@ TEST_P(AsQueued, LongPausesGetOldFrames)
         const SimClock::time_point pause_began = rig.clock.now();
         rig.clock.advance_ms(c.pause_ms);
         ASSERT_TRUE(rig.camera->read(frame));
-        before_pause_ms = std::max(before_pause_ms, ms_between(rig.camera->captured_at(), pause_began));
+        before_pause_ms =
+            std::max(before_pause_ms, ms_between(rig.camera->captured_at(), pause_began));
         age_ms = std::max(age_ms, ms_between(rig.camera->captured_at(), rig.clock.now()));
     }
     EXPECT_GT(age_ms, c.pause_ms - 1000 / CameraQueue::kFps);
@@ -81,13 +84,14 @@ TEST_P(AsQueued, LongPausesGetOldFrames)
 
 std::string name(const testing::TestParamInfo<Case>& info)
 {
-    return std::to_string(static_cast<int>(info.param.pause_ms)) + "ms_depth" + std::to_string(info.param.depth);
+    return std::to_string(static_cast<int>(info.param.pause_ms)) + "ms_depth"
+           + std::to_string(info.param.depth);
 }
 
 INSTANTIATE_TEST_SUITE_P(PausesAndDepths, NewestFrame,
-                         testing::Values(Case{0, 1}, Case{0, 4}, Case{0, 8}, Case{33, 1}, Case{33, 4},
-                                         Case{33, 8}, Case{200, 1}, Case{200, 4}, Case{200, 8},
-                                         Case{500, 1}, Case{500, 4}, Case{500, 8}),
+                         testing::Values(Case{0, 1}, Case{0, 4}, Case{0, 8}, Case{33, 1},
+                                         Case{33, 4}, Case{33, 8}, Case{200, 1}, Case{200, 4},
+                                         Case{200, 8}, Case{500, 1}, Case{500, 4}, Case{500, 8}),
                          name);
 INSTANTIATE_TEST_SUITE_P(LongPausesAndDepths, AsQueued,
                          testing::Values(Case{200, 1}, Case{200, 4}, Case{200, 8}, Case{500, 1},

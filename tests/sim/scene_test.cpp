@@ -7,10 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/sim/default_band_locator.h"
 #include "Sim/rig/pan_tilt_camera.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/target.h"
+#include "tests/sim/default_band_locator.h"
 
 namespace {
 
@@ -60,11 +60,11 @@ TEST(Target, StillSitsAbout200PixelsOffTheRestViewCentre)
 
 // One round of a moving target, sampled every 50 ms.
 struct Round {
-    double fastest = 0;         // scene px a second
-    double out_of_view = 0;     // share of the time out of the rest view
+    double fastest = 0;                           // scene px a second
+    double out_of_view = 0;                       // share of the time out of the rest view
     double pan_lowest = 1e9, pan_highest = -1e9;  // the servo angles that centre it
     double tilt_lowest = 1e9, tilt_highest = -1e9;
-    bool returned = false;      // back where it began, within 1000 s
+    bool returned = false;  // back where it began, within 1000 s
 };
 
 double degrees(double radians) { return radians * 180 / CV_PI; }
@@ -82,7 +82,8 @@ Round walk(Target::Motion motion)
         const cv::Point2d p = target.position(t);
         r.fastest = std::max(r.fastest, std::hypot(p.x - last.x, p.y - last.y) / dt);
         const cv::Point2d off = p - kSceneCentre;
-        if (std::abs(off.x) > 320 + Target::kRadius || std::abs(off.y) > 240 + Target::kRadius) ++out;
+        if (std::abs(off.x) > 320 + Target::kRadius || std::abs(off.y) > 240 + Target::kRadius)
+            ++out;
         // Pan turns the view right as it falls, then tilt down as it rises.
         const double pan = 100 - degrees(std::atan2(off.x, f));
         const double tilt = 100 + degrees(std::atan2(off.y, std::hypot(f, off.x)));
@@ -93,7 +94,8 @@ Round walk(Target::Motion motion)
         r.pan_highest = std::max(r.pan_highest, pan);
         r.tilt_lowest = std::min(r.tilt_lowest, tilt);
         r.tilt_highest = std::max(r.tilt_highest, tilt);
-        r.returned = t > 30 && std::hypot(p.x - target.position(0).x, p.y - target.position(0).y) < 0.5;
+        r.returned =
+            t > 30 && std::hypot(p.x - target.position(0).x, p.y - target.position(0).y) < 0.5;
         last = p;
     }
     r.out_of_view = static_cast<double>(out) / samples;

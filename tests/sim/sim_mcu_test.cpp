@@ -8,11 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Board/servos.h"
+#include "tests/board/pulse_for.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
-#include "tests/board/pulse_for.h"
 #include "tests/support/run_dir.h"
-#include "Board/servos.h"
 #include "tests/support/sim_trace.h"
 
 namespace {
@@ -27,9 +27,12 @@ TEST(SimMcu, RefusesWhatItCannotDo)
     };
     const Case cases[] = {
         {{"--mcu", "--board", "/dev/null"}, "orvisto-sim: --mcu and --board"},
-        {{"--mcu", "--boot-wait", "soon"}, "orvisto-sim: --boot-wait needs a whole number of milliseconds"},
-        {{"--mcu", "--boot-wait", "60001"}, "orvisto-sim: --boot-wait needs a whole number of milliseconds"},
-        {{"--boot-wait", "100"}, "orvisto-sim: --boot-wait is for --mcu: the virtual board never resets"},
+        {{"--mcu", "--boot-wait", "soon"},
+         "orvisto-sim: --boot-wait needs a whole number of milliseconds"},
+        {{"--mcu", "--boot-wait", "60001"},
+         "orvisto-sim: --boot-wait needs a whole number of milliseconds"},
+        {{"--boot-wait", "100"},
+         "orvisto-sim: --boot-wait is for --mcu: the virtual board never resets"},
         {{"--without-udev-rule"}, "orvisto-sim: --without-udev-rule is for --mcu"},
     };
     for (const Case& c : cases) {
@@ -45,7 +48,8 @@ TEST(SimMcu, HelpSaysWhichBoardResets)
 {
     const support::ProcessResult r = support::run({kSim, "--help"}, {}, 10);
     EXPECT_EQ(r.status, 0);
-    for (const char* said : {"--boot-wait MS", "--without-udev-rule", "resets when\n", "never resets"})
+    for (const char* said :
+         {"--boot-wait MS", "--without-udev-rule", "resets when\n", "never resets"})
         EXPECT_NE(r.out.find(said), std::string::npos) << said << " in\n" << r.out;
 }
 
@@ -70,7 +74,8 @@ TEST(SimMcu, WithoutTheUdevRuleTheMountStaysAtItsPowerOnPose)
         SCOPED_TRACE(c.name);
         support::XvfbDisplay display;
         support::RunDir dir;
-        std::vector<std::string> argv{kSim, "--mcu", "--track", "--target", "still", "--frames", "40"};
+        std::vector<std::string> argv{kSim,    "--mcu",    "--track", "--target",
+                                      "still", "--frames", "40"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const support::ProcessResult r = support::run(argv, display.options(dir.path()), 90);
         ASSERT_EQ(r.status, 0) << r.err;

@@ -56,18 +56,22 @@ TEST_P(SimBadValue, IsRefusedWithAMessage)
 INSTANTIATE_TEST_SUITE_P(
     Values, SimBadValue,
     testing::Values(
-        BadValue{"frames_beyond_long", {"--frames", "99999999999999999999999"},
-                 "orvisto-sim: --frames", false},
+        BadValue{"frames_beyond_long",
+                 {"--frames", "99999999999999999999999"},
+                 "orvisto-sim: --frames",
+                 false},
         BadValue{"frames_zero", {"--frames", "0"}, "orvisto-sim: --frames", false},
         BadValue{"queue_zero", {"--camera-queue", "0"}, "orvisto-sim: --camera-queue", false},
         BadValue{"queue_too_deep", {"--camera-queue", "65"}, "orvisto-sim: --camera-queue", false},
         BadValue{"speed_zero", {"--servo-speed", "0"}, "orvisto-sim: --servo-speed", false},
-        BadValue{"speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed",
-                 false},
+        BadValue{
+            "speed_not_a_number", {"--servo-speed", "fast"}, "orvisto-sim: --servo-speed", false},
         BadValue{"speed_infinite", {"--servo-speed", "inf"}, "orvisto-sim: --servo-speed", false},
         BadValue{"unknown_option", {"--fast"}, "orvisto-sim: unknown option --fast\n", true},
-        BadValue{"value_missing", {"--track", "--camera"},
-                 "orvisto-sim: --camera needs a value\n", true}),
+        BadValue{"value_missing",
+                 {"--track", "--camera"},
+                 "orvisto-sim: --camera needs a value\n",
+                 true}),
     [](const testing::TestParamInfo<BadValue>& info) { return std::string(info.param.name); });
 
 // The simulator names the source in its own words, then the loop says it
@@ -82,7 +86,8 @@ TEST(SimOptions, ACameraSourceThatCannotBeOpenedIsNamed)
     const support::ProcessResult r =
         support::run({"/bin/sh", "-c", "exec \"$0\" --camera \"$1\" 2>&1", kSim, source}, o, 30);
     EXPECT_EQ(r.status, 1);
-    const std::size_t ours = r.out.find("orvisto-sim: cannot open the camera source " + source + "\n");
+    const std::size_t ours =
+        r.out.find("orvisto-sim: cannot open the camera source " + source + "\n");
     const std::size_t loops = r.out.find("ERROR: capture is NULL \n");
     ASSERT_NE(ours, std::string::npos) << r.out;
     ASSERT_NE(loops, std::string::npos) << r.out;

@@ -59,11 +59,13 @@ TEST(SimTraceFile, AFullDiskLeavesTheTraceEndingWithAWholeRow)
 
     const std::string text = support::read_file(csv);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n') << text.substr(text.size() - std::min<std::size_t>(text.size(), 60));
+    EXPECT_EQ(text.back(), '\n') << text.substr(text.size()
+                                                - std::min<std::size_t>(text.size(), 60));
     const std::vector<TraceLine> rows = read_trace(csv);
     ASSERT_EQ(rows.size() + 1, lines_in(csv)) << "every row whole";
     ASSERT_LT(rows.size(), 200u) << "the disk filled up";
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].iteration, static_cast<int>(i) + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].iteration, static_cast<int>(i) + 1);
 }
 
 // The cells of one column, row by row, as written.
@@ -88,12 +90,15 @@ TEST(SimTraceFile, LeavesTheAnglesReachedEmptyForAnExternalBoard)
 {
     support::PtyBoard board;
     SimRun run;
-    ASSERT_NE(run.start({"--board", board.path(), "--target", "still", "--track", "--frames", "20"}), 0u);
+    ASSERT_NE(
+        run.start({"--board", board.path(), "--target", "still", "--track", "--frames", "20"}), 0u);
     std::string sent;
-    EXPECT_TRUE(support::eventually([&] {
-        sent += board.read_for(0.1);
-        return !run.sim->running();
-    }, 60));
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            sent += board.read_for(0.1);
+            return !run.sim->running();
+        },
+        60));
     const support::ProcessResult r = run.sim->wait(10);
     EXPECT_EQ(r.status, 0) << r.err;
 
@@ -108,7 +113,8 @@ TEST(SimTraceFile, LeavesTheAnglesReachedEmptyForAnExternalBoard)
     };
     EXPECT_TRUE(moved(&TraceLine::pan) || moved(&TraceLine::tilt)) << "the tracker steered";
     // The last pair traced is the last the board got.
-    const std::string last = std::to_string(rows.back().pan) + "\n" + std::to_string(rows.back().tilt) + "\n";
+    const std::string last =
+        std::to_string(rows.back().pan) + "\n" + std::to_string(rows.back().tilt) + "\n";
     ASSERT_GE(sent.size(), last.size());
     EXPECT_EQ(sent.substr(sent.size() - last.size()), last);
 }
@@ -125,10 +131,13 @@ TEST(SimTraceFile, AnEarlierRunsTraceDoesNotSurviveAFailedRun)
     }
     support::ProcessOptions o = run.display.options(run.dir.path());
     o.env.emplace_back("ALSOFT_DRIVERS", "null");
-    const support::ProcessResult r =
-        support::run({support::build_path("orvisto-sim"), "--track", "--board", run.dir.file("none/tty")}, o, 30);
+    const support::ProcessResult r = support::run(
+        {support::build_path("orvisto-sim"), "--track", "--board", run.dir.file("none/tty")}, o,
+        30);
     EXPECT_NE(r.status, 0);
-    EXPECT_EQ(support::read_file(csv).find("iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n"), 0u);
+    EXPECT_EQ(support::read_file(csv).find("iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_"
+                                           "actual,frame_age_ms,pan_us,tilt_us\n"),
+              0u);
     EXPECT_TRUE(read_trace(csv).empty()) << "the step failed in the first iteration";
     EXPECT_FALSE(fs::exists(png));
 }
@@ -182,9 +191,14 @@ TEST_P(SimTraceFailedStartup, LeavesTheFolderAsItWas)
 INSTANTIATE_TEST_SUITE_P(
     Startups, SimTraceFailedStartup,
     testing::Values(
-        FailedStartup{"no_assets", false, {"--frames", "3"}, false, "Erreur chargement image SFML\n"},
-        FailedStartup{"no_camera", true, {"--camera", "missing.avi"}, false, "cannot open the camera source"},
-        FailedStartup{"no_camera_after_an_earlier_run", true, {"--camera", "missing.avi"}, true,
+        FailedStartup{
+            "no_assets", false, {"--frames", "3"}, false, "Erreur chargement image SFML\n"},
+        FailedStartup{
+            "no_camera", true, {"--camera", "missing.avi"}, false, "cannot open the camera source"},
+        FailedStartup{"no_camera_after_an_earlier_run",
+                      true,
+                      {"--camera", "missing.avi"},
+                      true,
                       "cannot open the camera source"}),
     [](const testing::TestParamInfo<FailedStartup>& info) { return std::string(info.param.name); });
 
@@ -212,8 +226,9 @@ TEST_P(SimTraceUnwritable, IsSaidOnStandardError)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SimTraceUnwritable,
-    testing::Values(Unwritable{"csv", "sim-trace.csv", "orvisto-sim: cannot write the trace sim-trace.csv"},
-                    Unwritable{"plot", "sim-trace.png", "orvisto-sim: cannot write the plot sim-trace.png"}),
+    testing::Values(
+        Unwritable{"csv", "sim-trace.csv", "orvisto-sim: cannot write the trace sim-trace.csv"},
+        Unwritable{"plot", "sim-trace.png", "orvisto-sim: cannot write the plot sim-trace.png"}),
     [](const testing::TestParamInfo<Unwritable>& info) { return std::string(info.param.name); });
 
 }  // namespace

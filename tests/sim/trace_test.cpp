@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
+#include "Sim/rig/trace.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
 #include "tests/support/small_disk.h"
-#include "Sim/rig/trace.h"
 
 namespace {
 
@@ -26,15 +26,18 @@ const TraceRow kRows[] = {
 };
 
 // The series' inks, as the plot's legend shows them.
-const cv::Vec3b kXInk(200, 100, 0), kYInk(0, 120, 235), kPanInk(120, 200, 120), kTiltInk(215, 150, 215),
-    kCommandInk(20, 20, 20), kAgeInk(40, 40, 200);
+const cv::Vec3b kXInk(200, 100, 0), kYInk(0, 120, 235), kPanInk(120, 200, 120),
+    kTiltInk(215, 150, 215), kCommandInk(20, 20, 20), kAgeInk(40, 40, 200);
 
 // The plot's three panels, top to bottom, as write_plot draws them: each a
 // box of dark lines.
 struct Box {
     int top, bottom, left, right;
     // Where value v of a panel running from lo (bottom) to hi (top) sits.
-    int row(double v, double lo, double hi) const { return cvRound(bottom - (v - lo) / (hi - lo) * (bottom - top)); }
+    int row(double v, double lo, double hi) const
+    {
+        return cvRound(bottom - (v - lo) / (hi - lo) * (bottom - top));
+    }
     int column(double t, double t_end) const { return cvRound(left + t / t_end * (right - left)); }
 };
 
@@ -57,7 +60,8 @@ std::vector<Box> panels(const cv::Mat& plot)
         for (Box& b : found) {
             // The time axis' first tick hangs below the box's corner.
             while (b.bottom > b.top && !dark(plot.at<cv::Vec3b>(b.bottom, x + 1))) --b.bottom;
-            while (b.right + 1 < plot.cols && dark(plot.at<cv::Vec3b>(b.top, b.right + 1))) ++b.right;
+            while (b.right + 1 < plot.cols && dark(plot.at<cv::Vec3b>(b.top, b.right + 1)))
+                ++b.right;
         }
         if (!found.empty()) return found;
     }
@@ -69,7 +73,8 @@ bool inked(const cv::Mat& plot, int x, int y, cv::Vec3b ink, int near = 3)
 {
     for (int dy = -near; dy <= near; ++dy) {
         const cv::Vec3b p = plot.at<cv::Vec3b>(y + dy, x);
-        if (std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40 && std::abs(p[2] - ink[2]) < 40)
+        if (std::abs(p[0] - ink[0]) < 40 && std::abs(p[1] - ink[1]) < 40
+            && std::abs(p[2] - ink[2]) < 40)
             return true;
     }
     return false;
@@ -81,20 +86,23 @@ TEST(Trace, WritesEachRowToTheCsvAsItComes)
     const std::string csv = dir.file("sim-trace.csv");
     Trace trace;
     ASSERT_TRUE(trace.start_csv(csv));
-    const std::string header = "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n";
+    const std::string header =
+        "iteration,time_s,posX,posY,pan,tilt,pan_actual,tilt_actual,frame_age_ms,pan_us,tilt_us\n";
     EXPECT_EQ(support::read_file(csv), header);
     ASSERT_TRUE(trace.add(kRows[0]));
     // On disk before the run goes on: a run cut short keeps its rows.
     EXPECT_EQ(support::read_file(csv), header + "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n");
     ASSERT_TRUE(trace.add(kRows[1]));
     ASSERT_TRUE(trace.add(kRows[2]));
-    EXPECT_EQ(support::read_file(csv), header +
-                                           "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n"
-                                           "2,0.267,,,99,99,99.50,99.25,,,\n"
-                                           "3,0.500,321,241,99,100,99.00,100.00,40.0,1563.5,1574.5\n");
+    EXPECT_EQ(support::read_file(csv),
+              header
+                  + "1,0.000,500,100,100,100,100.00,100.00,21.5,,\n"
+                    "2,0.267,,,99,99,99.50,99.25,,,\n"
+                    "3,0.500,321,241,99,100,99.00,100.00,40.0,1563.5,1574.5\n");
     ASSERT_TRUE(trace.add(kRows[3]));
     const std::string text = support::read_file(csv);
-    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), "4,0.750,300,200,97,102,,,30.0,,\n");
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1),
+              "4,0.750,300,200,97,102,,,30.0,,\n");
 }
 
 // On a disk that fills up, the CSV holds every row that was taken, each
@@ -107,15 +115,18 @@ TEST(Trace, AFullDiskLeavesOnlyWholeRows)
     Trace trace;
     ASSERT_TRUE(trace.start_csv(csv));
     int taken = 0;
-    while (taken < 1000 && trace.add({taken + 1, taken / 30.0, 543, 210, 60, 100, 60.25, 99.75, 33.3}))
+    while (taken < 1000
+           && trace.add({taken + 1, taken / 30.0, 543, 210, 60, 100, 60.25, 99.75, 33.3}))
         ++taken;
     ASSERT_LT(taken, 1000) << "the disk filled up";
     EXPECT_FALSE(trace.add(kRows[0])) << "the CSV stays given up";
 
     const std::string text = support::read_file(csv);
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text.back(), '\n') << text.substr(text.size() - std::min<std::size_t>(text.size(), 60));
-    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), taken + 1) << "the header and each row taken";
+    EXPECT_EQ(text.back(), '\n') << text.substr(text.size()
+                                                - std::min<std::size_t>(text.size(), 60));
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), taken + 1)
+        << "the header and each row taken";
     const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
     EXPECT_EQ(text.substr(last, text.find(',', last) - last), std::to_string(taken));
 }
@@ -184,7 +195,8 @@ TEST(Trace, PlotsEachSeriesWhereItsDataPutsIt)
 TEST(Trace, PlotsOnlyTheCommandedAnglesOfServosItCannotSee)
 {
     Trace trace;
-    for (int i = 1; i <= 10; ++i) trace.add({i, 0.2 * i, 480, 120, 50, 115, kUnknown, kUnknown, 40});
+    for (int i = 1; i <= 10; ++i)
+        trace.add({i, 0.2 * i, 480, 120, 50, 115, kUnknown, kUnknown, 40});
     support::RunDir dir(false);
     ASSERT_TRUE(trace.write_plot(dir.file("sim-trace.png")));
     const cv::Mat plot = cv::imread(dir.file("sim-trace.png"));

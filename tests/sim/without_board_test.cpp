@@ -24,14 +24,16 @@ TEST_P(SimWithoutBoard, RefusesTheMcuInOneLine)
     for (const std::string& a : GetParam().args) argv.push_back(a);
     const support::ProcessResult r = support::run(argv, {}, 20);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "orvisto-sim: --mcu needs the simulated microcontroller, which this build leaves "
-                     "out (ORVISTO_BOARD=OFF); without --mcu the virtual board runs\n");
+    EXPECT_EQ(r.err,
+              "orvisto-sim: --mcu needs the simulated microcontroller, which this build leaves "
+              "out (ORVISTO_BOARD=OFF); without --mcu the virtual board runs\n");
     EXPECT_EQ(r.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Options, SimWithoutBoard,
-    testing::Values(Refused{"mcu", {"--mcu"}}, Refused{"mcu_with_boot_wait", {"--mcu", "--boot-wait", "5"}},
+    testing::Values(Refused{"mcu", {"--mcu"}},
+                    Refused{"mcu_with_boot_wait", {"--mcu", "--boot-wait", "5"}},
                     Refused{"mcu_and_board", {"--board", "/dev/null", "--mcu"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -97,11 +97,13 @@ std::vector<unsigned long> XvfbDisplay::windows_named(const std::string& title) 
 unsigned long XvfbDisplay::wait_for_window(const std::string& title, double timeout_s) const
 {
     unsigned long window = 0;
-    eventually([&] {
-        for (unsigned long w : windows_named(title))
-            if (is_mapped(x_, w)) window = w;
-        return window != 0;
-    }, timeout_s);
+    eventually(
+        [&] {
+            for (unsigned long w : windows_named(title))
+                if (is_mapped(x_, w)) window = w;
+            return window != 0;
+        },
+        timeout_s);
     return window;
 }
 
@@ -151,16 +153,18 @@ void XvfbDisplay::xdotool(const std::vector<std::string>& args) const
 
 void XvfbDisplay::move_pointer(unsigned long window, int x, int y) const
 {
-    xdotool({"mousemove", "--window", std::to_string(window), std::to_string(x),
-             std::to_string(y)});
+    xdotool(
+        {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y)});
     // (xdotool's own --sync hangs when the pointer is already there.)
-    eventually([&] {
-        Window root, child;
-        int rx, ry, wx = -1, wy = -1;
-        unsigned mask;
-        XQueryPointer(x_, window, &root, &child, &rx, &ry, &wx, &wy, &mask);
-        return wx == x && wy == y;
-    }, 5);
+    eventually(
+        [&] {
+            Window root, child;
+            int rx, ry, wx = -1, wy = -1;
+            unsigned mask;
+            XQueryPointer(x_, window, &root, &child, &rx, &ry, &wx, &wy, &mask);
+            return wx == x && wy == y;
+        },
+        5);
 }
 
 void XvfbDisplay::click(unsigned long window, int x, int y, int button) const

@@ -114,7 +114,10 @@ ProcessResult Process::wait(double timeout_s)
     return result;
 }
 
-bool Process::in_sleep() const { return in_syscall(SYS_nanosleep) || in_syscall(SYS_clock_nanosleep); }
+bool Process::in_sleep() const
+{
+    return in_syscall(SYS_nanosleep) || in_syscall(SYS_clock_nanosleep);
+}
 
 bool Process::in_syscall(long number) const
 {
@@ -129,12 +132,14 @@ bool Process::stop(double timeout_s)
 {
     kill(pid_, SIGSTOP);
     const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
-    return eventually([&] {
-        // "pid (name) state ...": the state follows the name's closing bracket.
-        const std::string s = read_file(stat);
-        const std::size_t at = s.rfind(')');
-        return at != std::string::npos && at + 2 < s.size() && s[at + 2] == 'T';
-    }, timeout_s);
+    return eventually(
+        [&] {
+            // "pid (name) state ...": the state follows the name's closing bracket.
+            const std::string s = read_file(stat);
+            const std::size_t at = s.rfind(')');
+            return at != std::string::npos && at + 2 < s.size() && s[at + 2] == 'T';
+        },
+        timeout_s);
 }
 
 void Process::resume() { kill(pid_, SIGCONT); }

@@ -10,14 +10,14 @@
 namespace support {
 
 struct ProcessOptions {
-    std::string cwd;                                         // empty: the test's own
+    std::string cwd;                                       // empty: the test's own
     std::vector<std::pair<std::string, std::string>> env;  // added or replaced
-    std::vector<std::string> unset;                          // removed
+    std::vector<std::string> unset;                        // removed
 };
 
 struct ProcessResult {
-    int status = -1;      // exit status, or -1 when killed by a signal
-    int signal = 0;       // the signal that killed it, else 0
+    int status = -1;  // exit status, or -1 when killed by a signal
+    int signal = 0;   // the signal that killed it, else 0
     bool timed_out = false;
     std::string out, err;
 };

@@ -17,7 +17,8 @@ std::string next_line(int fd, double timeout_s)
     std::string line;
     char c = 0;
     pollfd in{fd, POLLIN, 0};
-    while (c != '\n' && poll(&in, 1, static_cast<int>(timeout_s * 1000)) > 0 && read(fd, &c, 1) == 1)
+    while (c != '\n' && poll(&in, 1, static_cast<int>(timeout_s * 1000)) > 0
+           && read(fd, &c, 1) == 1)
         line += c;
     return c == '\n' ? line : std::string();
 }
@@ -87,7 +88,8 @@ std::string PtyBoard::read_for(double wait_s)
                           + std::chrono::milliseconds(static_cast<long>(wait_s * 1000));
     while (master_ >= 0) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+                              deadline - std::chrono::steady_clock::now())
+                              .count();
         if (left <= 0) break;
         pollfd p{master_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) continue;

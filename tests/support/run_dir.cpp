@@ -12,7 +12,10 @@ namespace fs = std::filesystem;
 
 namespace support {
 
-std::string build_path(const std::string& name) { return std::string(ORVISTO_BUILD_DIR) + "/" + name; }
+std::string build_path(const std::string& name)
+{
+    return std::string(ORVISTO_BUILD_DIR) + "/" + name;
+}
 
 RunDir::RunDir(bool with_assets)
 {

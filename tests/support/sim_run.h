@@ -8,8 +8,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "tests/support/display.h"
 #include "Code/app/panel.h"
+#include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"

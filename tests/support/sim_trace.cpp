@@ -71,5 +71,6 @@ double median_frame_age_ms(const std::vector<TraceLine>& rows)
 std::size_t lines_in(const std::string& path)
 {
     std::ifstream in(path);
-    return static_cast<std::size_t>(std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+    return static_cast<std::size_t>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
 }

@@ -8,11 +8,11 @@
 struct TraceLine {
     int iteration;
     double time_s;
-    bool seen;       // a target was found
-    double dx, dy;   // its offset from the frame's centre (640 x 480 frames)
-    int pan, tilt;   // commanded
+    bool seen;      // a target was found
+    double dx, dy;  // its offset from the frame's centre (640 x 480 frames)
+    int pan, tilt;  // commanded
     double pan_actual, tilt_actual;
-    double frame_age_ms;  // NaN when the trace left it empty
+    double frame_age_ms;     // NaN when the trace left it empty
     double pan_us, tilt_us;  // the measured pulses; NaN without them
 };
 

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include "Code/app/tracking_step.h"
 #include "Code/motor/controller.h"
 #include "tests/tracker/loop_fakes.h"
-#include "Code/app/tracking_step.h"
 
 namespace {
 
 TEST(Controller, LimiteMoteurNamesTheBoundCrossed)
 {
-    const std::pair<int, int> cases[] = {{131, 130}, {130, 0}, {30, 0}, {29, 30},
+    const std::pair<int, int> cases[] = {{131, 130}, {130, 0}, {30, 0},       {29, 30},
                                          {0, 30},    {-1, 30}, {INT_MIN, 30}, {100, 0}};
     for (const auto& [value, expected] : cases) EXPECT_EQ(limite_moteur(value), expected) << value;
 }

@@ -28,14 +28,15 @@ TEST(FrameFileBytes, AreTheLibrarysDefaultJpeg)
     std::filesystem::create_directories(folder);
     const std::string path = (folder / "temp.jpg").string();
 
-    const cv::Mat photo = cv::imread(ORVISTO_PHOTO_DIR "/Picture_1A_by_freespace.jpg", cv::IMREAD_COLOR);
+    const cv::Mat photo =
+        cv::imread(ORVISTO_PHOTO_DIR "/Picture_1A_by_freespace.jpg", cv::IMREAD_COLOR);
     ASSERT_FALSE(photo.empty());
     const cv::Mat scene = make_scene();
     cv::Mat photo_640;
     cv::resize(photo, photo_640, cv::Size(640, 480), 0, 0, cv::INTER_AREA);
     const cv::Mat frames[] = {
         photo_640,
-        scene(cv::Rect(0, 0, 1280, 720)),   // a view: rows apart in memory
+        scene(cv::Rect(0, 0, 1280, 720)),  // a view: rows apart in memory
         scene(cv::Rect(3, 5, 641, 481)).clone(),
         photo(cv::Rect(0, 0, 1, 1)).clone(),
         cv::Mat(15, 17, CV_8UC3, cv::Scalar(0, 255, 255)),

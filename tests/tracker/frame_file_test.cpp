@@ -20,8 +20,8 @@
 
 #include "Code/frame_file/frame_file.h"
 #include "tests/support/process.h"
-#include "tests/support/small_disk.h"
 #include "tests/support/sim_run.h"
+#include "tests/support/small_disk.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +58,8 @@ void expect_write_failure_said(const support::ProcessResult& r, const std::strin
     const std::string line = "cannot write Stock SFML/temp.jpg: " + reason + "\n";
     const std::size_t at = r.err.find(line);
     EXPECT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("temp.jpg", at + line.size()), std::string::npos) << "said twice:\n" << r.err;
+    EXPECT_EQ(r.err.find("temp.jpg", at + line.size()), std::string::npos) << "said twice:\n"
+                                                                           << r.err;
 }
 
 TEST(FrameFile, AFrameThatCannotBeWrittenEndsTheRunLikeOneThatCannotBeReadBack)
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(FrameFile, FrameFileMode,
                          testing::Values(Umask{022, 0644}, Umask{027, 0640}, Umask{002, 0664}),
                          [](const auto& info) {
                              return "Umask0" + std::to_string(info.param.mask / 8 % 8)
-                                 + std::to_string(info.param.mask % 8);
+                                    + std::to_string(info.param.mask % 8);
                          });
 
 // The frame (some 60 kB) is larger than the limit: its write fails as on a
@@ -175,8 +176,10 @@ TEST(FrameFile, AFullDiskEndsTheRunWithTheReasonAndLeavesNoTempFile)
     if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
     SimRun run;
     fs::rename(run.dir.file("Stock SFML"), run.dir.file("assets"));
-    for (const std::string& asset : kAssets) fs::create_symlink(run.dir.file("assets/" + asset), disk.file(asset));
-    fs::create_directory_symlink(fs::path(disk.file("x")).parent_path(), run.dir.file("Stock SFML"));
+    for (const std::string& asset : kAssets)
+        fs::create_symlink(run.dir.file("assets/" + asset), disk.file(asset));
+    fs::create_directory_symlink(fs::path(disk.file("x")).parent_path(),
+                                 run.dir.file("Stock SFML"));
     support::Process sim(sim_argv({"--frames", "200"}), quiet(run));
     expect_write_failure_said(sim.wait(60), "No space left on device");
     EXPECT_EQ(names_in(run.dir.file("Stock SFML")), kAssets);
@@ -231,7 +234,8 @@ TEST(FrameFile, ATruncatedPictureIsShownAsTheDecoderAllows)
     ASSERT_TRUE(cv::imencode(".jpg", picture, jpeg));
     const auto cut_short = [&](const std::string& path) {
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size() / 2));
+            .write(reinterpret_cast<const char*>(jpeg.data()),
+                   static_cast<std::streamsize>(jpeg.size() / 2));
     };
     for (const bool after_our_write : {false, true}) {
         SCOPED_TRACE(after_our_write ? "cut short after our write" : "left by something else");
@@ -253,7 +257,8 @@ TEST(FrameFile, ATruncatedPictureIsShownAsTheDecoderAllows)
         EXPECT_NEAR(top.g, 200, 3);
         EXPECT_NEAR(top.b, 40, 3);
         const sf::Color bottom = shown.getPixel(5, 470);
-        EXPECT_FALSE(bottom.r > 200 && bottom.g < 50 && bottom.b < 50) << "the bottom band, never read back";
+        EXPECT_FALSE(bottom.r > 200 && bottom.g < 50 && bottom.b < 50)
+            << "the bottom band, never read back";
     }
 }
 
@@ -273,7 +278,8 @@ TEST(FrameFile, TwoRunsInOneFolderEachReadWholeFrames)
     for (const auto& entry : fs::directory_iterator(run.dir.file("Stock SFML")))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"Aye Sir.ogg", "arial.ttf", "button.png", "temp.jpg"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Aye Sir.ogg", "arial.ttf", "button.png", "temp.jpg"}));
 }
 
 }  // namespace

@@ -11,8 +11,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Code/app/frame_loop.h"
-#include "tests/tracker/loop_fakes.h"
 #include "tests/support/run_dir.h"
+#include "tests/tracker/loop_fakes.h"
 
 namespace {
 

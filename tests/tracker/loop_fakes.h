@@ -18,7 +18,9 @@ using Log = std::vector<std::string>;
 class RecordingMotorLink final : public MotorLink {
 public:
     explicit RecordingMotorLink(Log& log, const int* tracking = nullptr)
-        : log_(log), tracking_(tracking) {}
+        : log_(log), tracking_(tracking)
+    {
+    }
     std::string bytes;
     void send(const double* angle) override
     {
@@ -115,7 +117,9 @@ private:
 class PictureCamera final : public FrameSource {
 public:
     PictureCamera(Log& log, cv::Mat picture, int count)
-        : log_(log), picture_(std::move(picture)), left_(count) {}
+        : log_(log), picture_(std::move(picture)), left_(count)
+    {
+    }
     bool grab() override
     {
         log_.push_back(left_ > 0 ? "frame" : "no frame");

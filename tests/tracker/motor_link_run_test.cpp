@@ -16,7 +16,9 @@ TEST(MotorLinkRun, ARegularFileIsNoBoardAndIsLeftAsItWas)
     support::XvfbDisplay display;
     support::RunDir dir;
     const std::string board = dir.file("clip.avi");
-    std::string video("RIFF\x10\x27\x00\x00" "AVI LIST", 16);
+    std::string video("RIFF\x10\x27\x00\x00"
+                      "AVI LIST",
+                      16);
     for (int i = 0; i < 4096; ++i) video += static_cast<char>(i * 7);
     std::ofstream(board, std::ios::binary) << video;
 

@@ -78,7 +78,12 @@ TEST_P(UnopenableDevice, ReportsAndExitsAtOnceWithoutCreatingIt)
     const std::string before = regular ? support::read_file(device) : "";
     const double angle[2] = {60, 100};
     // A link that waits in its open is ended by the alarm: status -1.
-    const Outcome o = in_child([&] { alarm(10); controle_moteur(angle, device.c_str()); }, dir);
+    const Outcome o = in_child(
+        [&] {
+            alarm(10);
+            controle_moteur(angle, device.c_str());
+        },
+        dir);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.out, "Erreur ouverture fichier\n");
     EXPECT_EQ(o.err, "fopen failed for " + device + ": " + GetParam().why + "\n");

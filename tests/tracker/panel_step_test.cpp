@@ -27,21 +27,20 @@ TEST_P(PanelHit, TakesOnlyPressesInsideABox)
     EXPECT_TRUE(presses.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boxes, PanelHit,
-    testing::Values(Hit{"TrackingMiddle", 700, 55, PanelAction::toggle},
-                    Hit{"TrackingTopLeft", 641, 1, PanelAction::toggle},
-                    Hit{"TrackingBottomRight", 759, 109, PanelAction::toggle},
-                    Hit{"ResetTopLeft", 641, 111, PanelAction::reset},
-                    Hit{"ResetBottomRight", 759, 159, PanelAction::reset},
-                    Hit{"LeftEdge", 640, 55, PanelAction::none},
-                    Hit{"RightEdge", 760, 55, PanelAction::none},
-                    Hit{"TopEdge", 700, 0, PanelAction::none},
-                    Hit{"RowBetween", 700, 110, PanelAction::none},
-                    Hit{"BottomEdge", 700, 160, PanelAction::none},
-                    Hit{"CameraView", 600, 50, PanelAction::none},
-                    Hit{"PanelBelowTheButtons", 700, 300, PanelAction::none}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Boxes, PanelHit,
+                         testing::Values(Hit{"TrackingMiddle", 700, 55, PanelAction::toggle},
+                                         Hit{"TrackingTopLeft", 641, 1, PanelAction::toggle},
+                                         Hit{"TrackingBottomRight", 759, 109, PanelAction::toggle},
+                                         Hit{"ResetTopLeft", 641, 111, PanelAction::reset},
+                                         Hit{"ResetBottomRight", 759, 159, PanelAction::reset},
+                                         Hit{"LeftEdge", 640, 55, PanelAction::none},
+                                         Hit{"RightEdge", 760, 55, PanelAction::none},
+                                         Hit{"TopEdge", 700, 0, PanelAction::none},
+                                         Hit{"RowBetween", 700, 110, PanelAction::none},
+                                         Hit{"BottomEdge", 700, 160, PanelAction::none},
+                                         Hit{"CameraView", 600, 50, PanelAction::none},
+                                         Hit{"PanelBelowTheButtons", 700, 300, PanelAction::none}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PanelStep, TakesTheOldestPressInABoxAndKeepsTheRest)
 {

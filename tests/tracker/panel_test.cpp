@@ -36,7 +36,10 @@ cv::Point middle_of(PanelButton button, int width)
     return {m.x, m.y};
 }
 
-int lines_in(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }
+int lines_in(const std::string& s)
+{
+    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
+}
 
 class PanelRun : public testing::Test {
 protected:

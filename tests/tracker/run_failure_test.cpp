@@ -73,7 +73,7 @@ TEST(RunFailure, CameraFifoIsACameraThatCannotBeOpened)
 
 struct BadFrame {
     const char* name;
-    const char* header;  // of a PPM/PGM file; the pixels follow
+    const char* header;   // of a PPM/PGM file; the pixels follow
     int bytes_per_pixel;  // 0: none follow
 };
 
@@ -105,10 +105,10 @@ TEST_P(BadFrameRun, EndsTheLoopLikeAMissingFrame)
     EXPECT_EQ(cv::imread(dir.file("Stock SFML/temp.jpg")).size(), cv::Size(64, 48));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RunFailure, BadFrameRun,
-    testing::Values(BadFrame{"MorePixelsThanTheDecoderTakes", "P6\n100000 100000\n255\n", 0},
-                    BadFrame{"GreyPicture", "P5\n64 48\n255\n", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(RunFailure, BadFrameRun,
+                         testing::Values(BadFrame{"MorePixelsThanTheDecoderTakes",
+                                                  "P6\n100000 100000\n255\n", 0},
+                                         BadFrame{"GreyPicture", "P5\n64 48\n255\n", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

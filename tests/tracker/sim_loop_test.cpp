@@ -74,10 +74,7 @@ struct CloseRequest {
 
 void PrintTo(const CloseRequest& c, std::ostream* os) { *os << c.name; }
 
-void signal_main_thread(SimRun& run, int signal)
-{
-    tgkill(run.sim->pid(), run.sim->pid(), signal);
-}
+void signal_main_thread(SimRun& run, int signal) { tgkill(run.sim->pid(), run.sim->pid(), signal); }
 
 class CloseRequestRun : public testing::TestWithParam<CloseRequest> {};
 
@@ -92,10 +89,12 @@ TEST_P(CloseRequestRun, EndsTheRunAfterExactlyOneMoreIteration)
     run.sim->resume();
 
     std::string after;
-    EXPECT_TRUE(support::eventually([&] {
-        after += board.read_now();
-        return !run.sim->running();
-    }, 30));
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            after += board.read_now();
+            return !run.sim->running();
+        },
+        30));
     after += board.read_now();
     EXPECT_EQ(run.sim->wait(5).status, 0);
     EXPECT_EQ(cv::imread(run.frame_file()).size(), cv::Size(640, 480));
@@ -112,13 +111,13 @@ TEST_P(CloseRequestRun, EndsTheRunAfterExactlyOneMoreIteration)
 
 INSTANTIATE_TEST_SUITE_P(
     SimLoop, CloseRequestRun,
-    testing::Values(
-        CloseRequest{"CloseButton", [](SimRun& run) { run.display.request_close(run.window); }},
-        // Left pending while it is stopped, so it lands in the pause. Sent to
-        // the main thread: one sent to the process may be taken by any of
-        // its threads, later than the pause under load.
-        CloseRequest{"Sigint", [](SimRun& run) { signal_main_thread(run, SIGINT); }},
-        CloseRequest{"Sigterm", [](SimRun& run) { signal_main_thread(run, SIGTERM); }}),
+    testing::Values(CloseRequest{"CloseButton",
+                                 [](SimRun& run) { run.display.request_close(run.window); }},
+                    // Left pending while it is stopped, so it lands in the pause. Sent to
+                    // the main thread: one sent to the process may be taken by any of
+                    // its threads, later than the pause under load.
+                    CloseRequest{"Sigint", [](SimRun& run) { signal_main_thread(run, SIGINT); }},
+                    CloseRequest{"Sigterm", [](SimRun& run) { signal_main_thread(run, SIGTERM); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SimLoop, EndOfTheCameraStreamEndsTheRun)

@@ -30,10 +30,12 @@ TEST_P(StartupFailure, FailsWithItsWordsAndOpensNoWindow)
 
     support::Process orvisto({c.program}, display.options(dir.path()));
     bool window_seen = false;
-    support::eventually([&] {
-        window_seen = window_seen || !display.windows_named("Orvisto").empty();
-        return !orvisto.running();
-    }, 30);
+    support::eventually(
+        [&] {
+            window_seen = window_seen || !display.windows_named("Orvisto").empty();
+            return !orvisto.running();
+        },
+        30);
     const support::ProcessResult r = orvisto.wait(1);
     ASSERT_FALSE(r.timed_out);
 
@@ -43,15 +45,15 @@ TEST_P(StartupFailure, FailsWithItsWordsAndOpensNoWindow)
     EXPECT_FALSE(std::filesystem::exists(dir.file("Stock SFML/temp.jpg")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Failures, StartupFailure,
-    testing::Values(
-        Startup{"no_button", support::build_path("Orvisto"), "button.png",
-                "Erreur chargement image SFML\n"},
-        Startup{"no_font", support::build_path("Orvisto"), "arial.ttf",
-                "Erreur chargement police SFML\n"},
-        Startup{"no_sound", support::build_path("Orvisto"), "Aye Sir.ogg", ""},
-        Startup{"no_camera", TRACKER_WITHOUT_CAMERA, nullptr, "ERROR: capture is NULL \n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Failures, StartupFailure,
+                         testing::Values(Startup{"no_button", support::build_path("Orvisto"),
+                                                 "button.png", "Erreur chargement image SFML\n"},
+                                         Startup{"no_font", support::build_path("Orvisto"),
+                                                 "arial.ttf", "Erreur chargement police SFML\n"},
+                                         Startup{"no_sound", support::build_path("Orvisto"),
+                                                 "Aye Sir.ogg", ""},
+                                         Startup{"no_camera", TRACKER_WITHOUT_CAMERA, nullptr,
+                                                 "ERROR: capture is NULL \n"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

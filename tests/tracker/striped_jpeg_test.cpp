@@ -93,18 +93,17 @@ TEST_P(StripedJpegBytes, GivesTheLibrarysBytesAndTheirPixels)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StripedJpeg, StripedJpegBytes,
-    testing::Values(Case{"FullHdAllThreads", {1920, 1080}, 0},
-                    Case{"FullHdThreeThreads", {1920, 1080}, 3},
-                    Case{"VgaOneThread", {640, 480}, 1},
-                    Case{"VgaTwoThreads", {640, 480}, 2},
-                    Case{"PartMcusAllThreads", {641, 481}, 0},
-                    Case{"PartMcusSevenThreads", {641, 481}, 7},
-                    Case{"TwoMcuRowsAllThreads", {16, 32}, 0},
-                    Case{"SmallOddAllThreads", {33, 47}, 0},
-                    Case{"OnePixel", {1, 1}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(StripedJpeg, StripedJpegBytes,
+                         testing::Values(Case{"FullHdAllThreads", {1920, 1080}, 0},
+                                         Case{"FullHdThreeThreads", {1920, 1080}, 3},
+                                         Case{"VgaOneThread", {640, 480}, 1},
+                                         Case{"VgaTwoThreads", {640, 480}, 2},
+                                         Case{"PartMcusAllThreads", {641, 481}, 0},
+                                         Case{"PartMcusSevenThreads", {641, 481}, 7},
+                                         Case{"TwoMcuRowsAllThreads", {16, 32}, 0},
+                                         Case{"SmallOddAllThreads", {33, 47}, 0},
+                                         Case{"OnePixel", {1, 1}, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Bytes other than the last encode's, such as a file that another writer
 // replaced or that was damaged, give their own pixels.

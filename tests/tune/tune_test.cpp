@@ -19,14 +19,14 @@
 #include <opencv2/objdetect.hpp>
 #include <opencv2/videoio.hpp>
 
-#include "tests/support/display.h"
+#include "Code/vision/band.h"
+#include "Code/vision/band_file.h"
 #include "Code/vision/locator.h"
 #include "Code/vision/ring.h"
+#include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/qt_slider.h"
 #include "tests/support/run_dir.h"
-#include "Code/vision/band.h"
-#include "Code/vision/band_file.h"
 
 namespace {
 
@@ -66,7 +66,8 @@ std::optional<Band> band_in(const std::string& out)
 {
     Band b{};
     if (std::sscanf(out.c_str(), "band: %d %d %d %d %d %d", &b.LowH, &b.HighH, &b.LowS, &b.HighS,
-                    &b.LowV, &b.HighV) != 6)
+                    &b.LowV, &b.HighV)
+        != 6)
         return std::nullopt;
     return b;
 }
@@ -245,7 +246,8 @@ TEST_F(TuneSession, SaveBandWritesThePrintedBandForTheFollower)
     const support::ProcessResult failed = end_with_key();
     EXPECT_EQ(failed.status, 1);
     EXPECT_TRUE(band_in(failed.out));
-    EXPECT_NE(failed.err.find("cannot write " + dir.file("no/such/folder/yellow.band")), std::string::npos)
+    EXPECT_NE(failed.err.find("cannot write " + dir.file("no/such/folder/yellow.band")),
+              std::string::npos)
         << failed.err;
 }
 
@@ -274,9 +276,8 @@ TEST_F(TuneSession, ClicksTeachAndWidenTheBand)
 
     // A left click on the green disc: the band is its colour alone.
     display.click(camera, kLeft.x, kLeft.y, 1);
-    cv::Mat shot = shot_when(binaire, [](const cv::Mat& s) {
-        return is(s, kLeft, kWhite) && !is(s, kRight, kWhite);
-    });
+    cv::Mat shot = shot_when(
+        binaire, [](const cv::Mat& s) { return is(s, kLeft, kWhite) && !is(s, kRight, kWhite); });
     EXPECT_TRUE(is(shot, kLeft, kWhite));
     EXPECT_FALSE(is(shot, kRight, kWhite));
     EXPECT_FALSE(is(shot, {160, 20}, kWhite));
@@ -371,9 +372,8 @@ TEST_F(TuneSession, SimShowsTheSimulatedMountsCamera)
     const unsigned long camera = window("Camera");
     // Its 640 x 480 frames, with the tracker's ring round the middle.
     const cv::Point ring(320, 240 - rayon_centre(480));
-    const cv::Mat shot = shot_when(camera, [&](const cv::Mat& s) {
-        return is(s, ring, cv::Vec3b(0, 255, 0));
-    });
+    const cv::Mat shot =
+        shot_when(camera, [&](const cv::Mat& s) { return is(s, ring, cv::Vec3b(0, 255, 0)); });
     EXPECT_EQ(shot.size(), cv::Size(640, 480));
     EXPECT_TRUE(is(shot, ring, cv::Vec3b(0, 255, 0)));
 
@@ -420,19 +420,20 @@ TEST_F(TuneCheck, CountsTheFramesOfASequenceWithATargetAndTheCentroidsSpread)
 
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, "checked " + pattern + " with the tracker's band 20 30 100 255 100 255\n"
-                     "frames: 10\n"
-                     "target found in 6 of 10 frames\n"
-                     "centroid x 40..180 (mean 110.0, sd 52.6)\n"
-                     "centroid y 60..70 (mean 65.0, sd 5.0)\n");
+    EXPECT_EQ(r.out, "checked " + pattern
+                         + " with the tracker's band 20 30 100 255 100 255\n"
+                           "frames: 10\n"
+                           "target found in 6 of 10 frames\n"
+                           "centroid x 40..180 (mean 110.0, sd 52.6)\n"
+                           "centroid y 60..70 (mean 65.0, sd 5.0)\n");
 }
 
 TEST_F(TuneCheck, CountsTheFramesOfAVideoFile)
 {
     const std::string take = dir.file("take.avi");
     {
-        cv::VideoWriter writer(take, cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
-                               10, kFrame);
+        cv::VideoWriter writer(take, cv::CAP_OPENCV_MJPEG,
+                               cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 10, kFrame);
         ASSERT_TRUE(writer.isOpened());
         for (const cv::Mat& frame : footage()) writer.write(frame);
     }
@@ -494,15 +495,18 @@ TEST_P(TuneCheckDamaged, SaysHowManyOfTheAnnouncedFramesItRead)
 
     const support::ProcessResult r = check(take);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "orvisto-tune: " + take + " stops after " + std::to_string(readable) + " of the "
-                         + d.announced + "150 frames it announces: damaged or cut short\n");
-    EXPECT_NE(r.out.find("\nframes: " + std::to_string(readable) + "\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "orvisto-tune: " + take + " stops after " + std::to_string(readable)
+                         + " of the " + d.announced
+                         + "150 frames it announces: damaged or cut short\n");
+    EXPECT_NE(r.out.find("\nframes: " + std::to_string(readable) + "\n"), std::string::npos)
+        << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, TuneCheckDamaged,
     testing::Values(Damage{"flipped_bits_avi", "take.avi", cv::CAP_OPENCV_MJPEG,
-                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), flip_bits_in_the_second_frame, ""},
+                           cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                           flip_bits_in_the_second_frame, ""},
                     // Matroska keeps no frame count: the one announced is estimated.
                     Damage{"cut_short_mkv", "take.mkv", cv::CAP_FFMPEG,
                            cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), cut_in_half, "about "}),
@@ -515,9 +519,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TuneCheck, AMatroskaCountOffByAFewFramesIsNoDamage)
 {
     support::RunDir shm(false);  // only for a unique name
-    const std::string take = "/dev/shm/orvisto-check-" + fs::path(shm.path()).filename().string() + ".mkv";
+    const std::string take =
+        "/dev/shm/orvisto-check-" + fs::path(shm.path()).filename().string() + ".mkv";
     {
-        cv::VideoWriter writer(take, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, kFrame);
+        cv::VideoWriter writer(take, cv::CAP_FFMPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'),
+                               30, kFrame);
         ASSERT_TRUE(writer.isOpened());
         const std::vector<cv::Mat> frames = footage();
         for (int i = 0; i < 30; ++i) writer.write(frames[i % frames.size()]);
@@ -560,7 +566,8 @@ TEST_P(TuneCommandLine, AnswersWithoutAWindow)
     support::RunDir dir(false);
     std::ofstream(dir.file("notes.png")) << "plain text, not a picture\n";
     const auto in_dir = [&](std::string s) {
-        for (std::size_t at; (at = s.find('@')) != std::string::npos;) s.replace(at, 1, dir.path() + "/");
+        for (std::size_t at; (at = s.find('@')) != std::string::npos;)
+            s.replace(at, 1, dir.path() + "/");
         return s;
     };
 
@@ -568,11 +575,13 @@ TEST_P(TuneCommandLine, AnswersWithoutAWindow)
     for (const std::string& arg : c.args) argv.push_back(in_dir(arg));
     support::Process tune(argv, display.options(dir.path()));
     bool window_seen = false;
-    EXPECT_TRUE(support::eventually([&] {
-        for (const char* title : {"Control", "Camera", "Binaire", "HSV"})
-            window_seen = window_seen || !display.windows_named(title).empty();
-        return !tune.running();
-    }, 30));
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            for (const char* title : {"Control", "Camera", "Binaire", "HSV"})
+                window_seen = window_seen || !display.windows_named(title).empty();
+            return !tune.running();
+        },
+        30));
     const support::ProcessResult r = tune.wait(1);
 
     EXPECT_EQ(r.status, c.status);
@@ -597,12 +606,22 @@ const std::string kCheckACamera =
 INSTANTIATE_TEST_SUITE_P(
     Cases, TuneCommandLine,
     testing::Values(
-        CommandLine{"no_camera", {"--camera", "9999"}, 1, "", "orvisto-tune: cannot open camera 9999\n"},
-        CommandLine{"missing_file", {"--camera", "@gone.mp4"}, 1, "",
+        CommandLine{
+            "no_camera", {"--camera", "9999"}, 1, "", "orvisto-tune: cannot open camera 9999\n"},
+        CommandLine{"missing_file",
+                    {"--camera", "@gone.mp4"},
+                    1,
+                    "",
                     "orvisto-tune: cannot open @gone.mp4\n"},
-        CommandLine{"not_a_picture", {"--camera", "@notes.png"}, 1, "",
+        CommandLine{"not_a_picture",
+                    {"--camera", "@notes.png"},
+                    1,
+                    "",
                     "orvisto-tune: no frame from @notes.png\n"},
-        CommandLine{"check_missing", {"--check", "@frames/%03d.png"}, 1, "",
+        CommandLine{"check_missing",
+                    {"--check", "@frames/%03d.png"},
+                    1,
+                    "",
                     "orvisto-tune: cannot open @frames/%03d.png\n"},
         CommandLine{"check_camera", {"--check", "1"}, 2, "", kCheckACamera.c_str()},
         CommandLine{"unknown_option", {"--fast"}, 2, "", kUnknown.c_str()},

@@ -51,28 +51,26 @@ TEST_P(LoadsAsStored, KeepsChannelsDepthAndValues)
     EXPECT_EQ(cv::norm(loaded, stored, cv::NORM_INF), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Png, LoadsAsStored,
-                         ::testing::Values(Stored{"colour.png", CV_8UC3},
-                                           Stored{"alpha.png", CV_8UC4},
-                                           Stored{"deep.png", CV_16UC3},
-                                           Stored{"deep-alpha.png", CV_16UC4},
-                                           Stored{"grey.png", CV_8UC1},
-                                           Stored{"deep-grey.png", CV_16UC1}),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             name = name.substr(0, name.find('.'));
-                             for (char& c : name)
-                                 if (c == '-') c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Png, LoadsAsStored,
+    ::testing::Values(Stored{"colour.png", CV_8UC3}, Stored{"alpha.png", CV_8UC4},
+                      Stored{"deep.png", CV_16UC3}, Stored{"deep-alpha.png", CV_16UC4},
+                      Stored{"grey.png", CV_8UC1}, Stored{"deep-grey.png", CV_16UC1}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        name = name.substr(0, name.find('.'));
+        for (char& c : name)
+            if (c == '-') c = '_';
+        return name;
+    });
 
 TEST(LoadImage, NothingForWhatIsNotAnImage)
 {
     support::RunDir dir(false);
     std::ofstream(dir.file("empty.png")).flush();
     std::ofstream(dir.file("notes.png")) << "not an image at all\n";
-    for (const std::string& path : {dir.file("missing.png"), dir.file("empty.png"),
-                                    dir.file("notes.png"), dir.path()})
+    for (const std::string& path :
+         {dir.file("missing.png"), dir.file("empty.png"), dir.file("notes.png"), dir.path()})
         EXPECT_TRUE(load_image(path.c_str()).empty()) << path;
 }
 

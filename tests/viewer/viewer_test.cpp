@@ -117,7 +117,8 @@ void huge_tiff(std::vector<uchar>& b)
     for (std::uint32_t i = 0, n = le(ifd, 2); i < n; ++i) {
         const std::size_t entry = ifd + 2 + 12 * i;
         const std::uint32_t tag = le(entry, 2), type = le(entry + 2, 2);
-        if (tag == 256 || tag == 257) put_le(b, entry + 8, type == 3 ? 65535 : 100000, type == 3 ? 2 : 4);
+        if (tag == 256 || tag == 257)
+            put_le(b, entry + 8, type == 3 ? 65535 : 100000, type == 3 ? 2 : 4);
     }
 }
 std::vector<std::string> huge_ppm(const support::RunDir& dir)
@@ -218,7 +219,8 @@ bool shows(const cv::Mat& shot, const cv::Mat& image)
     for (int y = 0; y + image.rows <= shot.rows; ++y)
         for (int x = 0; x + image.cols <= shot.cols; ++x) {
             const auto corner = [&](int cy, int cx) {
-                const cv::Vec3b a = shot.at<cv::Vec3b>(y + cy, x + cx), b = image.at<cv::Vec3b>(cy, cx);
+                const cv::Vec3b a = shot.at<cv::Vec3b>(y + cy, x + cx),
+                                b = image.at<cv::Vec3b>(cy, cx);
                 for (int c = 0; c < 3; ++c)
                     if (std::abs(a[c] - b[c]) > 1) return false;
                 return true;
@@ -244,7 +246,8 @@ cv::Mat as_colour(const cv::Mat& bgr) { return bgr.clone(); }
 cv::Mat with_alpha(const cv::Mat& bgr)
 {
     cv::Mat alpha(bgr.size(), CV_8UC1), bgra;
-    for (int y = 0; y < alpha.rows; ++y) alpha.row(y).setTo(255 * (alpha.rows - 1 - y) / (alpha.rows - 1));
+    for (int y = 0; y < alpha.rows; ++y)
+        alpha.row(y).setTo(255 * (alpha.rows - 1 - y) / (alpha.rows - 1));
     cv::merge(std::vector<cv::Mat>{bgr, alpha}, bgra);
     return bgra;
 }
@@ -270,10 +273,13 @@ void view_until_key(const std::vector<std::string>& files, const support::RunDir
     const unsigned long window = display.wait_for_window(kTitle);
     ASSERT_NE(window, 0u) << viewer.err();
     cv::Mat shot;
-    EXPECT_TRUE(support::eventually([&] {
-        shot = display.screenshot(window);
-        return !shot.empty() && shows(shot, expected);
-    }, 20)) << "the image's pixels never appeared";
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            shot = display.screenshot(window);
+            return !shot.empty() && shows(shot, expected);
+        },
+        20))
+        << "the image's pixels never appeared";
     if (!not_expected.empty()) {
         EXPECT_FALSE(shows(shot, not_expected));
     }

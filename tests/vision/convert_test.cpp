@@ -54,11 +54,10 @@ TEST(ImageCV2SFML, TwoPixelFrameIsOpaqueRgb)
 struct Frame {
     const char* name;
     cv::Size size;
-    std::size_t stride;  // bytes per row; 0: a view into a wider image
-    sf::Vector2u before; // what the target held
+    std::size_t stride;   // bytes per row; 0: a view into a wider image
+    sf::Vector2u before;  // what the target held
 };
 void PrintTo(const Frame& c, std::ostream* os) { *os << c.name; }
-
 
 class ImageCV2SFMLStride : public testing::TestWithParam<Frame> {};
 

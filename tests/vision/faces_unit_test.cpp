@@ -21,7 +21,6 @@ struct Load {
 };
 void PrintTo(const Load& c, std::ostream* os) { *os << c.name; }
 
-
 class InitCascade : public testing::TestWithParam<Load> {
 protected:
     void SetUp() override
@@ -40,7 +39,8 @@ TEST_P(InitCascade, LoadsFromTheWorkingFolderOrSaysWhy)
     const std::string file = dir.file("haarcascade_frontalface_alt.xml");
     if (c.file == Load::stock)
         std::filesystem::copy(support::build_path("haarcascade_frontalface_alt.xml"), file);
-    if (c.file == Load::not_a_cascade) std::ofstream(file) << "<?xml version=\"1.0\"?>\n<opencv_storage>\n</opencv_storage>\n";
+    if (c.file == Load::not_a_cascade)
+        std::ofstream(file) << "<?xml version=\"1.0\"?>\n<opencv_storage>\n</opencv_storage>\n";
 
     namespace logging = cv::utils::logging;
     const logging::LogLevel level = logging::setLogLevel(logging::LOG_LEVEL_INFO);
@@ -67,8 +67,9 @@ TEST_P(InitCascade, LoadsFromTheWorkingFolderOrSaysWhy)
 INSTANTIATE_TEST_SUITE_P(
     Files, InitCascade,
     testing::Values(Load{"stock", Load::stock, true, ""},
-                    Load{"missing", Load::none, false,
-                         "ERROR: Could not load classifier cascade\n : No such file or directory\n"},
+                    Load{
+                        "missing", Load::none, false,
+                        "ERROR: Could not load classifier cascade\n : No such file or directory\n"},
                     // perror's text is whatever the last error was.
                     Load{"not_a_cascade", Load::not_a_cascade, false,
                          "ERROR: Could not load classifier cascade\n : "}),
@@ -80,7 +81,6 @@ struct Colour {
     int BGR[3];
 };
 void PrintTo(const Colour& c, std::ostream* os) { *os << c.name; }
-
 
 class GetColor : public testing::TestWithParam<Colour> {};
 

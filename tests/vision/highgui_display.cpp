@@ -53,7 +53,10 @@ unsigned long shown(const std::string& title)
     return window;
 }
 
-std::size_t count_windows(const std::string& title) { return display().windows_named(title).size(); }
+std::size_t count_windows(const std::string& title)
+{
+    return display().windows_named(title).size();
+}
 
 int count_pixels(const cv::Mat& shot, const cv::Vec3b& bgr)
 {

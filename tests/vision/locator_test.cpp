@@ -71,17 +71,17 @@ TEST_P(LocatorBand, BoundsAreInclusive)
     EXPECT_EQ(cv::countNonZero(mask), b.selected ? mask.rows * mask.cols : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bands, LocatorBand,
-    testing::Values(Band{"default", 20, 30, 100, 255, 100, 255, true},
-                    Band{"hue_at_low", 25, 30, 100, 255, 100, 255, true},
-                    Band{"hue_at_high", 20, 25, 100, 255, 100, 255, true},
-                    Band{"hue_above", 26, 30, 100, 255, 100, 255, false},
-                    Band{"hue_below", 20, 24, 100, 255, 100, 255, false},
-                    Band{"saturation_at_edge", 20, 30, 255, 255, 100, 255, true},
-                    Band{"value_at_edge", 20, 30, 100, 255, 255, 255, true},
-                    Band{"low_above_high", 30, 20, 100, 255, 100, 255, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bands, LocatorBand,
+                         testing::Values(Band{"default", 20, 30, 100, 255, 100, 255, true},
+                                         Band{"hue_at_low", 25, 30, 100, 255, 100, 255, true},
+                                         Band{"hue_at_high", 20, 25, 100, 255, 100, 255, true},
+                                         Band{"hue_above", 26, 30, 100, 255, 100, 255, false},
+                                         Band{"hue_below", 20, 24, 100, 255, 100, 255, false},
+                                         Band{"saturation_at_edge", 20, 30, 255, 255, 100, 255,
+                                              true},
+                                         Band{"value_at_edge", 20, 30, 100, 255, 255, 255, true},
+                                         Band{"low_above_high", 30, 20, 100, 255, 100, 255, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Locator, DullOrDarkYellowStaysOutOfTheDefaultBand)
 {

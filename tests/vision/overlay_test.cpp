@@ -114,8 +114,8 @@ TEST_P(OverlayRing, IsTheCircleOfTheTruncatedRadius)
 
 INSTANTIATE_TEST_SUITE_P(Heights, OverlayRing,
                          testing::Values(Ring{480, 72}, Ring{479, 71}, Ring{481, 72}, Ring{576, 86},
-                                         Ring{230, 34}, Ring{350, 52}, Ring{484, 72},
-                                         Ring{486, 72}, Ring{490, 73}, Ring{1080, 162}),
+                                         Ring{230, 34}, Ring{350, 52}, Ring{484, 72}, Ring{486, 72},
+                                         Ring{490, 73}, Ring{1080, 162}),
                          [](const auto& info) { return std::to_string(info.param.height); });
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Code/vision/locator.h"
-#include "Code/vision/overlay.h"
 #include "Code/vision/hsv_rows.h"
+#include "Code/vision/locator.h"
 #include "Code/vision/locator_path.h"
+#include "Code/vision/overlay.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/target.h"
 
@@ -43,7 +43,8 @@ StepResult reference_step(const cv::Mat& frame)
 
     r.annotated = frame.clone();
     const cv::Point centre(frame.cols / 2, frame.rows / 2);
-    cv::circle(r.annotated, centre, static_cast<int>(frame.rows * 0.15), {0, 255, 0, 0}, 4, cv::LINE_8);
+    cv::circle(r.annotated, centre, static_cast<int>(frame.rows * 0.15), {0, 255, 0, 0}, 4,
+               cv::LINE_8);
     const bool none = r.posX <= 4 && r.posY <= 4;
     const cv::Point at = none ? centre : cv::Point(r.posX, r.posY);
     const cv::Scalar colour = none ? cv::Scalar(0, 0, 255, 0) : cv::Scalar(255, 0, 0, 0);
@@ -69,9 +70,9 @@ enum class Content { photo, scene, all_target, no_target, top, bottom, left, rig
 
 const char* name_of(Content c)
 {
-    static const char* const names[] = {"photo", "scene", "all_target", "no_target",
-                                        "target_on_top", "target_on_bottom", "target_on_left",
-                                        "target_on_right"};
+    static const char* const names[] = {"photo",          "scene",          "all_target",
+                                        "no_target",      "target_on_top",  "target_on_bottom",
+                                        "target_on_left", "target_on_right"};
     return names[static_cast<int>(c)];
 }
 
@@ -93,8 +94,9 @@ cv::Mat scene_view(cv::Size size, bool with_target)
 // Real photographs that Debian ships, one per size so all of them get used.
 cv::Mat photo(cv::Size size)
 {
-    static const char* const files[] = {"Picture_1A_by_freespace.jpg", "Picture_0B_by_freespace.jpg",
-                                         "aitzgorri_by_Aitzol_Berasategi.jpg"};
+    static const char* const files[] = {"Picture_1A_by_freespace.jpg",
+                                        "Picture_0B_by_freespace.jpg",
+                                        "aitzgorri_by_Aitzol_Berasategi.jpg"};
     const std::string file =
         std::string(ORVISTO_PHOTO_DIR "/") + files[(size.width + size.height) % 3];
     const cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
@@ -112,10 +114,10 @@ cv::Mat frame_of(Content c, cv::Size size)
     const int w = std::max(1, size.width / 5), h = std::max(1, size.height / 5);
     const cv::Rect stripe = c == Content::all_target ? cv::Rect({0, 0}, size)
                             : c == Content::top      ? cv::Rect(size.width / 3, 0, w, h)
-                            : c == Content::bottom   ? cv::Rect(size.width / 3, size.height - h, w, h)
-                            : c == Content::left     ? cv::Rect(0, size.height / 3, w, h)
-                            : c == Content::right    ? cv::Rect(size.width - w, size.height / 3, w, h)
-                                                     : cv::Rect();
+                            : c == Content::bottom ? cv::Rect(size.width / 3, size.height - h, w, h)
+                            : c == Content::left   ? cv::Rect(0, size.height / 3, w, h)
+                            : c == Content::right  ? cv::Rect(size.width - w, size.height / 3, w, h)
+                                                   : cv::Rect();
     frame(stripe).setTo(Target::kColour);
     return frame;
 }
@@ -123,15 +125,15 @@ cv::Mat frame_of(Content c, cv::Size size)
 struct Case {
     cv::Size size;
     Content content;
-    int threads;     // 0: all of the machine's
-    bool by_rows;    // the row pass (skipped without AVX2), or the library's calls
+    int threads;   // 0: all of the machine's
+    bool by_rows;  // the row pass (skipped without AVX2), or the library's calls
 };
 
 std::string name_of(const Case& c)
 {
-    return std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + "_" +
-           name_of(c.content) + (c.threads == 1 ? "_one_thread" : "_all_threads") +
-           (c.by_rows ? "_rows" : "_library");
+    return std::to_string(c.size.width) + "x" + std::to_string(c.size.height) + "_"
+           + name_of(c.content) + (c.threads == 1 ? "_one_thread" : "_all_threads")
+           + (c.by_rows ? "_rows" : "_library");
 }
 
 void PrintTo(const Case& c, std::ostream* os) { *os << name_of(c); }
@@ -148,7 +150,8 @@ protected:
 TEST_P(StepExact, MatchesTheLibraryCalls)
 {
     const Case& c = GetParam();
-    if (c.by_rows && !row_pass_available()) GTEST_SKIP() << "no AVX2 on this processor: no row pass";
+    if (c.by_rows && !row_pass_available())
+        GTEST_SKIP() << "no AVX2 on this processor: no row pass";
     const cv::Mat frame = frame_of(c.content, c.size);
     ASSERT_EQ(frame.size(), c.size);
     const StepResult want = reference_step(frame);
@@ -179,9 +182,8 @@ std::vector<Case> all_cases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Frames, StepExact, testing::ValuesIn(all_cases()),
-    [](const auto& info) { return name_of(info.param); });
+INSTANTIATE_TEST_SUITE_P(Frames, StepExact, testing::ValuesIn(all_cases()),
+                         [](const auto& info) { return name_of(info.param); });
 
 // Every 8-bit colour converts as the library converts it, on rows of every
 // width up to a few vector runs and on one of all 2^24 colours.
@@ -196,7 +198,8 @@ TEST(HsvRows, ConvertEveryColourAsTheLibraryDoes)
         }
     cv::Mat want, got(all.size(), CV_8UC3);
     cv::cvtColor(all, want, cv::COLOR_BGR2HSV);
-    for (int y = 0; y < all.rows; ++y) bgr_to_hsv(all.ptr<uint8_t>(y), got.ptr<uint8_t>(y), all.cols);
+    for (int y = 0; y < all.rows; ++y)
+        bgr_to_hsv(all.ptr<uint8_t>(y), got.ptr<uint8_t>(y), all.cols);
     EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0);
 
     for (int width = 1; width <= 40; ++width) {
@@ -216,14 +219,15 @@ TEST(StepExactBands, SelectWhatTheLibrarySelects)
         int low[3], high[3];
     };
     const BandCase bands[] = {
-        {{0, 0, 0}, {255, 255, 255}},      {{-5, -1, -300}, {300, 256, 999}},
-        {{30, 100, 100}, {20, 255, 255}},  {{256, 0, 0}, {300, 255, 255}},
-        {{-9, 0, 0}, {-1, 255, 255}},      {{25, 128, 200}, {25, 128, 200}},
-        {{0, 255, 0}, {179, 255, 255}},    {{90, 0, 255}, {179, 40, 255}},
+        {{0, 0, 0}, {255, 255, 255}},     {{-5, -1, -300}, {300, 256, 999}},
+        {{30, 100, 100}, {20, 255, 255}}, {{256, 0, 0}, {300, 255, 255}},
+        {{-9, 0, 0}, {-1, 255, 255}},     {{25, 128, 200}, {25, 128, 200}},
+        {{0, 255, 0}, {179, 255, 255}},   {{90, 0, 255}, {179, 40, 255}},
     };
     const cv::Mat frame = photo(cv::Size(641, 481));
     for (const bool by_rows : {false, true}) {
-        if (by_rows && !row_pass_available()) GTEST_SKIP() << "no AVX2 on this processor: no row pass";
+        if (by_rows && !row_pass_available())
+            GTEST_SKIP() << "no AVX2 on this processor: no row pass";
         force_library_path(!by_rows);
         for (const BandCase& b : bands) {
             cv::Mat hsv, want, got;
@@ -231,10 +235,11 @@ TEST(StepExactBands, SelectWhatTheLibrarySelects)
             cv::GaussianBlur(hsv, hsv, cv::Size(15, 15), 0, 0, cv::BORDER_REPLICATE);
             cv::inRange(hsv, cv::Scalar(b.low[0], b.low[1], b.low[2]),
                         cv::Scalar(b.high[0], b.high[1], b.high[2]), want);
-            traitement(frame, hsv, got, b.low[0], b.high[0], b.low[1], b.high[1], b.low[2], b.high[2]);
+            traitement(frame, hsv, got, b.low[0], b.high[0], b.low[1], b.high[1], b.low[2],
+                       b.high[2]);
             EXPECT_EQ(cv::norm(got, want, cv::NORM_INF), 0)
-                << (by_rows ? "rows" : "library") << ", band " << b.low[0] << ".." << b.high[0] << " "
-                << b.low[1] << ".." << b.high[1] << " " << b.low[2] << ".." << b.high[2];
+                << (by_rows ? "rows" : "library") << ", band " << b.low[0] << ".." << b.high[0]
+                << " " << b.low[1] << ".." << b.high[1] << " " << b.low[2] << ".." << b.high[2];
         }
     }
     force_library_path(false);

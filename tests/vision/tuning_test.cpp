@@ -5,8 +5,8 @@
 #include <opencv2/highgui.hpp>
 
 #include "Code/vision/tuning.h"
-#include "tests/vision/highgui_display.h"
 #include "tests/support/qt_slider.h"
+#include "tests/vision/highgui_display.h"
 
 namespace {
 
@@ -93,20 +93,24 @@ TEST_F(Config, DraggingAndKeysMoveOnlyTheirSlider)
     display().move_pointer(window, at.x + 40, at.y);
     display().move_pointer(window, at.x + 80, at.y);
     display().release();
-    ASSERT_TRUE(support::eventually([&] {
-        pump(20);
-        return t[1] != 30;
-    }, 10));
+    ASSERT_TRUE(support::eventually(
+        [&] {
+            pump(20);
+            return t[1] != 30;
+        },
+        10));
     EXPECT_GT(t[1], 30);
     EXPECT_EQ(cv::getTrackbarPos("HighH", "Control"), t[1]);
     EXPECT_EQ(t, (Ints{20, t[1], 100, 255, 100, 255}));
 
     // The handle keeps the keyboard: End takes it to the top of the hue scale.
     display().key(window, "End");
-    EXPECT_TRUE(support::eventually([&] {
-        pump(20);
-        return t[1] == 179;
-    }, 10));
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            pump(20);
+            return t[1] == 179;
+        },
+        10));
     EXPECT_EQ(t, (Ints{20, 179, 100, 255, 100, 255}));
     EXPECT_EQ(cv::getTrackbarPos("HighH", "Control"), 179);
 }
@@ -118,7 +122,6 @@ struct Move {
     Ints ints;   // the six ints afterwards
 };
 void PrintTo(const Move& c, std::ostream* os) { *os << c.name; }
-
 
 class SliderMove : public Config, public testing::WithParamInterface<Move> {};
 

@@ -55,24 +55,30 @@ TEST_P(CameraTable, OrvistoTakesTheSecondCamera)
     cv::imwrite(dir.file("picture.png"), picture);
     const std::string log = dir.file("webcam.log"), frame_file = dir.file("Stock SFML/temp.jpg");
 
-    support::Process orvisto({support::build_path("orvisto-webcam"), "--layout", m.layout, "--picture",
-                              dir.file("picture.png"), "--log", log, "--", support::build_path("Orvisto")},
+    support::Process orvisto({support::build_path("orvisto-webcam"), "--layout", m.layout,
+                              "--picture", dir.file("picture.png"), "--log", log, "--",
+                              support::build_path("Orvisto")},
                              display.options(dir.path()));
     if (!m.camera_1) {
         const support::ProcessResult r = orvisto.wait(60);
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, "ERROR: capture is NULL \n");
-        EXPECT_TRUE(lines_starting(support::read_file(log), "stream").empty()) << support::read_file(log);
+        EXPECT_TRUE(lines_starting(support::read_file(log), "stream").empty())
+            << support::read_file(log);
         EXPECT_FALSE(fs::exists(frame_file));
         return;
     }
 
     // Running: the frame file written, and written again.
     fs::file_time_type first = fs::file_time_type::min();
-    support::eventually([&] { return (first = written(frame_file)) != fs::file_time_type::min() || !orvisto.running(); },
-                        60);
+    support::eventually(
+        [&] {
+            return (first = written(frame_file)) != fs::file_time_type::min() || !orvisto.running();
+        },
+        60);
     ASSERT_NE(first, fs::file_time_type::min()) << orvisto.out() << orvisto.err();
-    ASSERT_TRUE(support::eventually([&] { return written(frame_file) != first || !orvisto.running(); }, 30));
+    ASSERT_TRUE(support::eventually(
+        [&] { return written(frame_file) != first || !orvisto.running(); }, 30));
     ASSERT_TRUE(orvisto.running()) << orvisto.out() << orvisto.err();
     ASSERT_EQ(kill(orvisto.pid(), SIGTERM), 0);
     const support::ProcessResult r = orvisto.wait(30);
@@ -90,7 +96,8 @@ TEST_P(CameraTable, OrvistoTakesTheSecondCamera)
 }
 
 INSTANTIATE_TEST_SUITE_P(Machines, CameraTable,
-                         testing::Values(Machine{"laptop", "/dev/video2"}, Machine{"legacy", "/dev/video1"},
+                         testing::Values(Machine{"laptop", "/dev/video2"},
+                                         Machine{"legacy", "/dev/video1"},
                                          Machine{"desktop", nullptr}),
                          [](const auto& info) { return std::string(info.param.layout); });
 

@@ -4,19 +4,19 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/time.h>
-#include <sys/wait.h>
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -32,16 +32,26 @@ namespace {
 const char* error_name(int err)
 {
     switch (err) {
-    case 0: return "ok";
-    case EINVAL: return "EINVAL";
-    case EAGAIN: return "EAGAIN";
-    case EBUSY: return "EBUSY";
-    case EACCES: return "EACCES";
-    case ERANGE: return "ERANGE";
-    case ENOTTY: return "ENOTTY";
-    case EINTR: return "EINTR";
-    case EFAULT: return "EFAULT";
-    default: return std::strerror(err);
+    case 0:
+        return "ok";
+    case EINVAL:
+        return "EINVAL";
+    case EAGAIN:
+        return "EAGAIN";
+    case EBUSY:
+        return "EBUSY";
+    case EACCES:
+        return "EACCES";
+    case ERANGE:
+        return "ERANGE";
+    case ENOTTY:
+        return "ENOTTY";
+    case EINTR:
+        return "EINTR";
+    case EFAULT:
+        return "EFAULT";
+    default:
+        return std::strerror(err);
     }
 }
 
@@ -52,11 +62,17 @@ const char* call(int fd, unsigned long request, Arg& arg)
     return error_name(ioctl(fd, request, &arg) == 0 ? 0 : errno);
 }
 
-void print(const char* key, const std::string& value) { std::printf("%s=%s\n", key, value.c_str()); }
+void print(const char* key, const std::string& value)
+{
+    std::printf("%s=%s\n", key, value.c_str());
+}
 void print(const char* key, unsigned long value) { std::printf("%s=%lu\n", key, value); }
 void print_hex(const char* key, unsigned value) { std::printf("%s=0x%08x\n", key, value); }
 
-std::string fourcc(uint32_t f) { return std::string{char(f), char(f >> 8), char(f >> 16), char(f >> 24)}; }
+std::string fourcc(uint32_t f)
+{
+    return std::string{char(f), char(f >> 8), char(f >> 16), char(f >> 24)};
+}
 
 v4l2_requestbuffers request_of(uint32_t count)
 {
@@ -194,7 +210,8 @@ const std::map<std::string, Probe> kProbes = {
          s.fmt.pix.pixelformat = V4L2_PIX_FMT_MJPEG;
          print("s_fmt", call(fd, VIDIOC_S_FMT, s));
          if (s.fmt.pix.width)
-             print("format", std::to_string(s.fmt.pix.width) + "x" + std::to_string(s.fmt.pix.height) + " "
+             print("format", std::to_string(s.fmt.pix.width) + "x"
+                                 + std::to_string(s.fmt.pix.height) + " "
                                  + fourcc(s.fmt.pix.pixelformat));
          v4l2_fmtdesc d{};
          d.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -230,12 +247,15 @@ const std::map<std::string, Probe> kProbes = {
          std::this_thread::sleep_for(std::chrono::milliseconds(300));
          call(fd, VIDIOC_QBUF, second);
          if (!wait_and_dequeue(fd, second)) return 1;
-         print("monotonic", (first.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC
-                                ? "yes" : "no");
+         print("monotonic",
+               (first.flags & V4L2_BUF_FLAG_TIMESTAMP_MASK) == V4L2_BUF_FLAG_TIMESTAMP_MONOTONIC
+                   ? "yes"
+                   : "no");
          print("sequence_gap", second.sequence - first.sequence);
          // The gap in captures the stamps show, to the nearest frame.
          print("frames_between_stamps",
-               static_cast<unsigned long>((ms_of(second.timestamp) - ms_of(first.timestamp)) * 30 / 1000 + 0.5));
+               static_cast<unsigned long>(
+                   (ms_of(second.timestamp) - ms_of(first.timestamp)) * 30 / 1000 + 0.5));
          return 0;
      }},
     {"streamoff",
@@ -284,7 +304,9 @@ const std::map<std::string, Probe> kProbes = {
          };
          print("auto_drifts", spread(hunting) > 0.5 ? "yes" : "no");
          print("manual_holds", spread(held) == 0 ? "yes" : "no");
-         print("longer_is_brighter", !held.empty() && !longer.empty() && longer.back() > held.back() * 1.2 ? "yes" : "no");
+         print("longer_is_brighter",
+               !held.empty() && !longer.empty() && longer.back() > held.back() * 1.2 ? "yes"
+                                                                                     : "no");
          return 0;
      }},
     {"brightness",
@@ -502,7 +524,8 @@ const std::map<std::string, Probe> kProbes = {
          close(copy);
          std::FILE* stream = std::fopen(args[0], "r");
          v4l2_capability cap2{};
-         print("fopen_querycap", stream ? call(fileno(stream), VIDIOC_QUERYCAP, cap2) : "no stream");
+         print("fopen_querycap",
+               stream ? call(fileno(stream), VIDIOC_QUERYCAP, cap2) : "no stream");
          if (stream) std::fclose(stream);
          // NULL arguments, as the core answers them: a request the driver
          // lacks is ENOTTY unless its argument had to be read first.
@@ -566,7 +589,8 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && std::string(argv[1]) == "cameras") {
         std::string nodes;
-        for (const std::string& node : video_capture_nodes()) nodes += (nodes.empty() ? "" : " ") + node;
+        for (const std::string& node : video_capture_nodes())
+            nodes += (nodes.empty() ? "" : " ") + node;
         print("cameras", nodes);
         print("camera_1", camera_node(1));
         return 0;

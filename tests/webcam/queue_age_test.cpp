@@ -21,7 +21,8 @@ struct Reads {
 };
 void PrintTo(const Reads& c, std::ostream* os)
 {
-    *os << c.pause_ms << " ms, " << c.depth << (c.newest ? " buffers, newest" : " buffers, as queued");
+    *os << c.pause_ms << " ms, " << c.depth
+        << (c.newest ? " buffers, newest" : " buffers, as queued");
 }
 
 struct Read {
@@ -33,8 +34,9 @@ constexpr int kReads = 12;
 std::vector<Read> run_reader(const Reads& c)
 {
     const support::ProcessResult r = support::run(
-        {support::build_path("orvisto-webcam"), "--layout", "desktop", "--", WEBCAM_QUEUE_READER, "/dev/video0",
-         std::to_string(c.depth), std::to_string(c.pause_ms), std::to_string(kReads), c.newest ? "newest" : "queued"},
+        {support::build_path("orvisto-webcam"), "--layout", "desktop", "--", WEBCAM_QUEUE_READER,
+         "/dev/video0", std::to_string(c.depth), std::to_string(c.pause_ms), std::to_string(kReads),
+         c.newest ? "newest" : "queued"},
         {}, 60);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Read> reads;
@@ -42,8 +44,9 @@ std::vector<Read> run_reader(const Reads& c)
     for (std::string line; std::getline(lines, line);) {
         Read read{};
         int k;
-        if (std::sscanf(line.c_str(), "read %d began=%lld asked=%lld captured=%lld got=%lld", &k, &read.began,
-                        &read.asked, &read.captured, &read.got) == 5)
+        if (std::sscanf(line.c_str(), "read %d began=%lld asked=%lld captured=%lld got=%lld", &k,
+                        &read.began, &read.asked, &read.captured, &read.got)
+            == 5)
             reads.push_back(read);
     }
     return reads;
@@ -54,8 +57,8 @@ void print_ages(const Reads& c, const std::vector<Read>& reads)
 {
     std::string ages;
     for (const Read& r : reads) ages += " " + std::to_string((r.got - r.captured + 500) / 1000);
-    std::printf("pause %3d ms, %d buffer%s, %-9s frame ages (ms):%s\n", c.pause_ms, c.depth, c.depth > 1 ? "s" : " ",
-                c.newest ? "newest" : "as queued", ages.c_str());
+    std::printf("pause %3d ms, %d buffer%s, %-9s frame ages (ms):%s\n", c.pause_ms, c.depth,
+                c.depth > 1 ? "s" : " ", c.newest ? "newest" : "as queued", ages.c_str());
 }
 
 class QueueAge : public testing::TestWithParam<Reads> {};
@@ -84,8 +87,8 @@ TEST_P(QueueAge, FramesAreAsOldAsThePolicySays)
 
 std::string name(const testing::TestParamInfo<Reads>& info)
 {
-    return std::string(info.param.newest ? "newest_" : "queued_") + std::to_string(info.param.pause_ms) + "ms_depth"
-           + std::to_string(info.param.depth);
+    return std::string(info.param.newest ? "newest_" : "queued_")
+           + std::to_string(info.param.pause_ms) + "ms_depth" + std::to_string(info.param.depth);
 }
 
 std::vector<Reads> all_reads()

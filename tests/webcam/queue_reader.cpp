@@ -35,7 +35,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s NODE BUFFERS PAUSE_MS READS newest|queued\n", argv[0]);
         return 2;
     }
-    const int buffers = std::atoi(argv[2]), pause_ms = std::atoi(argv[3]), reads = std::atoi(argv[4]);
+    const int buffers = std::atoi(argv[2]), pause_ms = std::atoi(argv[3]),
+              reads = std::atoi(argv[4]);
     const bool newest = std::string(argv[5]) == "newest";
 
     cv::VideoCapture capture(argv[1], cv::CAP_V4L2);
@@ -51,8 +52,8 @@ int main(int argc, char** argv)
         const Clock::time_point asked = Clock::now();
         if (!camera->read(frame)) return 1;
         const Clock::time_point got = Clock::now();
-        std::printf("read %d began=%lld asked=%lld captured=%lld got=%lld\n", k, us(began), us(asked),
-                    us(camera->captured_at()), us(got));
+        std::printf("read %d began=%lld asked=%lld captured=%lld got=%lld\n", k, us(began),
+                    us(asked), us(camera->captured_at()), us(got));
     }
     return 0;
 }

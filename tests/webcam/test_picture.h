@@ -8,7 +8,8 @@
 
 namespace webcam_test {
 
-inline const cv::Rect kQuadrants[4] = {{0, 0, 320, 240}, {320, 0, 320, 240}, {0, 240, 320, 240}, {320, 240, 320, 240}};
+inline const cv::Rect kQuadrants[4] = {
+    {0, 0, 320, 240}, {320, 0, 320, 240}, {0, 240, 320, 240}, {320, 240, 320, 240}};
 inline const cv::Scalar kColours[4] = {{200, 70, 40}, {60, 60, 200}, {70, 170, 60}, {180, 60, 170}};
 
 inline cv::Mat test_picture()
@@ -16,7 +17,8 @@ inline cv::Mat test_picture()
     cv::Mat picture(480, 640, CV_8UC3);
     for (int q = 0; q < 4; ++q) picture(kQuadrants[q]).setTo(kColours[q]);
     for (int x = 0; x < picture.cols; x += 40)
-        cv::rectangle(picture, {x, 200}, {x + 19, 279}, cv::Scalar::all(x * 255 / picture.cols), cv::FILLED);
+        cv::rectangle(picture, {x, 200}, {x + 19, 279}, cv::Scalar::all(x * 255 / picture.cols),
+                      cv::FILLED);
     return picture;
 }
 

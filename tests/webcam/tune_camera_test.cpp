@@ -14,7 +14,8 @@
 
 namespace {
 
-const char kWebcamLink[] = "/dev/v4l/by-id/usb-Sonix_Technology_Co.__Ltd._USB_2.0_Camera_SN0001-video-index0";
+const char kWebcamLink[] =
+    "/dev/v4l/by-id/usb-Sonix_Technology_Co.__Ltd._USB_2.0_Camera_SN0001-video-index0";
 
 struct Named {
     const char* name;
@@ -28,8 +29,9 @@ protected:
     {
         cv::imwrite(dir.file("picture.png"), webcam_test::test_picture());
         return std::make_unique<support::Process>(
-            std::vector<std::string>{support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                                     dir.file("picture.png"), "--log", dir.file("webcam.log"), "--",
+            std::vector<std::string>{support::build_path("orvisto-webcam"), "--layout", "desktop",
+                                     "--picture", dir.file("picture.png"), "--log",
+                                     dir.file("webcam.log"), "--",
                                      support::build_path("orvisto-tune"), "--camera", camera},
             display.options(dir.path()));
     }
@@ -43,7 +45,8 @@ bool shows_the_picture(const cv::Mat& shot)
     if (shot.cols < 640 || shot.rows < 480) return false;
     for (int q = 0; q < 4; ++q) {
         const cv::Rect& r = webcam_test::kQuadrants[q];
-        const cv::Point at(r.x + (q % 2 ? r.width * 3 / 4 : r.width / 4), r.y + (q < 2 ? r.height / 4 : r.height / 2));
+        const cv::Point at(r.x + (q % 2 ? r.width * 3 / 4 : r.width / 4),
+                           r.y + (q < 2 ? r.height / 4 : r.height / 2));
         const cv::Vec3b px = shot.at<cv::Vec3b>(at);
         for (int c = 0; c < 3; ++c)
             if (std::abs(px[c] - static_cast<int>(webcam_test::kColours[q][c])) > 24) return false;
@@ -57,7 +60,8 @@ TEST_P(TuneCamera, ShowsTheWebcam)
     const unsigned long camera = display.wait_for_window("Camera", 60);
     ASSERT_NE(camera, 0u) << tune->err();
     cv::Mat shot;
-    EXPECT_TRUE(support::eventually([&] { return shows_the_picture(shot = display.screenshot(camera)); }, 30));
+    EXPECT_TRUE(support::eventually(
+        [&] { return shows_the_picture(shot = display.screenshot(camera)); }, 30));
     cv::imwrite(dir.file("shot.png"), shot);
     display.key(camera, "q");
     const support::ProcessResult r = tune->wait(30);

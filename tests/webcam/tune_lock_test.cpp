@@ -40,10 +40,12 @@ TEST(TuneLock, FixesTheCamerasAutomaticLoopsAndHandsThemBack)
     const std::string probe = std::string(WEBCAM_PROBE) + " brightness /dev/video2";
     // One machine for all four programs, as a plugged-in camera keeps its
     // controls between them.
-    const std::string script = tune + " --lock && " + probe + " && " + tune + " --unlock && " + probe;
-    const support::ProcessResult r = support::run(
-        {support::build_path("orvisto-webcam"), "--log", dir.file("webcam.log"), "--", "sh", "-c", script},
-        {}, 60);
+    const std::string script =
+        tune + " --lock && " + probe + " && " + tune + " --unlock && " + probe;
+    const support::ProcessResult r =
+        support::run({support::build_path("orvisto-webcam"), "--log", dir.file("webcam.log"), "--",
+                      "sh", "-c", script},
+                     {}, 60);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<std::string> out = lines_of(r.out);
 
@@ -63,10 +65,9 @@ TEST(TuneLock, FixesTheCamerasAutomaticLoopsAndHandsThemBack)
 
     // The camera's own node got them, as the driver's log says.
     const std::string log = support::read_file(dir.file("webcam.log"));
-    for (const char* set : {"control /dev/video2 auto_exposure=1",
-                            "control /dev/video2 white_balance_automatic=0",
-                            "control /dev/video2 auto_exposure=3",
-                            "control /dev/video2 white_balance_automatic=1"})
+    for (const char* set :
+         {"control /dev/video2 auto_exposure=1", "control /dev/video2 white_balance_automatic=0",
+          "control /dev/video2 auto_exposure=3", "control /dev/video2 white_balance_automatic=1"})
         EXPECT_TRUE(has_line(log, set)) << set << "\n" << log;
 }
 

@@ -61,8 +61,9 @@ int main(int argc, char** argv)
         if (x != INT_MIN) offset = cv::Point2d(x - frame.cols / 2.0, y - frame.rows / 2.0);
         const bench::Angles a = law->step(offset, frame.cols / 2.0);
         char message[32];
-        const int n = std::snprintf(message, sizeof message, "%d\n%d\n", static_cast<int>(std::lround(a.pan)),
-                                    static_cast<int>(std::lround(a.tilt)));
+        const int n =
+            std::snprintf(message, sizeof message, "%d\n%d\n", static_cast<int>(std::lround(a.pan)),
+                          static_cast<int>(std::lround(a.tilt)));
         if (write(port, message, static_cast<std::size_t>(n)) != n && !g_stop) {
             std::perror("/dev/ttyACM0");
             return 1;

@@ -77,8 +77,11 @@ public:
     {
         if (offset) {
             const cv::Point2d e = toward(*offset);
-            const auto per_mille = [&](double px) { return std::clamp(px / half_width * 1000, -1000.0, 1000.0); };
-            a_ = {clamp_angle(a_.pan + per_mille(e.x) * 0.001), clamp_angle(a_.tilt + per_mille(e.y) * 0.001)};
+            const auto per_mille = [&](double px) {
+                return std::clamp(px / half_width * 1000, -1000.0, 1000.0);
+            };
+            a_ = {clamp_angle(a_.pan + per_mille(e.x) * 0.001),
+                  clamp_angle(a_.tilt + per_mille(e.y) * 0.001)};
         }
         return a_;
     }
