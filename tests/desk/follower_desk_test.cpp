@@ -36,6 +36,19 @@ support::ProcessResult follow_on_desk(const support::RunDir& dir, std::vector<st
     return support::run(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}}, seconds + 60);
 }
 
+// The follower on the desk for `seconds`, the target making `motion` at
+// 3 s: the desk's trace, once the follower has ended with status 0.
+std::vector<Row> follow_motion(const char* motion, const std::vector<std::string>& follower,
+                               double seconds)
+{
+    support::RunDir dir;
+    const std::string trace = dir.file("trace.csv");
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--target", motion, "--at", "3", "--trace", trace}, follower, seconds);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return read_trace(trace);
+}
+
 std::vector<Row> rows_between(const std::vector<Row>& rows, double from, double to)
 {
     std::vector<Row> out;
@@ -113,13 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
 // nothing moves.
 TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 {
-    support::RunDir dir;
-    const std::string trace = dir.file("trace.csv");
-    const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", "blink", "--at", "3", "--trace", trace},
-                       {"--lost", "home", "--hold", "0.05"}, 5);
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<Row> rows = read_trace(trace);
+    const std::vector<Row> rows = follow_motion("blink", {"--lost", "home", "--hold", "0.05"}, 5);
     const std::vector<Row> around = rows_between(rows, 2.5, 4.5);
     ASSERT_GT(around.size(), 30u);
     int hidden = 0;
@@ -141,13 +148,8 @@ TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 // the follower centres it and falls silent.
 TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 {
-    support::RunDir dir;
-    const std::string trace = dir.file("trace.csv");
-    const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
-                       {"--lost", "home", "--hold", "0.3"}, 4);
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<Row> hidden = rows_between(read_trace(trace), 3.0, 3.99);
+    const std::vector<Row> hidden =
+        rows_between(follow_motion("occlude", {"--lost", "home", "--hold", "0.3"}, 4), 3.0, 3.99);
     ASSERT_GT(hidden.size(), 20u);
     EXPECT_FALSE(hidden.front().seen);
     EXPECT_GT(std::abs(hidden.front().pan - REST_PAN),
@@ -161,13 +163,7 @@ TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 
 TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
 {
-    support::RunDir dir;
-    const std::string trace = dir.file("trace.csv");
-    const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", "occlude", "--at", "3", "--trace", trace},
-                       {"--lost", "sweep", "--hold", "0.3"}, 8);
-    EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<Row> rows = read_trace(trace);
+    const std::vector<Row> rows = follow_motion("occlude", {"--lost", "sweep", "--hold", "0.3"}, 8);
     const std::vector<Row> hidden = rows_between(rows, 3.0, 3.99);
     ASSERT_FALSE(hidden.empty());
     // At the sweep's 20 degrees a second, some 13 degrees in the 0.7 s.
