@@ -12,9 +12,8 @@ Pose as_pose(WholePose p) { return {double(p.pan), double(p.tilt)}; }
 
 Follower::Follower(const FollowSettings& settings, WholePose start, bool known)
     : s_(settings), history_(as_pose(start), settings.servo_speed, settings.servo_wait),
-      writer_(known ? std::optional<WholePose>(start) : std::nullopt),
-      pan_(settings.filter_time, settings.jump), tilt_(settings.filter_time, settings.jump),
-      pan_band_(settings.dead_enter, settings.dead_leave),
+      writer_(known ? std::optional<WholePose>(start) : std::nullopt), pan_(s_.filter),
+      tilt_(s_.filter), pan_band_(settings.dead_enter, settings.dead_leave),
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
@@ -39,19 +38,29 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     }
     // A frame without the target moves nothing.
     if (!target) return;
-    if (history_.uncertainty(captured) <= s_.trusted) {
-        const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
-        pan_.update(captured, b.pan);
-        tilt_.update(captured, b.tilt);
-    }
+    // Only a measured frame steers: one whose pose is not known well enough
+    // leaves the command as it stands, so that the prediction never runs on
+    // while nothing checks it.
+    const double unsure = history_.uncertainty(captured);
+    if (unsure > s_.usable) return;
+    const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
+    const bool certain = unsure <= s_.trusted;
+    // The uncertainty is the extreme, a servo as slow as any acting as late
+    // as it may: taken as three standard deviations.
+    pan_.update(captured, b.pan, unsure / 3, certain);
+    tilt_.update(captured, b.tilt, unsure / 3, certain);
     if (!pan_.valid()) return;
-    // Where the target will be half way through the frame interval that the
-    // servos hold what is sent now, from the moment they act on it.
+    // A moving target is steered to where it will be half way through the
+    // frame interval that the servos hold what is sent now, from the moment
+    // they act on it; a still one to where it stands, so that the noise the
+    // prediction carries across the delay cannot open the dead band.
     const double acts_at =
         now + static_cast<double>(message_bytes(commanded_).size()) / LineWriter::kBytesPerSecond
         + s_.servo_wait + interval_ / 2;
-    steer({pan_.at(acts_at), tilt_.at(acts_at)}, now, pan_motion_.moving(now, pan_.at(now)),
-          tilt_motion_.moving(now, tilt_.at(now)));
+    const bool moving_pan = pan_motion_.moving(now, pan_.at(captured));
+    const bool moving_tilt = tilt_motion_.moving(now, tilt_.at(captured));
+    steer({pan_.at(moving_pan ? acts_at : captured), tilt_.at(moving_tilt ? acts_at : captured)},
+          now, moving_pan, moving_tilt);
 }
 
 void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)

@@ -4,19 +4,20 @@
 // had at the frame's capture (from the commands sent, their times and the
 // servos' speed) plus the offset's angle. Steering toward the bearing, rather
 // than by the offset, means an old frame cannot make the mount overshoot: the
-// frame's age only delays the answer. An alpha-beta filter on each bearing
-// gives the target's rate, which is fed forward across the frame's age and
-// the board's own delay. A frame whose capture fell while the servos may
-// still have been turning (any servo from 60 degrees a second to an instant
-// one) is not measured: its pose is not known. A dead band with hysteresis
-// keeps a still target from sending anything. Every figure is in degrees and
+// frame's age only delays the answer. A Kalman filter on each bearing gives
+// the target's rate and acceleration, which are fed forward across the
+// frame's age and the board's own delay. A frame whose capture fell while the
+// servos were turning is measured as less certain, or not at all when its
+// pose is not known within a degree; only a measured frame steers, so the
+// prediction never runs on unchecked. A dead band with hysteresis keeps a
+// still target from sending anything. Every figure is in degrees and
 // seconds, so it holds at any frame rate, latency and servo speed.
 #pragma once
 
 #include <optional>
 
-#include "Follow/alpha_beta.h"
 #include "Follow/bearing.h"
+#include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
 #include "Follow/line_writer.h"
 #include "Follow/lost_policy.h"
@@ -31,12 +32,12 @@ struct FollowSettings {
     double hold = 1;  // seconds without the target before `lost` applies
 
     // The law's constants.
-    double filter_time = 0.03;   // the alpha-beta filter's time constant (s)
-    double jump = 3;             // a bearing this far off the prediction is a new place (deg)
-    double trusted = 0.25;       // a pose known this closely is measured from (deg)
-    double dead_enter = 0.5;     // the dead band closes within this error (deg)
-    double dead_leave = 0.8;     // and opens beyond this one (deg)
-    double moving = 0.5;         // a target that moved this far (deg)
+    BearingFilter::Tuning filter;  // the target's motion and a measurement's error
+    double trusted = 0.25;    // a pose known this closely is measured, and may be a new place (deg)
+    double usable = 1;        // one known this closely is measured as that much less certain (deg)
+    double dead_enter = 0.5;  // the dead band closes within this error (deg)
+    double dead_leave = 0.8;  // and opens beyond this one (deg)
+    double moving = 0.5;      // a target that moved this far (deg)
     double moving_window = 0.5;  // within this long (s) is followed at once
     double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
                                  // half of the board's 20 ms pulse period
@@ -69,7 +70,7 @@ private:
     FollowSettings s_;
     PoseHistory history_;
     LineWriter writer_;
-    AlphaBeta pan_, tilt_;
+    BearingFilter pan_, tilt_;
     DeadBand pan_band_, tilt_band_;
     Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;

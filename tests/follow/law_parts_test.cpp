@@ -1,10 +1,10 @@
-// The dead band's hysteresis, the slew limit and the alpha-beta filter.
+// The dead band's hysteresis, the slew limit and the filter on a bearing.
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "Board/servos.h"
-#include "Follow/alpha_beta.h"
+#include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
 #include "Follow/motion.h"
 #include "Follow/slew_limit.h"
@@ -60,29 +60,68 @@ TEST(SlewLimit, NoFurtherThanTheServosTurnBeforeTheNextCommand)
         EXPECT_EQ(slew_limited(c.standing, c.wanted, 100, 0.1), c.expected) << c.wanted;
 }
 
-TEST(AlphaBeta, LearnsASteadyRateWhateverTheFrameRate)
+const BearingFilter::Tuning kTuning;
+
+TEST(BearingFilter, LearnsASteadyRateWhateverTheFrameRate)
 {
     for (double fps : {15.0, 30.0, 60.0}) {
-        AlphaBeta f(0.05, 3);
+        BearingFilter f(kTuning);
         for (int i = 0; i <= int(fps); ++i)
             f.update(i / fps, 100 + 20.0 * i / fps);  // 20 deg/s for 1 s
         EXPECT_NEAR(f.rate(), 20, 0.1) << fps;
+        EXPECT_NEAR(f.acceleration(), 0, 1) << fps;
         EXPECT_NEAR(f.at(1.1), 122, 0.05) << fps;
     }
 }
 
-TEST(AlphaBeta, AJumpIsANewPlaceNotARate)
+TEST(BearingFilter, PredictsASwingingTargetAcrossTheDelayWithoutOvershootingItsTurns)
 {
-    AlphaBeta f(0.05, 3);
+    // +-5 degrees at 0.5 Hz, each frame's bearing known 0.15 s after its
+    // capture. The rate alone would miss each turn by 0.5 * 49 * 0.15^2, more
+    // than half a degree.
+    const auto swing = [](double t) { return 100 + 5 * std::sin(M_PI * t); };
+    BearingFilter f(kTuning);
+    double worst = 0;
+    for (int i = 0; i < 150; ++i) {
+        const double t = i / 30.0;
+        f.update(t, swing(t));
+        if (t >= 2) worst = std::max(worst, std::abs(f.at(t + 0.15) - swing(t + 0.15)));
+    }
+    EXPECT_LT(worst, 0.4);
+}
+
+TEST(BearingFilter, AJumpIsANewPlaceNotARate)
+{
+    BearingFilter f(kTuning);
     for (int i = 0; i < 30; ++i) f.update(i / 30.0, 100);
     f.update(1.0, 121);
     EXPECT_EQ(f.at(1.0), 121);
     EXPECT_EQ(f.rate(), 0);
+    EXPECT_EQ(f.acceleration(), 0);
     // Within the jump it is filtered: part of the way, and a rate.
     f.update(1.0 + 1 / 30.0, 122);
     EXPECT_GT(f.at(1.0 + 1 / 30.0), 121);
     EXPECT_LT(f.at(1.0 + 1 / 30.0), 122);
     EXPECT_GT(f.rate(), 0);
+}
+
+TEST(BearingFilter, AnUnsureMeasurementCountsLessAndStartsNothing)
+{
+    const auto at_rest = [] {
+        BearingFilter f(kTuning);
+        for (int i = 0; i < 30; ++i) f.update(i / 30.0, 100);
+        return f;
+    };
+    BearingFilter sure = at_rest(), unsure = at_rest();
+    sure.update(1.0, 100.5);
+    unsure.update(1.0, 100.5, 1);
+    EXPECT_GT(sure.at(1.0), 100.1);
+    EXPECT_LT(unsure.at(1.0) - 100, (sure.at(1.0) - 100) / 4);
+    // Far off, and its pose unsure: no new place, and nothing learnt.
+    BearingFilter far = at_rest();
+    far.update(1.0, 121, 0.5, false);
+    EXPECT_NEAR(far.at(1.0), 100, 1e-6);
+    EXPECT_NEAR(far.rate(), 0, 1e-6);
 }
 
 }  // namespace

@@ -1,0 +1,50 @@
+// A Kalman filter on one bearing, with a constant-acceleration model: the
+// angle, its rate and its acceleration, for feeding the target's motion
+// forward across the camera's delay. A rate alone predicts a swinging target
+// past each of its turns by half its acceleration times the delay squared:
+// for 5 degrees either way at 0.5 Hz, a degree at 0.2 s. The acceleration
+// takes that away.
+//
+// Everything is in degrees and seconds: the target's motion is told as how
+// fast its acceleration may change (a white jerk's density) and each
+// measurement by its own uncertainty, so the gains follow from the time
+// between frames and hold at any frame rate. A measurement further than
+// `jump` degrees from the prediction is a new place (the target was moved,
+// or found again): the filter starts there, at rest.
+#pragma once
+
+class BearingFilter {
+public:
+    struct Tuning {
+        double jerk = 3e3;         // the white jerk's density (deg^2 / s^5)
+        double noise = 0.05;       // a measurement's own error (deg, one sigma)
+        double jump = 3;           // a new place beyond this (deg)
+        double rate = 10;          // at a new place, the rate's sigma (deg/s)
+        double acceleration = 50;  // and the acceleration's (deg/s^2)
+    };
+    explicit BearingFilter(const Tuning& tuning) : tuning_(tuning) {}
+
+    // A measurement z of the bearing at time t, whose error is the tuning's
+    // noise and `extra` degrees more (the pose at its capture, not exactly
+    // known). Only a measurement `certain` of its pose starts the filter at
+    // a new place; an uncertain one that far off is left out.
+    void update(double t, double z, double extra = 0, bool certain = true);
+    // Forgets everything: the next measurement starts afresh.
+    void reset() { valid_ = false; }
+
+    bool valid() const { return valid_; }
+    // The bearing predicted for time t.
+    double at(double t) const;
+    double rate() const { return x_[1]; }
+    double acceleration() const { return x_[2]; }
+
+private:
+    void start(double t, double z);
+    void predict(double dt);
+
+    Tuning tuning_;
+    bool valid_ = false;
+    double time_ = 0;
+    double x_[3] = {0, 0, 0};  // angle, rate, acceleration
+    double p_[3][3] = {};      // their covariance
+};
