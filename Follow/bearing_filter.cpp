@@ -41,8 +41,10 @@ void BearingFilter::predict(double dt)
 void BearingFilter::update(double t, double z, double extra, bool certain)
 {
     const double dt = t - time_;
+    restarted_ = false;
     if (!valid_ || dt <= 0 || std::abs(z - at(t)) > tuning_.jump) {
         if (certain) start(t, z);
+        restarted_ = certain;
         return;
     }
     predict(dt);

@@ -33,6 +33,8 @@ public:
     void reset() { valid_ = false; }
 
     bool valid() const { return valid_; }
+    // Whether the last measurement started the filter at a new place.
+    bool restarted() const { return restarted_; }
     // The bearing predicted for time t.
     double at(double t) const;
     double rate() const { return x_[1]; }
@@ -44,6 +46,7 @@ private:
 
     Tuning tuning_;
     bool valid_ = false;
+    bool restarted_ = false;
     double time_ = 0;
     double x_[3] = {0, 0, 0};  // angle, rate, acceleration
     double p_[3][3] = {};      // their covariance

@@ -34,15 +34,22 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
         pan_motion_.reset();
         tilt_motion_.reset();
         steer(*search, now, true, true);
+        aim_.reset();
         return;
     }
     // A frame without the target moves nothing.
     if (!target) return;
-    // Only a measured frame steers: one whose pose is not known well enough
-    // leaves the command as it stands, so that the prediction never runs on
-    // while nothing checks it.
+    // Only a measured frame sets where to steer: one whose pose is not known
+    // well enough leaves that as it stands, so that the prediction never
+    // runs on while nothing checks it. The servos are still steered on
+    // toward it, as far as the slew limit lets them from where they stand
+    // now: else a long turn would stop at each limit until the frames
+    // showed the servos at rest again.
     const double unsure = history_.uncertainty(captured);
-    if (unsure > s_.usable) return;
+    if (unsure > s_.usable) {
+        if (aim_) steer(aim_->wanted, now, aim_->moving_pan, aim_->moving_tilt);
+        return;
+    }
     const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
     const bool certain = unsure <= s_.trusted;
     // The uncertainty is the extreme, a servo as slow as any acting as late
@@ -50,6 +57,12 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     pan_.update(captured, b.pan, unsure / 3, certain);
     tilt_.update(captured, b.tilt, unsure / 3, certain);
     if (!pan_.valid()) return;
+    // A new place is a step, not a motion: the bearing before it says
+    // nothing of how the target moves now. Else the step itself would
+    // count as motion for the next half second, bypassing the dead band
+    // while the servos settle.
+    if (pan_.restarted()) pan_motion_.reset();
+    if (tilt_.restarted()) tilt_motion_.reset();
     // A moving target is steered to where it will be half way through the
     // frame interval that the servos hold what is sent now, from the moment
     // they act on it; a still one to where it stands, so that the noise the
@@ -65,6 +78,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
 
 void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)
 {
+    aim_ = Aim{wanted, moving_pan, moving_tilt};
     const Pose limited = slew_limited(history_.at(now), wanted, s_.servo_speed, s_.horizon);
     WholePose next = commanded_;
     // Each axis on its own: a still tilt stays silent while pan follows.

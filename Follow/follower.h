@@ -76,5 +76,10 @@ private:
     LostPolicy lost_;
     WholePose commanded_;
     std::optional<double> last_capture_;
+    struct Aim {
+        Pose wanted;
+        bool moving_pan, moving_tilt;
+    };
+    std::optional<Aim> aim_;      // the last steer's, from a measured frame
     double interval_ = 1 / 30.0;  // between captures, as the frames tell
 };

@@ -214,6 +214,25 @@ const Condition kConditions[] = {{0.033, 60}, {0.033, 150}, {0.033, 300}, {0.033
 INSTANTIATE_TEST_SUITE_P(Conditions, FollowerOnTheDesk, testing::ValuesIn(kConditions),
                          [](const auto& info) { return name(info.param); });
 
+// Told how slow its servos are, the follower keeps them turning through a
+// long step, though its frames cannot measure while they turn, and does not
+// take the step for a motion once they stop.
+TEST(FollowerToldItsServos, StepsAtTheSlowestServosEndAtTheirFloor)
+{
+    for (const double latency : {0.033, 0.1, 0.166}) {
+        SCOPED_TRACE(testing::Message() << latency * 1000 << " ms");
+        DeskSetup d;
+        d.latency = latency;
+        d.servo_speed = PoseHistory::kSlowestServo;
+        FollowSettings s;
+        s.servo_speed = d.servo_speed;
+        const auto rows = run_desk(d, s, step_target(), 6);
+        const double floor = 1 / d.fps + d.latency + third_of_frame_degrees() / d.servo_speed;
+        EXPECT_LE(settles(rows, kAt), floor + 0.05);
+        EXPECT_LE(overshoot(rows, kAt), 2);
+    }
+}
+
 TEST(FollowerAtRest, AStillTargetGetsNoMessageForHalfAMinute)
 {
     const auto rows = run_desk({}, {}, still_target(), 35);

@@ -94,12 +94,15 @@ TEST(BearingFilter, AJumpIsANewPlaceNotARate)
 {
     BearingFilter f(kTuning);
     for (int i = 0; i < 30; ++i) f.update(i / 30.0, 100);
+    EXPECT_FALSE(f.restarted());
     f.update(1.0, 121);
+    EXPECT_TRUE(f.restarted());
     EXPECT_EQ(f.at(1.0), 121);
     EXPECT_EQ(f.rate(), 0);
     EXPECT_EQ(f.acceleration(), 0);
     // Within the jump it is filtered: part of the way, and a rate.
     f.update(1.0 + 1 / 30.0, 122);
+    EXPECT_FALSE(f.restarted());
     EXPECT_GT(f.at(1.0 + 1 / 30.0), 121);
     EXPECT_LT(f.at(1.0 + 1 / 30.0), 122);
     EXPECT_GT(f.rate(), 0);
