@@ -161,10 +161,15 @@ def figures(motion, rows):
         overshoot = max([0.0] + [-r["ex"] for r in after])  # the jump is to the right: +x
         return {"settle_s": settle_time(rows, AT_S), "overshoot_px": overshoot}
     if motion == "ramp":
+        # The second second of the motion, once a tracker has caught up. The
+        # lag is the mean offset behind the target (it moves right: +x); the
+        # mean distance also counts the scatter about it, which whole-degree
+        # angles alone make about 2.4 px at 20 degrees a second.
         moving = [r for r in rows if AT_S + 1.0 <= r["t"] <= AT_S + 2.0]
-        seen = [abs(r["ex"]) for r in moving if r["seen"]]
-        lag = sum(seen) / len(seen) if seen and len(seen) == len(moving) else math.inf
-        return {"ramp_lag_px": lag}
+        seen = [r["ex"] for r in moving if r["seen"]]
+        if not seen or len(seen) != len(moving):
+            return {"ramp_lag_px": math.inf, "ramp_err_px": math.inf}
+        return {"ramp_lag_px": sum(seen) / len(seen), "ramp_err_px": sum(abs(e) for e in seen) / len(seen)}
     if motion == "sine":
         last = [r for r in rows if r["t"] >= rows[-1]["t"] - 4.0]
         seen = [r["ex"] for r in last if r["seen"]]
@@ -187,7 +192,7 @@ def figures(motion, rows):
     return {}
 
 
-COLUMNS = ["settle_s", "overshoot_px", "ramp_lag_px", "sine_amp_px", "still_settle_s", "still_msg_per_s",
+COLUMNS = ["settle_s", "overshoot_px", "ramp_lag_px", "ramp_err_px", "sine_amp_px", "still_settle_s", "still_msg_per_s",
            "still_spread_deg", "occlude_moved_deg", "reacquire_s"]
 
 
@@ -280,9 +285,9 @@ def main():
     png_path = os.path.join(build, "bench", "tracking-step.png")
     plot(png_path, results, traces)
 
-    header = ["controller", "lat ms", "deg/s", "step s", "overshoot", "ramp lag", "sine amp", "still settle",
-              "msg/s", "spread deg", "hidden moved", "reacquire s"]
-    widths = [10, 6, 6, 7, 9, 8, 8, 12, 6, 10, 12, 11]
+    header = ["controller", "lat ms", "deg/s", "step s", "overshoot", "ramp lag", "ramp |e|", "sine amp",
+              "still settle", "msg/s", "spread deg", "hidden moved", "reacquire s"]
+    widths = [10, 6, 6, 7, 9, 8, 8, 8, 12, 6, 10, 12, 11]
     print("  ".join(h.rjust(w) for h, w in zip(header, widths)))
     for (c, l, s) in sorted(results, key=lambda k: (k[1], k[2], k[0])):
         r = results[(c, l, s)]
