@@ -66,3 +66,12 @@ double BearingFilter::at(double t) const
     const double dt = t - time_;
     return x_[0] + x_[1] * dt + x_[2] * dt * dt / 2;
 }
+
+bool BearingFilter::agrees(double t, double z, double sigmas) const
+{
+    if (!valid_ || t <= time_) return false;
+    BearingFilter ahead = *this;
+    ahead.predict(t - time_);
+    const double spread = std::sqrt(ahead.p_[0][0] + tuning_.noise * tuning_.noise);
+    return std::abs(z - ahead.x_[0]) <= sigmas * spread;
+}

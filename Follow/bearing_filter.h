@@ -29,6 +29,9 @@ public:
     // known). Only a measurement `certain` of its pose starts the filter at
     // a new place; an uncertain one that far off is left out.
     void update(double t, double z, double extra = 0, bool certain = true);
+    // Whether z at t lies within `sigmas` of the prediction, its own noise
+    // and the prediction's spread both counted.
+    bool agrees(double t, double z, double sigmas) const;
     // Forgets everything: the next measurement starts afresh.
     void reset() { valid_ = false; }
 

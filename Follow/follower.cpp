@@ -52,10 +52,17 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     }
     const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
     const bool certain = unsure <= s_.trusted;
-    // The uncertainty is the extreme, a servo as slow as any acting as late
-    // as it may: taken as three standard deviations.
-    pan_.update(captured, b.pan, unsure / 3, certain);
-    tilt_.update(captured, b.tilt, unsure / 3, certain);
+    // That uncertainty is the extreme, a servo as slow as any acting as late
+    // as it may: taken as three standard deviations. But a frame whose pose
+    // servos of the told speed would know, and whose bearing agrees with
+    // the prediction, is measured as sure: a slower servo would have shown
+    // the target elsewhere. On a target in motion that is most frames.
+    const bool confirmed = history_.timing_uncertainty(captured) <= s_.trusted
+                           && pan_.agrees(captured, b.pan, s_.agreement)
+                           && tilt_.agrees(captured, b.tilt, s_.agreement);
+    const double extra = confirmed ? 0 : unsure / 3;
+    pan_.update(captured, b.pan, extra, certain);
+    tilt_.update(captured, b.tilt, extra, certain);
     if (!pan_.valid()) return;
     // A new place is a step, not a motion: the bearing before it says
     // nothing of how the target moves now. Else the step itself would

@@ -7,9 +7,10 @@
 // frame's age only delays the answer. A Kalman filter on each bearing gives
 // the target's rate and acceleration, which are fed forward across the
 // frame's age and the board's own delay. A frame whose capture fell while the
-// servos were turning is measured as less certain, or not at all when its
-// pose is not known within a degree; only a measured frame steers, so the
-// prediction never runs on unchecked. A dead band with hysteresis keeps a
+// servos may have been turning is measured as less certain, unless its
+// bearing confirms the pose the servos' told speed gives, or not at all when
+// its pose is not known within a degree; only a measured frame says where to
+// steer, so the prediction never runs on unchecked. A dead band with hysteresis keeps a
 // still target from sending anything. Every figure is in degrees and
 // seconds, so it holds at any frame rate, latency and servo speed.
 #pragma once
@@ -35,6 +36,8 @@ struct FollowSettings {
     BearingFilter::Tuning filter;  // the target's motion and a measurement's error
     double trusted = 0.25;    // a pose known this closely is measured, and may be a new place (deg)
     double usable = 1;        // one known this closely is measured as that much less certain (deg)
+    double agreement = 1.5;   // a bearing this many sigmas from the prediction confirms the
+                              // servos' told speed
     double dead_enter = 0.5;  // the dead band closes within this error (deg)
     double dead_leave = 0.8;  // and opens beyond this one (deg)
     double moving = 0.5;      // a target that moved this far (deg)

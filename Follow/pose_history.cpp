@@ -71,6 +71,14 @@ double PoseHistory::uncertainty(double t) const
                      std::abs(nominal.pan - instant.pan), std::abs(nominal.tilt - instant.tilt)});
 }
 
+double PoseHistory::timing_uncertainty(double t) const
+{
+    // Every command acting late by the spread is the whole history later.
+    const Pose nominal = at(t), late = at(t - spread_), early = at(t + spread_);
+    return std::max({std::abs(nominal.pan - late.pan), std::abs(nominal.tilt - late.tilt),
+                     std::abs(nominal.pan - early.pan), std::abs(nominal.tilt - early.tilt)});
+}
+
 void PoseHistory::forget_before(double t)
 {
     while (entries_.size() > 1 && entries_[1].time <= t) entries_.pop_front();

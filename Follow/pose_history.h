@@ -30,6 +30,9 @@ public:
     // for any servo between kSlowestServo and an instant one, acting on its
     // commands anywhere within the spread.
     double uncertainty(double t) const;
+    // How far the pose at t could be from at(t) for servos of the speed
+    // told, acting anywhere within the spread.
+    double timing_uncertainty(double t) const;
     // The last angles commanded.
     Pose commanded() const { return entries_.back().target; }
 

@@ -233,6 +233,20 @@ TEST(FollowerToldItsServos, StepsAtTheSlowestServosEndAtTheirFloor)
     }
 }
 
+// Servos as fast as told leave only the board's timing to doubt: the frames
+// taken just after a message, whose bearings agree with the prediction,
+// count in full, and a swing seen 166 ms late is followed closely.
+TEST(FollowerToldItsServos, FramesThatConfirmTheServosCountInFull)
+{
+    DeskSetup d;
+    d.latency = 0.166;
+    const auto rows = run_desk(d, FollowSettings{}, sine_target(), 12);
+    double lo = 0, hi = 0;
+    for (const Capture& c : rows)
+        if (c.t >= 8) lo = std::min(lo, c.err_x), hi = std::max(hi, c.err_x);
+    EXPECT_LT((hi - lo) / 2, 12.5);
+}
+
 TEST(FollowerAtRest, AStillTargetGetsNoMessageForHalfAMinute)
 {
     const auto rows = run_desk({}, {}, still_target(), 35);

@@ -108,6 +108,20 @@ TEST(BearingFilter, AJumpIsANewPlaceNotARate)
     EXPECT_GT(f.rate(), 0);
 }
 
+TEST(BearingFilter, AgreesWithMeasurementsNearItsPrediction)
+{
+    BearingFilter f(kTuning);
+    EXPECT_FALSE(f.agrees(0, 100, 2));                               // it predicts nothing yet
+    for (int i = 0; i < 30; ++i) f.update(i / 30.0, 100 + i / 3.0);  // 10 deg/s
+    const double next = 1.0, ahead = 100 + 10 * next;
+    EXPECT_TRUE(f.agrees(next, ahead + 0.05, 2));
+    EXPECT_TRUE(f.agrees(next, ahead - 0.05, 2));
+    EXPECT_FALSE(f.agrees(next, ahead + 0.5, 2));
+    EXPECT_FALSE(f.agrees(next, ahead - 0.5, 2));
+    // Where it stood is not where it predicts.
+    EXPECT_FALSE(f.agrees(next, ahead - 10 / 30.0, 2));
+}
+
 TEST(BearingFilter, AnUnsureMeasurementCountsLessAndStartsNothing)
 {
     const auto at_rest = [] {

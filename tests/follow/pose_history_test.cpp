@@ -49,6 +49,25 @@ TEST(PoseHistory, AServoThatActsLateKeepsThePoseUncertainLonger)
     EXPECT_EQ(h.uncertainty(1.0 + 1.0 / 60 + 0.0101), 0);
 }
 
+TEST(PoseHistory, AtTheToldSpeedOnlyTheBoardsTimingLeavesThePoseUncertain)
+{
+    // 500 deg/s, acting within 10 ms either side: a degree takes 2 ms.
+    PoseHistory h({100, 100}, 500, 0.01);
+    h.command(1.0, {99, 100});
+    const struct {
+        double t, timing;
+    } cases[] = {
+        {0.989, 0},      // not even an early board has acted
+        {0.995, 1},      // an early one has, all the way
+        {1.001, 0.5},    // on time, half way
+        {1.0115, 0.25},  // a late one is three quarters of the way
+        {1.0121, 0},     // and ended
+    };
+    for (const auto& c : cases) EXPECT_NEAR(h.timing_uncertainty(c.t), c.timing, 1e-9) << c.t;
+    // A servo as slow as any is still turning then.
+    EXPECT_GT(h.uncertainty(1.0121), 0.5);
+}
+
 TEST(PoseHistory, ForgettingKeepsTheAnswersForLaterTimes)
 {
     PoseHistory h({100, 100}, 100);
