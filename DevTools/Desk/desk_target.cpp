@@ -21,7 +21,6 @@ constexpr double kRampDegPerS = 20, kRampS = 2;
 constexpr double kSineDeg = 5, kSineHz = 0.5;
 constexpr double kHiddenS = 1;
 // One frame period of the mount's 30 fps camera: a single capture misses it.
-constexpr double kBlinkS = 1 / 30.0;
 
 ::Target::Motion rig_motion(Motion m)
 {
@@ -77,12 +76,12 @@ Bearing DeskTarget::bearing(double t) const
     return {START_PAN, START_TILT};
 }
 
-bool DeskTarget::hidden(double t) const
+bool DeskTarget::hidden(double t)
 {
-    const double span = motion_ == Motion::occlude ? kHiddenS
-                        : motion_ == Motion::blink ? kBlinkS
-                                                   : 0;
-    return t >= at_s_ && t < at_s_ + span;
+    if (motion_ == Motion::occlude) return t >= at_s_ && t < at_s_ + kHiddenS;
+    if (motion_ != Motion::blink || blinked_ || t < at_s_) return false;
+    blinked_ = true;
+    return true;
 }
 
 // The scene is a plane at the focal length, its middle straight ahead at

@@ -24,12 +24,15 @@ public:
 
     // Where the target is t seconds after the command's start.
     Bearing bearing(double t) const;
-    // Hidden behind something (occlude's second, blink's one frame).
-    bool hidden(double t) const;
+    // Whether the capture t seconds in (later each call) finds it hidden
+    // behind something: occlude's second; blink's first capture at or after
+    // its start, one frame however late the captures come.
+    bool hidden(double t);
 
 private:
     Motion motion_;
     double at_s_;
+    bool blinked_ = false;
 };
 
 // Scene pixels (of make_scene's picture) and bearings, one for the other.

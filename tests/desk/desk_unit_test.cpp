@@ -49,7 +49,7 @@ TEST(DeskTarget, MotionsBeginAtTheirTime)
 {
     const double third = desk::third_of_frame_deg();
     EXPECT_NEAR(third, 21.05, 0.01);
-    const desk::DeskTarget step(desk::Motion::step, 5), ramp(desk::Motion::ramp, 5),
+    desk::DeskTarget step(desk::Motion::step, 5), ramp(desk::Motion::ramp, 5),
         sine(desk::Motion::sine, 5), occlude(desk::Motion::occlude, 5);
     EXPECT_EQ(step.bearing(4.99).pan, START_PAN);
     EXPECT_NEAR(step.bearing(5).pan, START_PAN - third, 1e-9);  // to the right
@@ -63,13 +63,16 @@ TEST(DeskTarget, MotionsBeginAtTheirTime)
     EXPECT_TRUE(occlude.hidden(5.99));
     EXPECT_FALSE(occlude.hidden(6));
     for (double t : {0.0, 5.5, 9.0}) EXPECT_EQ(occlude.bearing(t).tilt, START_TILT);
-    // blink: where occlude stands, hidden for one frame of the 30 fps camera.
-    const desk::DeskTarget blink(desk::Motion::blink, 5);
-    EXPECT_FALSE(blink.hidden(4.99));
-    EXPECT_TRUE(blink.hidden(5));
-    EXPECT_TRUE(blink.hidden(5.03));
-    EXPECT_FALSE(blink.hidden(5 + 1 / 30.0));
-    EXPECT_EQ(blink.bearing(5).pan, occlude.bearing(5).pan);
+    // blink: where occlude stands, hidden from one capture, the first at or
+    // after its start, however late the captures come.
+    for (const double late : {0.0, 0.01, 0.03}) {
+        desk::DeskTarget blink(desk::Motion::blink, 5);
+        EXPECT_FALSE(blink.hidden(4.99));
+        EXPECT_TRUE(blink.hidden(5 + late)) << late;
+        EXPECT_FALSE(blink.hidden(5 + late + 0.001)) << late;
+        EXPECT_FALSE(blink.hidden(5 + late + 1 / 30.0)) << late;
+        EXPECT_EQ(blink.bearing(5).pan, occlude.bearing(5).pan);
+    }
     EXPECT_FALSE(desk::DeskTarget(desk::Motion::step, 5).hidden(5));
 }
 
