@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define EXPORT __attribute__((visibility("default")))
+#include "DevTools/preload.h"
 
 static const char* port_for(const char* path)
 {
@@ -24,36 +24,15 @@ static const char* port_for(const char* path)
     return port && *port ? port : path;
 }
 
-static void* next(const char* name)
-{
-    void* f = dlsym(RTLD_NEXT, name);
-    /* The pre-2.33 stat names survive as compatibility symbols only. */
-    if (!f) f = dlvsym(RTLD_NEXT, name, "GLIBC_2.2.5");
-    return f;
-}
-#define NEXT(type, name, ...)                                                                      \
-    static type (*real)(__VA_ARGS__);                                                              \
-    if (!real) *(void**)(&real) = next(name)
-
-static int needs_mode(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
-#define MODE(flags)                                                                                \
-    mode_t mode = 0;                                                                               \
-    if (needs_mode(flags)) {                                                                       \
-        va_list args;                                                                              \
-        va_start(args, flags);                                                                     \
-        mode = va_arg(args, mode_t);                                                               \
-        va_end(args);                                                                              \
-    }
-
 EXPORT int open(const char* path, int flags, ...)
 {
-    MODE(flags);
+    OPEN_MODE(flags, mode);
     NEXT(int, "open", const char*, int, ...);
     return real(port_for(path), flags, mode);
 }
 EXPORT int open64(const char* path, int flags, ...)
 {
-    MODE(flags);
+    OPEN_MODE(flags, mode);
     NEXT(int, "open64", const char*, int, ...);
     return real(port_for(path), flags, mode);
 }
@@ -69,13 +48,13 @@ EXPORT int __open64_2(const char* path, int flags)
 }
 EXPORT int openat(int dir, const char* path, int flags, ...)
 {
-    MODE(flags);
+    OPEN_MODE(flags, mode);
     NEXT(int, "openat", int, const char*, int, ...);
     return real(dir, port_for(path), flags, mode);
 }
 EXPORT int openat64(int dir, const char* path, int flags, ...)
 {
-    MODE(flags);
+    OPEN_MODE(flags, mode);
     NEXT(int, "openat64", int, const char*, int, ...);
     return real(dir, port_for(path), flags, mode);
 }

@@ -24,27 +24,7 @@
 
 #include "DevTools/Webcam/emulation.h"
 #include "DevTools/Webcam/libc.h"
-
-#define EXPORT __attribute__((visibility("default")))
-
-// The next definition of `name` after this library: the C library's (or a
-// sanitizer's, which then calls the C library's).
-static void* next(const char* name)
-{
-    void* f = dlsym(RTLD_NEXT, name);
-    // The pre-2.33 stat names survive as compatibility symbols only.
-    if (!f) f = dlvsym(RTLD_NEXT, name, "GLIBC_2.2.5");
-    return f;
-}
-#define NEXT(type, name, ...) NEXT_AS(real, type, name, __VA_ARGS__)
-#define NEXT_AS(var, type, name, ...)                                                              \
-    static type (*var)(__VA_ARGS__);                                                               \
-    if (!var) *(void**)(&var) = next(name)
-
-static int flags_need_mode(int flags)
-{
-    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
-}
+#include "DevTools/preload.h"
 
 // --- the emulation's own files -------------------------------------------
 
@@ -85,15 +65,6 @@ int libc_poll(struct pollfd* fds, unsigned long n, int timeout)
 }
 
 // --- opening ---------------------------------------------------------------
-
-#define OPEN_MODE(flags, mode)                                                                     \
-    mode_t mode = 0;                                                                               \
-    if (flags_need_mode(flags)) {                                                                  \
-        va_list args;                                                                              \
-        va_start(args, flags);                                                                     \
-        mode = va_arg(args, mode_t);                                                               \
-        va_end(args);                                                                              \
-    }
 
 EXPORT int open(const char* path, int flags, ...)
 {
