@@ -182,7 +182,14 @@ TEST_F(RecordingVirtualBoard, ReceivesWhatIsWrittenToItsDevice)
     controle_moteur(first, board.path().c_str());
     controle_moteur(second, board.path().c_str());
 
-    ASSERT_TRUE(support::eventually([&] { return board.bytes_received() == 27; }, 10))
+    // The board counts the bytes before it calls back with the pair they
+    // made, so the wait is for both.
+    ASSERT_TRUE(support::eventually(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return board.bytes_received() == 27 && got.pairs.size() == 3;
+        },
+        10))
         << board.bytes_received();
     EXPECT_EQ(board.angles().pan, 130);
     EXPECT_EQ(board.angles().tilt, 30);
