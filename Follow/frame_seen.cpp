@@ -11,7 +11,14 @@ FrameSeen locate_target(const cv::Mat& frame, const Band& band)
     traitement(frame, hsv, mask, band.LowH, band.HighH, band.LowS, band.HighS, band.LowV,
                band.HighV);
     FrameSeen s{INT_MIN, INT_MIN, std::nullopt};
-    Position_moy(mask, &s.x, &s.y);
-    if (s.x != INT_MIN) s.offset = Follower::Seen{s.x - frame.cols / 2.0, s.y - frame.rows / 2.0};
+    double x = 0, y = 0;
+    if (!mask_centroid(mask, &x, &y)) return s;
+    // The marks at whole pixels, as the tracker draws them; the offset to
+    // the pixel's fraction, which the whole pixels would turn into a flicker
+    // of a tenth of a degree that the velocity estimate carries across the
+    // delay.
+    s.x = static_cast<int>(x);
+    s.y = static_cast<int>(y);
+    s.offset = Follower::Seen{x - frame.cols / 2.0, y - frame.rows / 2.0};
     return s;
 }

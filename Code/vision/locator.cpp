@@ -167,7 +167,7 @@ void traitement(const cv::Mat& frame, cv::Mat& HSV, cv::Mat& Binaire, int LowH, 
         bands);
 }
 
-void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
+bool mask_centroid(const cv::Mat& Binaire, double* x, double* y)
 {
     CV_Assert(Binaire.type() == CV_8UC1);
     const int bands = band_count(Binaire.rows);
@@ -186,11 +186,20 @@ void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
         s.x += p.x;
         s.y += p.y;
     }
+    if (s.count == 0) return false;
     // The same quotients as the binary moments m10 / m00 and m01 / m00: the
     // sums are whole numbers far below 2^53, exact in double.
-    if (s.count != 0) {
-        *posX = static_cast<int>(static_cast<double>(s.x) / static_cast<double>(s.count));
-        *posY = static_cast<int>(static_cast<double>(s.y) / static_cast<double>(s.count));
+    *x = static_cast<double>(s.x) / static_cast<double>(s.count);
+    *y = static_cast<double>(s.y) / static_cast<double>(s.count);
+    return true;
+}
+
+void Position_moy(const cv::Mat& Binaire, int* posX, int* posY)
+{
+    double x = 0, y = 0;
+    if (mask_centroid(Binaire, &x, &y)) {
+        *posX = static_cast<int>(x);
+        *posY = static_cast<int>(y);
     } else {
         *posX = INT_MIN;
         *posY = INT_MIN;

@@ -17,6 +17,7 @@ struct Mask {
     std::vector<std::pair<cv::Point, uchar>> pixels;  // empty + fill: whole mask
     bool fill;
     int posX, posY;
+    double meanX, meanY;  // unrounded; empty: none
 };
 void PrintTo(const Mask& c, std::ostream* os) { *os << c.name; }
 
@@ -31,17 +32,35 @@ TEST_P(Centroid, GivesTruncatedMeanOfNonZeroPixels)
     Position_moy(mask, &posX, &posY);
     EXPECT_EQ(posX, c.posX);
     EXPECT_EQ(posY, c.posY);
+    double meanX = 7, meanY = 7;
+    EXPECT_EQ(mask_centroid(mask, &meanX, &meanY), c.posX != INT_MIN);
+    if (c.posX == INT_MIN) return;
+    EXPECT_DOUBLE_EQ(meanX, c.meanX);
+    EXPECT_DOUBLE_EQ(meanY, c.meanY);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, Centroid,
-    testing::Values(
-        Mask{"empty", {640, 480}, {}, false, INT_MIN, INT_MIN},
-        Mask{"one_pixel", {640, 480}, {{{37, 411}, 255}}, false, 37, 411},
-        Mask{"two_pixels_truncate", {640, 480}, {{{10, 5}, 255}, {{11, 5}, 255}}, false, 10, 5},
-        Mask{"full_640x480", {640, 480}, {}, true, 319, 239},
-        // Values 1 and 255 weigh the same: (0 + 2 + 9) / 3 and (0 + 0 + 3) / 3.
-        Mask{"mixed_values", {20, 20}, {{{0, 0}, 1}, {{2, 0}, 255}, {{9, 3}, 1}}, false, 3, 1}),
+    testing::Values(Mask{"empty", {640, 480}, {}, false, INT_MIN, INT_MIN, 0, 0},
+                    Mask{"one_pixel", {640, 480}, {{{37, 411}, 255}}, false, 37, 411, 37, 411},
+                    Mask{"two_pixels_truncate",
+                         {640, 480},
+                         {{{10, 5}, 255}, {{11, 5}, 255}},
+                         false,
+                         10,
+                         5,
+                         10.5,
+                         5},
+                    Mask{"full_640x480", {640, 480}, {}, true, 319, 239, 319.5, 239.5},
+                    // Values 1 and 255 weigh the same: (0 + 2 + 9) / 3 and (0 + 0 + 3) / 3.
+                    Mask{"mixed_values",
+                         {20, 20},
+                         {{{0, 0}, 1}, {{2, 0}, 255}, {{9, 3}, 1}},
+                         false,
+                         3,
+                         1,
+                         11 / 3.0,
+                         1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A frame of one colour, run through the locator with the given band.
