@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Follow/showing_capture.h"
 #include "Follow/slew_limit.h"
 
 namespace {
@@ -70,16 +71,16 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // while the servos settle.
     if (pan_.restarted()) pan_motion_.reset();
     if (tilt_.restarted()) tilt_motion_.reset();
-    // A moving target is steered to where it will be half way through the
-    // frame interval that the servos hold what is sent now, from the moment
-    // they act on it; a still one to where it stands, so that the noise the
-    // prediction carries across the delay cannot open the dead band.
-    const double acts_at =
-        now + static_cast<double>(message_bytes(commanded_).size()) / LineWriter::kBytesPerSecond
-        + s_.servo_wait + interval_ / 2;
+    // A moving target is steered to where it will be at the capture that
+    // first shows what is sent now; a still one to where it stands, so that
+    // the noise the prediction carries across the delay cannot open the dead
+    // band. The board sets each servo as its line ends: pan's first.
+    const std::string bytes = message_bytes(commanded_);
+    const double pan_at = showing_capture(now, bytes.find('\n') + 1, captured);
+    const double tilt_at = showing_capture(now, bytes.size(), captured);
     const bool moving_pan = pan_motion_.moving(now, pan_.at(captured));
     const bool moving_tilt = tilt_motion_.moving(now, tilt_.at(captured));
-    steer({pan_.at(moving_pan ? acts_at : captured), tilt_.at(moving_tilt ? acts_at : captured)},
+    steer({pan_.at(moving_pan ? pan_at : captured), tilt_.at(moving_tilt ? tilt_at : captured)},
           now, moving_pan, moving_tilt);
 }
 
@@ -95,6 +96,12 @@ void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)
         next.tilt = int(std::lround(limited.tilt));
     commanded_ = next;
     writer_.offer(next);
+}
+
+double Follower::showing_capture(double now, std::size_t bytes, double captured) const
+{
+    const double leaves = now + static_cast<double>(bytes) / LineWriter::kBytesPerSecond;
+    return ::showing_capture(leaves, leaves + 2 * s_.servo_wait, captured, interval_);
 }
 
 std::optional<LineWriter::Message> Follower::take(double now)

@@ -15,6 +15,7 @@
 // seconds, so it holds at any frame rate, latency and servo speed.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 
 #include "Follow/bearing.h"
@@ -69,6 +70,8 @@ public:
 
 private:
     void steer(Pose wanted, double now, bool moving_pan, bool moving_tilt);
+    // The capture that shows a line of `bytes` written at `now`.
+    double showing_capture(double now, std::size_t bytes, double captured) const;
 
     FollowSettings s_;
     PoseHistory history_;

@@ -1,4 +1,5 @@
-// The dead band's hysteresis, the slew limit and the filter on a bearing.
+// The dead band's hysteresis, the slew limit, the capture that shows a
+// command and the filter on a bearing.
 #include <cmath>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
 #include "Follow/motion.h"
+#include "Follow/showing_capture.h"
 #include "Follow/slew_limit.h"
 
 namespace {
@@ -58,6 +60,26 @@ TEST(SlewLimit, NoFurtherThanTheServosTurnBeforeTheNextCommand)
     };
     for (const Case& c : cases)
         EXPECT_EQ(slew_limited(c.standing, c.wanted, 100, 0.1), c.expected) << c.wanted;
+}
+
+// Captures at 1.00, 1.04, 1.08, 1.12, 1.16 s; the servos act somewhere in
+// the span, each instant as likely.
+TEST(ShowingCapture, TheFirstCaptureAfterTheServosActOrTheOddsOfEach)
+{
+    struct Case {
+        const char* what;
+        double from, to, expected;
+    } const cases[] = {
+        {"no capture within the span", 1.05, 1.07, 1.08},
+        {"an instant", 1.06, 1.06, 1.08},
+        {"at a capture, the one after", 1.08, 1.08, 1.12},
+        {"a capture mid-span: either", 1.07, 1.09, 1.10},
+        {"a quarter of the span before it", 1.075, 1.095, 1.11},
+        {"a span longer than a frame", 1.05, 1.13,
+         (0.03 * 1.08 + 0.04 * 1.12 + 0.01 * 1.16) / 0.08},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(showing_capture(c.from, c.to, 1.0, 0.04), c.expected, 1e-9) << c.what;
 }
 
 const BearingFilter::Tuning kTuning;
