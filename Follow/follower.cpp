@@ -76,8 +76,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // the noise the prediction carries across the delay cannot open the dead
     // band. The board sets each servo as its line ends: pan's first.
     const std::string bytes = message_bytes(commanded_);
-    const double pan_at = showing_capture(now, bytes.find('\n') + 1, captured);
-    const double tilt_at = showing_capture(now, bytes.size(), captured);
+    const double pan_at = shown_at(now, bytes.find('\n') + 1, captured);
+    const double tilt_at = shown_at(now, bytes.size(), captured);
     const bool moving_pan = pan_motion_.moving(now, pan_.at(captured));
     const bool moving_tilt = tilt_motion_.moving(now, tilt_.at(captured));
     steer({pan_.at(moving_pan ? pan_at : captured), tilt_.at(moving_tilt ? tilt_at : captured)},
@@ -98,10 +98,10 @@ void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)
     writer_.offer(next);
 }
 
-double Follower::showing_capture(double now, std::size_t bytes, double captured) const
+double Follower::shown_at(double now, std::size_t bytes, double captured) const
 {
     const double leaves = now + static_cast<double>(bytes) / LineWriter::kBytesPerSecond;
-    return ::showing_capture(leaves, leaves + 2 * s_.servo_wait, captured, interval_);
+    return showing_capture(leaves, leaves + 2 * s_.servo_wait, captured, interval_);
 }
 
 std::optional<LineWriter::Message> Follower::take(double now)

@@ -71,7 +71,7 @@ public:
 private:
     void steer(Pose wanted, double now, bool moving_pan, bool moving_tilt);
     // The capture that shows a line of `bytes` written at `now`.
-    double showing_capture(double now, std::size_t bytes, double captured) const;
+    double shown_at(double now, std::size_t bytes, double captured) const;
 
     FollowSettings s_;
     PoseHistory history_;
