@@ -13,6 +13,8 @@
 // or found again): the filter starts there, at rest.
 #pragma once
 
+#include <opencv2/core/matx.hpp>
+
 class BearingFilter {
 public:
     struct Tuning {
@@ -40,8 +42,8 @@ public:
     bool restarted() const { return restarted_; }
     // The bearing predicted for time t.
     double at(double t) const;
-    double rate() const { return x_[1]; }
-    double acceleration() const { return x_[2]; }
+    double rate() const { return x_(1); }
+    double acceleration() const { return x_(2); }
 
 private:
     void start(double t, double z);
@@ -51,6 +53,6 @@ private:
     bool valid_ = false;
     bool restarted_ = false;
     double time_ = 0;
-    double x_[3] = {0, 0, 0};  // angle, rate, acceleration
-    double p_[3][3] = {};      // their covariance
+    cv::Vec3d x_;    // angle, rate, acceleration
+    cv::Matx33d p_;  // their covariance
 };
