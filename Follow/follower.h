@@ -11,8 +11,9 @@
 // bearing confirms the pose the servos' told speed gives, or not at all when
 // its pose is not known within a degree; only a measured frame says where to
 // steer, so the prediction never runs on unchecked. A dead band with
-// hysteresis keeps a still target from sending anything. Every figure is in degrees and
-// seconds, so it holds at any frame rate, latency and servo speed.
+// hysteresis keeps a still target from sending anything. Every figure is in
+// degrees and seconds, so it holds at any frame rate, latency and servo
+// speed.
 #pragma once
 
 #include <cstddef>

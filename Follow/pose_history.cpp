@@ -18,6 +18,13 @@ Pose slewed_pose(Pose from, Pose to, double speed, double elapsed)
     return {slewed(from.pan, to.pan, speed, elapsed), slewed(from.tilt, to.tilt, speed, elapsed)};
 }
 
+// The larger of the two axes' distances from `nominal` to a and to b.
+double farthest(Pose nominal, Pose a, Pose b)
+{
+    return std::max({std::abs(nominal.pan - a.pan), std::abs(nominal.tilt - a.tilt),
+                     std::abs(nominal.pan - b.pan), std::abs(nominal.tilt - b.tilt)});
+}
+
 }  // namespace
 
 PoseHistory::PoseHistory(Pose start, double speed, double spread) : speed_(speed), spread_(spread)
@@ -62,21 +69,15 @@ Pose PoseHistory::slow_at(double t) const
 
 double PoseHistory::uncertainty(double t) const
 {
-    const Pose nominal = at(t);
     // The slowest servo acting as late as it may; an instant one, as early
     // as it may, stands at its target.
-    const Pose slow = slow_at(t - spread_);
-    const Pose instant = entry_at(t + spread_).target;
-    return std::max({std::abs(nominal.pan - slow.pan), std::abs(nominal.tilt - slow.tilt),
-                     std::abs(nominal.pan - instant.pan), std::abs(nominal.tilt - instant.tilt)});
+    return farthest(at(t), slow_at(t - spread_), entry_at(t + spread_).target);
 }
 
 double PoseHistory::timing_uncertainty(double t) const
 {
     // Every command acting late by the spread is the whole history later.
-    const Pose nominal = at(t), late = at(t - spread_), early = at(t + spread_);
-    return std::max({std::abs(nominal.pan - late.pan), std::abs(nominal.tilt - late.tilt),
-                     std::abs(nominal.pan - early.pan), std::abs(nominal.tilt - early.tilt)});
+    return farthest(at(t), at(t - spread_), at(t + spread_));
 }
 
 void PoseHistory::forget_before(double t)

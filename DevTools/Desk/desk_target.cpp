@@ -20,7 +20,6 @@ double degrees(double r) { return r * 180 / kPi; }
 constexpr double kRampDegPerS = 20, kRampS = 2;
 constexpr double kSineDeg = 5, kSineHz = 0.5;
 constexpr double kHiddenS = 1;
-// One frame period of the mount's 30 fps camera: a single capture misses it.
 
 ::Target::Motion rig_motion(Motion m)
 {
