@@ -1,6 +1,6 @@
 // The tests' own X servers: each one ends with its display, and leaves
 // nothing in /tmp/.X11-unix for a server that is no longer there.
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -10,15 +10,23 @@
 
 namespace {
 
+// Other tests' servers run alongside and take the first free display, so
+// the same name may be a new server's socket by the time this one looks:
+// what must not be left is this server's own.
 TEST(PrivateDisplay, LeavesNoSocketBehind)
 {
     std::string socket;
+    struct stat ours {};
     {
         const support::XvfbDisplay display;
         socket = "/tmp/.X11-unix/X" + display.name().substr(1);
-        ASSERT_EQ(access(socket.c_str(), F_OK), 0) << socket;
+        ASSERT_EQ(stat(socket.c_str(), &ours), 0) << socket;
     }
-    EXPECT_NE(access(socket.c_str(), F_OK), 0) << socket << " is left";
+    struct stat after {};
+    const bool left = stat(socket.c_str(), &after) == 0 && after.st_ino == ours.st_ino
+                      && after.st_ctim.tv_sec == ours.st_ctim.tv_sec
+                      && after.st_ctim.tv_nsec == ours.st_ctim.tv_nsec;
+    EXPECT_FALSE(left) << socket << " is left";
 }
 
 }  // namespace
