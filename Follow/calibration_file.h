@@ -31,5 +31,6 @@ struct CalibrationLookup {
 };
 CalibrationLookup look_up_calibration(const std::string& path, bool named);
 
-// Writes it, making its folder as needed; false with `error`.
+// Writes it, making its folder as needed; false with `error`, the file
+// that was there left as it was and nothing new beside it.
 bool write_calibration(const std::string& path, const Wiring& wiring, std::string& error);
