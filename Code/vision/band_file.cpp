@@ -40,7 +40,7 @@ bool plausible(const Band& b, std::string& error)
 
 std::optional<Band> read_band_file(const std::string& path, std::string& error)
 {
-    // The line is under 40 bytes; room for a comment-sized mistake, no more.
+    // The line is under 40 bytes: a file a hundred times longer is no band.
     const std::optional<std::string> text = read_small_file(path, 4096, error);
     if (!text) return std::nullopt;
     std::istringstream in(*text);
