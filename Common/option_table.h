@@ -16,6 +16,7 @@ namespace option_table {
 
 // One option. A setter that refuses its value returns false with a message
 // that names the option; without one the table names it, over the usage.
+// An empty value the table refuses itself, before the setter sees it.
 template <class Line>
 struct Option {
     const char* name;   // "--camera"
@@ -76,6 +77,12 @@ Parse parse(const Table<Line>& table, int argc, char** argv, Line& line, int fir
             break;
         }
         const char* value = found->value ? argv[++i] : nullptr;
+        // Most often a script's unset variable: running on the option's
+        // default instead would do what nobody asked.
+        if (value && *value == '\0') {
+            result = refused(std::string(found->name) + " needs a value, not an empty one");
+            break;
+        }
         std::string message;
         if (!found->set(line, value, message)) {
             result = message.empty() ? wrong_line(std::string(found->name) + " has no place here")

@@ -29,10 +29,7 @@ void check_calibration(Findings& findings)
                   kDefaultFieldOfView);
     const std::string path = default_calibration_path();
     if (path.empty()) {
-        findings.note(
-            std::string("orvisto-follow has no place for its calibration: HOME is not set and "
-                        "XDG_CONFIG_HOME is not an absolute path; ")
-            + fallback);
+        findings.note(std::string("orvisto-follow has ") + kNoCalibrationPlace + "; " + fallback);
         return;
     }
     const CalibrationLookup found = look_up_calibration(path, false);

@@ -1,12 +1,13 @@
 #include "Follow/calibration_file.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
+
+#include "Common/file_replacer.h"
+#include "Common/small_file.h"
 
 std::string default_calibration_path()
 {
@@ -38,11 +39,10 @@ bool read_sign(const std::string& text, int& sign)
 
 std::optional<Wiring> read_calibration(const std::string& path, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+    // A calibration is a few hundred bytes.
+    const std::optional<std::string> text = read_small_file(path, 4096, error);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::map<std::string, std::string> values;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
@@ -106,16 +106,15 @@ bool write_calibration(const std::string& path, const Wiring& w, std::string& er
         error = "cannot make " + folder.string() + ": " + ec.message();
         return false;
     }
-    std::ofstream out(path);
-    out << "# orvisto-follow calibration\n"
-        << "swapped " << (w.swapped ? "yes" : "no") << "\n"
-        << "pan_sign " << w.pan_sign << "\n"
-        << "tilt_sign " << w.tilt_sign << "\n"
-        << "degrees_per_pixel " << w.degrees_per_pixel << "\n";
-    out.flush();
-    if (!out) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
+    std::ostringstream text;
+    text << "# orvisto-follow calibration\n"
+         << "swapped " << (w.swapped ? "yes" : "no") << "\n"
+         << "pan_sign " << w.pan_sign << "\n"
+         << "tilt_sign " << w.tilt_sign << "\n"
+         << "degrees_per_pixel " << w.degrees_per_pixel << "\n";
+    // Replaced whole: a failed write leaves the last calibration as it was.
+    const std::string bytes = text.str();
+    const int failure = FileReplacer(path).replace(bytes.data(), bytes.size());
+    if (failure != 0) error = std::strerror(failure);
+    return failure == 0;
 }

@@ -16,6 +16,9 @@
 // $XDG_CONFIG_HOME/orvisto/follow.conf, XDG_CONFIG_HOME only when it is an
 // absolute path, else $HOME/.config; empty when neither is known.
 std::string default_calibration_path();
+// Why it is empty, in the words the follower and the doctor both say.
+inline constexpr char kNoCalibrationPlace[] =
+    "no place for its calibration: HOME is not set and XDG_CONFIG_HOME is not an absolute path";
 
 // Reads the file; none with `error` naming what is wrong in it.
 std::optional<Wiring> read_calibration(const std::string& path, std::string& error);
@@ -31,5 +34,6 @@ struct CalibrationLookup {
 };
 CalibrationLookup look_up_calibration(const std::string& path, bool named);
 
-// Writes it, making its folder as needed; false with `error`.
+// Writes it, making its folder as needed; false with `error`, the file
+// that was there left as it was and nothing new beside it.
 bool write_calibration(const std::string& path, const Wiring& wiring, std::string& error);

@@ -1,20 +1,12 @@
 #include "Follow/follow_options.h"
 
-#include <cstdlib>
-
 #include "Common/option_table.h"
 
 namespace {
 
-// A positive number of seconds or degrees a second, within reason.
-bool positive(const char* text, double most, double& value)
-{
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= 0) || v > most) return false;
-    value = v;
-    return true;
-}
+// The slowest servos orvisto-desk takes: slower, the follower would never
+// be seen to arrive.
+constexpr double kSlowestServo = 1;  // degrees a second
 
 const option_table::Table<FollowOptions> kOptions = {
     {"--camera", "N|PATH",
@@ -48,7 +40,7 @@ const option_table::Table<FollowOptions> kOptions = {
      }},
     {"--hold", "S", "seconds without the target before --lost applies (default 1)",
      [](FollowOptions& o, const char* v, std::string& m) {
-         if (positive(v, 3600, o.hold)) return true;
+         if (option_table::number_in(v, 0, 3600, o.hold)) return true;
          m = std::string("--hold takes seconds, not \"") + v + "\"";
          return false;
      }},
@@ -60,8 +52,8 @@ const option_table::Table<FollowOptions> kOptions = {
      }},
     {"--servo-speed", "DEG_S", "how fast the servos turn (default 500, a micro servo's)",
      [](FollowOptions& o, const char* v, std::string& m) {
-         if (positive(v, 10000, o.servo_speed) && o.servo_speed > 0) return true;
-         m = std::string("--servo-speed takes degrees a second, not \"") + v + "\"";
+         if (option_table::number_in(v, kSlowestServo, 10000, o.servo_speed)) return true;
+         m = std::string("--servo-speed takes 1 to 10000 degrees a second, not \"") + v + "\"";
          return false;
      }},
     {"--no-window", nullptr, "no window: one status line a second",

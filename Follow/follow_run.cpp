@@ -62,6 +62,14 @@ std::string camera_line(const Source& s)
     return card.empty() ? path : path + " (" + card + ")";
 }
 
+// "camera 5" for a number that no node has, else "the camera PATH (CARD)".
+std::string unopened_camera(const Source& s)
+{
+    const bool nameless =
+        s.kind == Source::Kind::camera && s.path.empty() && camera_node(s.index).empty();
+    return nameless ? describe(s) : "the camera " + camera_line(s);
+}
+
 // One line for the window's foot or the terminal.
 class Status {
 public:
@@ -146,6 +154,9 @@ int run_follow(const FollowOptions& o)
     if (!o.calibrate) {
         calibration = read_wiring(o, calibration_path);
         if (!calibration.ok) return 1;
+    } else if (calibration_path.empty()) {  // known before a servo turns
+        say(std::string(kNoCalibrationPlace) + "; --calibration FILE names one");
+        return 1;
     }
     if (o.window && !display_available()) return 1;
 
@@ -158,7 +169,7 @@ int run_follow(const FollowOptions& o)
     // camera's own rate whatever its latency.
     std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
     if (!source) {
-        say("cannot open the camera " + camera_line(*camera));
+        say("cannot open " + unopened_camera(*camera));
         return 1;
     }
     std::printf("camera: %s\n", camera_line(*camera).c_str());

@@ -2,7 +2,6 @@
 // gone to a JPEG file on disk and been read back from there.
 #pragma once
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -10,13 +9,11 @@
 #include <opencv2/core.hpp>
 
 #include "Code/frame_file/striped_jpeg.h"
+#include "Common/file_replacer.h"
 
 class FrameFile {
 public:
     explicit FrameFile(std::string path);
-    ~FrameFile();
-    FrameFile(const FrameFile&) = delete;
-    FrameFile& operator=(const FrameFile&) = delete;
 
     // Encodes frame as JPEG with the library's default parameters into a
     // fresh hidden file beside the frame file, created as a plain write
@@ -39,13 +36,10 @@ public:
 private:
     bool encode(const cv::Mat& frame);
     bool failed(const std::string& why);
-    int create_temp(std::string& temp_path);
-    void remove_dead_runs_temps();
 
-    std::string path_, folder_, temp_prefix_;
+    std::string path_;
+    FileReplacer file_;
     std::string write_failure_;
-    int folder_fd_;  // locked while temp files are made or swept
-    std::minstd_rand temp_names_;
     StripedJpeg jpeg_;
     // Kept from frame to frame.
     std::vector<uchar> encoded_, read_back_;

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Common/small_file.h"
+
 std::string band_line(const Band& b)
 {
     std::ostringstream s;
@@ -38,11 +40,10 @@ bool plausible(const Band& b, std::string& error)
 
 std::optional<Band> read_band_file(const std::string& path, std::string& error)
 {
-    std::ifstream in(path);
-    if (!in) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
+    // The line is under 40 bytes: a file a hundred times longer is no band.
+    const std::optional<std::string> text = read_small_file(path, 4096, error);
+    if (!text) return std::nullopt;
+    std::istringstream in(*text);
     std::string line, more;
     std::getline(in, line);
     std::istringstream words(line);

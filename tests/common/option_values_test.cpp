@@ -1,6 +1,6 @@
 // The option values every program reads the same way: numbers within
-// bounds, the command after "--", and paths made whole before a command
-// that may change its working directory.
+// bounds, no empty values, the command after "--", and paths made whole
+// before a command that may change its working directory.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -70,6 +70,44 @@ TEST(OptionValues, ACommandMustFollowTheDoubleDash)
         } else {
             EXPECT_STREQ(argv[static_cast<size_t>(read.next) + 1], "cmd");
         }
+    }
+}
+
+struct Named {
+    std::string file;
+    bool flag = false;
+};
+
+// An empty value, as an unset variable in a script gives, names nothing:
+// refused in one line that names the option, never taken for the default.
+TEST(OptionValues, AnEmptyValueIsRefusedNamingTheOption)
+{
+    const option_table::Table<Named> table = {
+        {"--file", "FILE", "",
+         [](Named& n, const char* v, std::string&) {
+             n.file = v;
+             return true;
+         }},
+        {"--flag", nullptr, "", [](Named& n, const char*, std::string&) { return n.flag = true; }},
+    };
+    const struct {
+        std::vector<const char*> line;
+        const char* message;  // empty: run
+    } cases[] = {
+        {{"p", "--file", ""}, "--file needs a value, not an empty one"},
+        {{"p", "--flag", "--file", ""}, "--file needs a value, not an empty one"},
+        {{"p", "--file", " "}, ""},
+        {{"p", "--file", "f", "--flag"}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<char*> argv;
+        for (const char* a : c.line) argv.push_back(const_cast<char*>(a));
+        Named line;
+        const option_table::Parse read =
+            option_table::parse(table, static_cast<int>(argv.size()), argv.data(), line);
+        EXPECT_EQ(read.message, c.message);
+        EXPECT_EQ(read.outcome == option_table::Outcome::run, *c.message == '\0');
+        EXPECT_FALSE(read.usage) << "a value refused says enough in its one line";
     }
 }
 

@@ -2,6 +2,7 @@
 // the desk's late camera, the board's firmware and the slewing servos. Each
 // case reads what happened from the desk's trace, a row per capture.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "tests/desk/desk_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -120,6 +122,30 @@ INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
                                          Mount{"inverted_tilt", "--invert-tilt"},
                                          Mount{"swapped", "--swap-servos"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A calibration that the disk has no room for, on a mount wired the wrong
+// way: the run says why with status 1, and the calibration that was there
+// stays as it was, with nothing beside it.
+TEST(RealFollowerOnTheDesk, ACalibrationWithNoRoomLeavesTheOldOne)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string calibration = disk.file("follow.conf");
+    const std::string old = "swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n";
+    std::ofstream(calibration) << old;
+    support::RunDir dir;
+    const support::ProcessResult r =
+        follow_on_desk(dir, {"--invert-pan", "--target", "step", "--at", "1000"},
+                       {"--calibrate", "--calibration", calibration}, 40);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.err.find("orvisto-follow: cannot write the calibration " + calibration
+                         + ": No space left on device\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(support::read_file(calibration), old);
+    const auto entries = std::filesystem::directory_iterator(disk.file(""));
+    EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
+}
 
 // The target, centred, is hidden from one capture at 3 s. However soon the
 // lost policy applies, one frame without it is no loss: nothing is sent and

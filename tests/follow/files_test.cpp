@@ -1,16 +1,31 @@
 // The follower's files: the band orvisto-tune saves, the calibration and
 // where it lives.
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "Code/vision/band_file.h"
 #include "Follow/calibration_file.h"
+#include "tests/support/process.h"
+#include "tests/support/small_disk.h"
 
 namespace {
+
+const char kGoodCalibration[] = "swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n";
+
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
 
 class Files : public testing::Test {
 protected:
@@ -83,7 +98,7 @@ TEST_F(Files, ACalibrationRoundTripsIntoAFolderMadeForIt)
 
 TEST_F(Files, ABadCalibrationIsRefusedSayingWhy)
 {
-    const std::string good = "swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n";
+    const std::string good = kGoodCalibration;
     const struct {
         std::string text;
         const char* says;
@@ -106,6 +121,60 @@ TEST_F(Files, ABadCalibrationIsRefusedSayingWhy)
     }
     std::string error;
     EXPECT_TRUE(read_calibration(write("good.conf", "# made by hand\n\n" + good), error)) << error;
+}
+
+// What may be named where a band or a calibration goes: whatever is not a
+// small regular file is refused unread, at once (a pipe without a writer
+// too), and a file padded past the limit is not taken in.
+TEST_F(Files, WhatIsNotASmallRegularFileIsRefusedUnread)
+{
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    std::filesystem::create_directory(dir + "/folder");
+    const std::string padding(5000, ' ');
+    const struct {
+        std::string band, calibration;
+        const char* says;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero", "is not a regular file"},
+        {"/dev/full", "/dev/full", "is not a regular file"},
+        {dir + "/pipe", dir + "/pipe", "is not a regular file"},
+        {dir + "/folder", dir + "/folder", "is a folder"},
+        {write("long.band", padding + "20 30 100 255 100 255\n"),
+         write("long.conf", padding + kGoodCalibration), "is over 4096 bytes"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(read_band_file(c.band, error)) << c.band;
+        EXPECT_EQ(error, c.says) << c.band;
+        error.clear();
+        EXPECT_FALSE(read_calibration(c.calibration, error)) << c.calibration;
+        EXPECT_EQ(error, c.says) << c.calibration;
+    }
+}
+
+// A disk with room for the one calibration there: a new one cannot be
+// written whole, and says why. The old file stays as it was, and nothing
+// new is left beside it, in its place or under another name.
+TEST(CalibrationOnAFullDisk, LeavesTheOldOneAsItWasAndNothingBesideIt)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string path = disk.file("follow.conf");
+    Wiring old;
+    old.degrees_per_pixel = 0.1;
+    std::string error;
+    ASSERT_TRUE(write_calibration(path, old, error)) << error;
+    const std::string before = support::read_file(path);
+    Wiring w;
+    w.swapped = true;
+    w.degrees_per_pixel = 0.05;
+    for (const std::string& target : {path, disk.file("other.conf")}) {
+        error.clear();
+        EXPECT_FALSE(write_calibration(target, w, error)) << target;
+        EXPECT_EQ(error, "No space left on device") << target;
+        EXPECT_EQ(support::read_file(path), before) << target;
+        EXPECT_EQ(names_in(disk.file("")), std::set<std::string>{"follow.conf"}) << target;
+    }
 }
 
 TEST(CalibrationPath, FollowsTheXdgRules)

@@ -1,6 +1,7 @@
 // orvisto-follow as the user runs it: on emulated webcams, with a board on
 // a real pseudo-terminal or the board's firmware on its simulated chip.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -54,7 +55,8 @@ std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector
 struct BadLine {
     const char* name;
     std::vector<std::string> args;
-    const char* says;
+    std::string says;
+    bool one_line = false;  // a value refused: no usage after it
 };
 void PrintTo(const BadLine& b, std::ostream* os) { *os << b.name; }
 
@@ -66,8 +68,17 @@ TEST_P(FollowCommandLine, AWrongLineIsStatus2NamingTheOption)
     argv.insert(argv.end(), GetParam().args.begin(), GetParam().args.end());
     const support::ProcessResult r = support::run(argv, {}, 20);
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err.rfind(std::string("orvisto-follow: ") + GetParam().says + "\n", 0), 0u)
-        << r.err;
+    const std::string line = std::string("orvisto-follow: ") + GetParam().says + "\n";
+    EXPECT_EQ(r.err.rfind(line, 0), 0u) << r.err;
+    if (GetParam().one_line) {
+        EXPECT_EQ(r.err, line);
+    }
+}
+
+// An empty value, as a script's unset variable gives, is never the default.
+BadLine empty(const char* name, const char* option)
+{
+    return {name, {option, ""}, std::string(option) + " needs a value, not an empty one", true};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,8 +91,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"stray", {"extra"}, "unknown option extra"},
         BadLine{"calibrate_nothing",
                 {"--calibrate", "--no-board"},
-                "--calibrate turns the servos, and --no-board has none"}),
+                "--calibrate turns the servos, and --no-board has none"},
+        BadLine{"servos_too_slow",
+                {"--servo-speed", "0.001"},
+                "--servo-speed takes 1 to 10000 degrees a second, not \"0.001\"",
+                true},
+        empty("empty_camera", "--camera"), empty("empty_board", "--board"),
+        empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
+        empty("empty_trace", "--trace"), empty("empty_hold", "--hold"),
+        empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed")),
     [](const auto& info) { return std::string(info.param.name); });
+
+// What stands at the file's path before the run.
+enum class Planted { content, folder, fifo, padded };
 
 struct Refusal {
     const char* name;
@@ -89,7 +111,26 @@ struct Refusal {
     const char* file;               // in the run folder
     const char* content;            // written there first, unless null
     const char* says;
+    Planted planted = Planted::content;  // padded: 5000 spaces before the content
 };
+
+void plant(const Refusal& c, const std::string& path)
+{
+    switch (c.planted) {
+    case Planted::content:
+        if (c.content) std::ofstream(path) << c.content;
+        break;
+    case Planted::folder:
+        std::filesystem::create_directory(path);
+        break;
+    case Planted::fifo:
+        mkfifo(path.c_str(), 0600);
+        break;
+    case Planted::padded:
+        std::ofstream(path) << std::string(5000, ' ') << c.content;
+        break;
+    }
+}
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
 class FollowRefuses : public testing::TestWithParam<Refusal> {};
@@ -98,7 +139,7 @@ TEST_P(FollowRefuses, WithOneLineNamingTheFileAndStatus1)
 {
     support::RunDir dir(false);
     const Refusal& c = GetParam();
-    if (c.content) std::ofstream(dir.file(c.file)) << c.content;
+    plant(c, dir.file(c.file));
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "@" ? dir.file(c.file) : a);
     const support::ProcessResult r = follow(dir, args)->wait(30);
@@ -143,7 +184,68 @@ INSTANTIATE_TEST_SUITE_P(
                             {"--no-board", "--camera", "/dev/video7"},
                             "",
                             nullptr,
-                            "cannot open the camera /dev/video7\n"}),
+                            "cannot open the camera /dev/video7\n"},
+                    Refusal{"missing_numbered_camera",
+                            {"--no-board", "--camera", "5"},
+                            "",
+                            nullptr,
+                            "cannot open camera 5\n"},
+                    Refusal{"band_zero",
+                            {"--no-board", "--band", "/dev/zero"},
+                            "",
+                            nullptr,
+                            "bad band file /dev/zero: is not a regular file\n"},
+                    Refusal{"band_full",
+                            {"--no-board", "--band", "/dev/full"},
+                            "",
+                            nullptr,
+                            "bad band file /dev/full: is not a regular file\n"},
+                    Refusal{"band_folder",
+                            {"--no-board", "--band", "@"},
+                            "b.band",
+                            nullptr,
+                            "bad band file @: is a folder\n",
+                            Planted::folder},
+                    Refusal{"band_fifo",
+                            {"--no-board", "--band", "@"},
+                            "b.band",
+                            nullptr,
+                            "bad band file @: is not a regular file\n",
+                            Planted::fifo},
+                    Refusal{"band_too_long",
+                            {"--no-board", "--band", "@"},
+                            "b.band",
+                            "20 30 100 255 100 255\n",
+                            "bad band file @: is over 4096 bytes\n",
+                            Planted::padded},
+                    Refusal{"calibration_zero",
+                            {"--no-board", "--calibration", "/dev/zero"},
+                            "",
+                            nullptr,
+                            "bad calibration file /dev/zero: is not a regular file\n"},
+                    Refusal{"calibration_full",
+                            {"--no-board", "--calibration", "/dev/full"},
+                            "",
+                            nullptr,
+                            "bad calibration file /dev/full: is not a regular file\n"},
+                    Refusal{"calibration_folder",
+                            {"--no-board", "--calibration", "@"},
+                            "f.conf",
+                            nullptr,
+                            "bad calibration file @: is a folder\n",
+                            Planted::folder},
+                    Refusal{"calibration_fifo",
+                            {"--no-board", "--calibration", "@"},
+                            "f.conf",
+                            nullptr,
+                            "bad calibration file @: is not a regular file\n",
+                            Planted::fifo},
+                    Refusal{"calibration_too_long",
+                            {"--no-board", "--calibration", "@"},
+                            "f.conf",
+                            "swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
+                            "bad calibration file @: is over 4096 bytes\n",
+                            Planted::padded}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
@@ -267,6 +369,26 @@ TEST(FollowCalibrate, NoMovementSeenWritesNothing)
     const std::string sent = board.read_now();
     EXPECT_EQ(sent.rfind("?\n100\n100\n96\n100\n104\n100\n", 0), 0u) << sent;
     EXPECT_EQ(sent.substr(sent.size() - 8), "100\n100\n") << sent;
+}
+
+// With nowhere for the calibration to go, --calibrate refuses before the
+// camera or the board is opened: no byte to the board, no open in the
+// webcam's log.
+TEST(FollowCalibrate, WithNoPlaceForItOpensNothing)
+{
+    support::RunDir dir(false);
+    support::PtyBoard board;
+    support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                        target_picture(dir), "--log", dir.file("webcam.log"), "--",
+                        support::build_path("orvisto-follow"), "--no-window", "--board",
+                        board.path(), "--calibrate"},
+                       support::ProcessOptions{dir.path(), {}, {"HOME", "XDG_CONFIG_HOME"}});
+    const support::ProcessResult r = f.wait(60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "orvisto-follow: no place for its calibration: HOME is not set and "
+                     "XDG_CONFIG_HOME is not an absolute path; --calibration FILE names one\n");
+    EXPECT_EQ(board.read_now(), "");
+    EXPECT_EQ(support::read_file(dir.file("webcam.log")), "");
 }
 
 // Unplugged while the target stands centred and nothing is being sent: the
