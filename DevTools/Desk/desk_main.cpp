@@ -209,7 +209,7 @@ int main(int argc, char** argv)
         desk::DeskMount mount(line.mount, state.pose());
 
         line.scene.to_environment();
-        setenv(desk::kStateFdVariable, std::to_string(state.fd()).c_str(), 1);
+        state.to_environment();
         setenv("ORVISTO_DESK_PORT", mount.port().c_str(), 1);
         setenv("ORVISTO_WEBCAM_LATENCY_MS", std::to_string(line.latency_ms).c_str(), 1);
         const char* preload = std::getenv("LD_PRELOAD");
