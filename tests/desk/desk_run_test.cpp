@@ -328,6 +328,20 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--target is"), std::string::npos) << wrong.err;
+    // Without its "--", the command is named in one line.
+    const support::ProcessResult no_dashes = support::run({build_path("orvisto-desk"), "true"});
+    EXPECT_EQ(no_dashes.status, 2);
+    EXPECT_EQ(no_dashes.err.rfind("orvisto-desk: no -- before the command true: ", 0), 0u)
+        << no_dashes.err;
+    EXPECT_EQ(lines_of(no_dashes.err).size(), 1u) << no_dashes.err;
+    // A run that cannot start is status 1, in the desk's own words.
+    const support::ProcessResult missing =
+        support::run(on_desk({"--board", "virtual"}, {"orvisto-no-such-command"}));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "orvisto-desk: no such command: orvisto-no-such-command\n");
+    const support::ProcessResult no_trace = support::run(
+        on_desk({"--board", "virtual", "--trace", "/nonexistent/trace.csv"}, {"/bin/true"}));
+    EXPECT_EQ(no_trace.status, 1) << no_trace.err;
     EXPECT_EQ(support::run(on_desk({"--board", "virtual"}, {"/bin/sh", "-c", "exit 3"})).status, 3);
     EXPECT_EQ(
         support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {},
