@@ -476,6 +476,29 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
     EXPECT_FALSE(fs::exists(user.run_folder() + "/trace.csv"));
 }
 
+#if ORVISTO_HAS_DESK
+// On the emulated desk, the follower through the launcher, which takes low
+// descriptors for its own, still sees the mount camera's scene: the desk's
+// trace has its captures, and --duration ends the run with status 0. The
+// desk starts as from a user's shell, with the three standard descriptors
+// alone.
+TEST_F(InstalledLauncher, RunsTheFollowerOnTheDesk)
+{
+    const install::User user(true);
+    const std::string trace = user.work.file("desk-trace.csv");
+    const support::ProcessResult r = support::run(
+        {"/bin/sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec \"$@\"", "sh",
+         support::build_path("orvisto-desk"), "--board", "virtual", "--trace", trace, "--duration",
+         "3", "--", install::launcher(prefix()), "follow", "--no-window"},
+        user.options(), 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream rows(support::read_file(trace));
+    int captures = -1;  // the header
+    for (std::string row; std::getline(rows, row);) ++captures;
+    EXPECT_GT(captures, 10) << r.out << r.err;
+}
+#endif
+
 struct Command {
     const char* name;
     std::vector<std::string> args;
