@@ -91,7 +91,9 @@ TEST_P(DeskEnd, EndsTheWholeCommandFirst)
 {
     const End& e = GetParam();
     std::vector<std::string> argv{support::build_path("orvisto-desk"), "--board", "virtual"};
-    if (e.ender == Ender::duration) argv.insert(argv.end(), {"--duration", "0.5"});
+    // Long enough for the shell to have set its traps, sanitized and on a
+    // busy machine.
+    if (e.ender == Ender::duration) argv.insert(argv.end(), {"--duration", "2"});
     argv.insert(argv.end(), {"--", "/bin/sh", "-c", e.script});
     support::Process desk(argv);
     if (e.ender == Ender::signal) {
@@ -120,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                         Ender::duration, 128 + SIGTERM, "cleaned\n", nullptr},
                     End{"behind_a_shell_signalled", std::string(kCleansUp) + "; true",
                         Ender::signal, 128 + SIGTERM, "cleaned\n", nullptr},
-                    End{"leaving_a_process_behind", std::string(kCleansUp) + " & sleep 0.5; exit 0",
+                    End{"leaving_a_process_behind", std::string(kCleansUp) + " & sleep 2; exit 0",
                         Ender::itself, 0, "cleaned\n", nullptr}),
     [](const testing::TestParamInfo<End>& p) { return std::string(p.param.name); });
 
