@@ -7,11 +7,7 @@
 // The desk runs the board and the servos itself, and the command under the
 // webcam emulation (orvisto-webcam, beside this program) with the desk's
 // own small preload for the port's names.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/signalfd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,6 +20,7 @@
 
 #include "Common/option_table.h"
 #include "Common/program_paths.h"
+#include "DevTools/Desk/desk_command.h"
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
@@ -103,7 +100,9 @@ const option_table::Table<Line> kOptions = {
          l.scene.trace = v;
          return true;
      }},
-    {"--duration", "S", "end the command with SIGTERM after S seconds",
+    {"--duration", "S",
+     "end the command with SIGTERM after S seconds, every process\n"
+     "of it (SIGKILL to those left 2 s later)",
      numeric([](Line& l) -> double& { return l.duration_s; }, 0.001, 1e7,
              "--duration needs seconds")},
     {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
@@ -120,11 +119,16 @@ std::string usage(const char* program)
            + option_table::usage_lines(kOptions, 20);
 }
 
-// The line as read, and then refused when it names no command to run.
+// The line as read, and then refused when it names no command to run. A
+// word where an option goes is the command without its "--".
 option_table::Parse parse(int argc, char** argv, Line& line)
 {
-    return option_table::with_command_after_double_dash(
-        option_table::parse(kOptions, argc, argv, line, 1, true), argc);
+    const option_table::Parse read = option_table::parse(kOptions, argc, argv, line, 1, true);
+    if (read.outcome == option_table::Outcome::error && read.usage && read.next < argc
+        && argv[read.next][0] != '-')
+        return option_table::refused(std::string("no -- before the command ") + argv[read.next]
+                                     + ": orvisto-desk [options] -- CMD [ARGS...]");
+    return option_table::with_command_after_double_dash(read, argc);
 }
 
 bool start_trace(const std::string& path)
@@ -133,46 +137,6 @@ bool start_trace(const std::string& path)
     if (!f) return false;
     const bool ok = std::fputs(desk::kTraceHeader, f) >= 0;
     return std::fclose(f) == 0 && ok;
-}
-
-// The status a shell gives for the command's end.
-int status_of(int wait_status)
-{
-    if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
-    if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
-    return 1;
-}
-
-// Until the command ends: SIGINT and SIGTERM go on to it, and --duration's
-// end sends it SIGTERM; the board's failure ends it too.
-int supervise(pid_t child, const sigset_t& signals, double duration_s, const desk::DeskMount& mount)
-{
-    const int fd = signalfd(-1, &signals, SFD_CLOEXEC);
-    const int64_t end =
-        duration_s > 0 ? desk::monotonic_ns() + static_cast<int64_t>(duration_s * 1e9) : 0;
-    bool ended = false, failed = false;
-    for (;;) {
-        int status = 0;
-        if (waitpid(child, &status, WNOHANG) == child) {
-            close(fd);
-            return failed ? 1 : status_of(status);
-        }
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) {
-            signalfd_siginfo info;
-            if (read(fd, &info, sizeof info) == sizeof info && info.ssi_signo != SIGCHLD)
-                kill(child, static_cast<int>(info.ssi_signo));
-        }
-        if (end && !ended && desk::monotonic_ns() >= end) {
-            ended = true;
-            kill(child, SIGTERM);
-        }
-        if (!failed && !mount.failure().empty()) {
-            std::fprintf(stderr, "orvisto-desk: %s\n", mount.failure().c_str());
-            failed = true;
-            kill(child, SIGTERM);
-        }
-    }
 }
 
 }  // namespace
@@ -184,18 +148,22 @@ int main(int argc, char** argv)
     if (read.outcome != option_table::Outcome::run)
         return option_table::answer(read, "orvisto-desk", usage(argv[0]));
     char** command = argv + read.next + 1;
+    if (!desk::command_exists(command[0])) {
+        std::fprintf(stderr, "orvisto-desk: no such command: %s\n", command[0]);
+        return 1;
+    }
     const std::string folder = folder_of_this_program();
     const std::string webcam = folder + "/orvisto-webcam",
                       port_library = folder + "/" + kPortLibrary;
     for (const std::string& needed : {webcam, port_library})
         if (access(needed.c_str(), R_OK) != 0) {
             std::fprintf(stderr, "orvisto-desk: %s is missing\n", needed.c_str());
-            return 2;
+            return 1;
         }
     line.scene.trace = absolute_path(line.scene.trace);
     if (!line.scene.trace.empty() && !start_trace(line.scene.trace)) {
         std::fprintf(stderr, "orvisto-desk: cannot write the trace %s\n", line.scene.trace.c_str());
-        return 2;
+        return 1;
     }
 
     // Blocked before the board's threads start, so that they inherit the
@@ -209,7 +177,7 @@ int main(int argc, char** argv)
         desk::DeskMount mount(line.mount, state.pose());
 
         line.scene.to_environment();
-        setenv(desk::kStateFdVariable, std::to_string(state.fd()).c_str(), 1);
+        state.to_environment();
         setenv("ORVISTO_DESK_PORT", mount.port().c_str(), 1);
         setenv("ORVISTO_WEBCAM_LATENCY_MS", std::to_string(line.latency_ms).c_str(), 1);
         const char* preload = std::getenv("LD_PRELOAD");
@@ -222,19 +190,15 @@ int main(int argc, char** argv)
         args.push_back(nullptr);
 
         state.pose().start_ns = desk::monotonic_ns();
-        const pid_t child = fork();
-        if (child < 0) {
+        const pid_t group = desk::start_in_own_group(args.data(), before);
+        if (group < 0) {
             std::perror("orvisto-desk: fork");
             return 1;
         }
-        if (child == 0) {
-            pthread_sigmask(SIG_SETMASK, &before, nullptr);
-            execv(args[0], args.data());
-            std::fprintf(stderr, "orvisto-desk: cannot run %s: %s\n", args[0],
-                         std::strerror(errno));
-            _exit(127);
-        }
-        return supervise(child, signals, line.duration_s, mount);
+        const desk::Supervision how{command[0], line.duration_s, 2,
+                                    [&mount] { return mount.failure(); }};
+        // The board is torn down only once the whole group has ended.
+        return desk::supervise(group, signals, how);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "orvisto-desk: %s\n", e.what());
         return 1;

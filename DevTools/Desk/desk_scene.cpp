@@ -125,10 +125,15 @@ private:
 
 std::unique_ptr<Scene> desk_scene(int camera)
 {
-    const desk::SharedPose* pose = desk::inherited_pose();
     desk::SceneSettings settings;
-    if (!pose || !desk::SceneSettings::from_environment(settings) || settings.camera != camera)
+    if (!desk::SceneSettings::from_environment(settings) || settings.camera != camera)
         return nullptr;
+    std::string refusal;
+    const desk::SharedPose* pose = desk::inherited_pose(refusal);
+    // Never a pose read from another file: the mount's camera would look
+    // where nothing turns it.
+    if (!refusal.empty()) std::fprintf(stderr, "orvisto-webcam: %s\n", refusal.c_str());
+    if (!pose) return nullptr;
     return std::make_unique<DeskScene>(*pose, settings);
 }
 

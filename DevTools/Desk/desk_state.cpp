@@ -1,6 +1,8 @@
 #include "DevTools/Desk/desk_state.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -12,6 +14,27 @@
 #include <string>
 
 namespace desk {
+
+namespace {
+
+// A descriptor's file as "DEVICE:INODE", empty when it is not open.
+std::string identity_of(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0) return "";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+// What a descriptor is open on, as /proc names it ("/dev/zero", "pipe:[7]").
+std::string what_is_on(int fd)
+{
+    char link[256];
+    const ssize_t n =
+        readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+    return n > 0 ? std::string(link, static_cast<std::size_t>(n)) : "another file";
+}
+
+}  // namespace
 
 void SharedPose::publish(const Pose& p)
 {
@@ -37,11 +60,15 @@ Pose SharedPose::read() const
 
 StateFile::StateFile()
 {
-    // Inherited by the command: no close-on-exec.
-    fd_ = memfd_create("orvisto-desk-state", 0);
+    // Inherited by the command: no close-on-exec; and out of the numbers a
+    // program between the desk and the reader may take for its own.
+    const int made = memfd_create("orvisto-desk-state", 0);
+    fd_ = made < 0 ? -1 : fcntl(made, F_DUPFD, kStateFdFloor);
+    const int error = errno;
+    if (made >= 0) close(made);
     if (fd_ < 0 || ftruncate(fd_, sizeof(SharedPose)) != 0)
         throw std::runtime_error(std::string("cannot make the desk's state file: ")
-                                 + std::strerror(errno));
+                                 + std::strerror(fd_ < 0 ? error : errno));
     void* at = mmap(nullptr, sizeof(SharedPose), PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
     if (at == MAP_FAILED) throw std::runtime_error("cannot map the desk's state file");
     pose_ = new (at) SharedPose;
@@ -53,12 +80,33 @@ StateFile::~StateFile()
     if (fd_ >= 0) close(fd_);
 }
 
-const SharedPose* inherited_pose()
+void StateFile::to_environment() const
 {
-    const char* fd = std::getenv(kStateFdVariable);
-    if (!fd || !*fd) return nullptr;
-    void* at = mmap(nullptr, sizeof(SharedPose), PROT_READ, MAP_SHARED, std::atoi(fd), 0);
-    return at == MAP_FAILED ? nullptr : static_cast<const SharedPose*>(at);
+    setenv(kStateFdVariable, std::to_string(fd_).c_str(), 1);
+    setenv(kStateIdVariable, identity_of(fd_).c_str(), 1);
+}
+
+const SharedPose* inherited_pose(std::string& refusal)
+{
+    refusal.clear();
+    const char* number = std::getenv(kStateFdVariable);
+    if (!number || !*number) return nullptr;
+    const char* expected = std::getenv(kStateIdVariable);
+    const int fd = std::atoi(number);
+    const std::string found = identity_of(fd);
+    std::string why;
+    if (found.empty()) {
+        why = "it is closed";
+    } else if (!expected || found != expected) {
+        why = "it is " + what_is_on(fd);
+    } else {
+        void* at = mmap(nullptr, sizeof(SharedPose), PROT_READ, MAP_SHARED, fd, 0);
+        if (at != MAP_FAILED) return static_cast<const SharedPose*>(at);
+        why = std::string("it cannot be mapped: ") + std::strerror(errno);
+    }
+    refusal =
+        std::string("the desk's shared state on fd ") + number + " is not the desk's (" + why + ")";
+    return nullptr;
 }
 
 int64_t monotonic_ns()

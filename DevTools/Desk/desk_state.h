@@ -6,11 +6,17 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 namespace desk {
 
-// The inherited file's descriptor, and the run's settings for the camera's scene.
+// The inherited file's descriptor, and the file's identity ("DEVICE:INODE"),
+// by which a reader tells it from another file that took the number.
 constexpr char kStateFdVariable[] = "ORVISTO_DESK_STATE_FD";
+constexpr char kStateIdVariable[] = "ORVISTO_DESK_STATE_ID";
+// The lowest number the file is handed over on: above those that shells
+// and launchers take for their own redirections (`exec 3>&1`).
+constexpr int kStateFdFloor = 100;
 
 struct Pose {
     double pan = 0, tilt = 0;  // the camera's bearing, degrees, as the mount points it
@@ -38,6 +44,8 @@ public:
     StateFile(const StateFile&) = delete;
     StateFile& operator=(const StateFile&) = delete;
     int fd() const { return fd_; }
+    // The variables that hand the file over to the command.
+    void to_environment() const;
     SharedPose& pose() { return *pose_; }
 
 private:
@@ -46,7 +54,10 @@ private:
 };
 
 // A reader's side: the file the desk passed down, or null outside a desk.
-const SharedPose* inherited_pose();
+// A descriptor that is not the desk's file is refused, with `refusal` the
+// line that says so ("the desk's shared state on fd N is not the desk's
+// (...)"); outside a desk it stays empty.
+const SharedPose* inherited_pose(std::string& refusal);
 
 // CLOCK_MONOTONIC, in nanoseconds.
 int64_t monotonic_ns();

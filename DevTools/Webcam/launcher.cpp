@@ -8,6 +8,7 @@
 // for them. The launcher checks its arguments, sets the environment the
 // library reads and becomes the command, so that signals and the exit
 // status are the command's own.
+#include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -164,12 +165,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: %s is missing\n", program, library.c_str());
         return 2;
     }
-    // The cameras' settings for the whole run, in a file every process inherits.
-    const int state = memfd_create(webcam::kStateFileName, 0);
+    // The cameras' settings for the whole run, in a file every process
+    // inherits: on a number above those that a shell or a launcher in
+    // between takes for its own redirections.
+    const int made = memfd_create(webcam::kStateFileName, 0);
+    const int state = made < 0 ? -1 : fcntl(made, F_DUPFD, webcam::kStateFdFloor);
     if (state < 0) {
         std::perror("memfd_create");
         return 2;
     }
+    close(made);
 
     setenv("ORVISTO_WEBCAM_LAYOUT", layout.c_str(), 1);
     setenv("ORVISTO_WEBCAM_PICTURE", picture.c_str(), 1);

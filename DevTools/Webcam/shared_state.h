@@ -13,6 +13,8 @@ namespace webcam {
 // The name the launcher gives the file (memfd_create), as /proc shows it.
 constexpr char kStateFileName[] = "orvisto-webcam-state";
 constexpr char kStateFileLink[] = "/memfd:orvisto-webcam-state";
+// The lowest number the launcher hands the file over on.
+constexpr int kStateFdFloor = 100;
 
 class SharedState {
 public:

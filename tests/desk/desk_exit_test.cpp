@@ -2,7 +2,10 @@
 // over, having released it or while it still streams: the emulation's
 // capture ends with the stream, or before exit's teardown, so the program's
 // exit is never disturbed (a driver's capture never runs in the user's
-// process).
+// process). And a command the desk ends: all of it, however many processes
+// it is, before the desk's board goes.
+#include <signal.h>
+
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -62,5 +65,65 @@ INSTANTIATE_TEST_SUITE_P(Endings, DeskExit,
                              return std::string("ms_") + p.param.latency_ms
                                     + (p.param.released ? "_released" : "_streaming");
                          });
+
+// A program behind a shell that takes its time over SIGTERM, and says when
+// it has started and when it has cleaned up.
+const char kCleansUp[] = "sh -c 'trap \"sleep 0.3; echo cleaned; exit 0\" TERM; echo started; i=0;"
+                         " while [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done'";
+
+// What ends the command: --duration, SIGTERM to the desk once the command
+// has started, or the command's own end.
+enum class Ender { duration, signal, itself };
+
+struct End {
+    const char* name;
+    std::string script;  // for sh -c
+    Ender ender;
+    int status;       // the desk's
+    const char* out;  // on the desk's standard output, or null
+    const char* err;  // on its standard error, or null
+};
+void PrintTo(const End& e, std::ostream* os) { *os << e.name; }
+
+class DeskEnd : public testing::TestWithParam<End> {};
+
+TEST_P(DeskEnd, EndsTheWholeCommandFirst)
+{
+    const End& e = GetParam();
+    std::vector<std::string> argv{support::build_path("orvisto-desk"), "--board", "virtual"};
+    // Long enough for the shell to have set its traps, sanitized and on a
+    // busy machine.
+    if (e.ender == Ender::duration) argv.insert(argv.end(), {"--duration", "2"});
+    argv.insert(argv.end(), {"--", "/bin/sh", "-c", e.script});
+    support::Process desk(argv);
+    if (e.ender == Ender::signal) {
+        ASSERT_TRUE(support::eventually(
+            [&] { return desk.out().find("started") != std::string::npos; }, 30))
+            << desk.err();
+        kill(desk.pid(), SIGTERM);
+    }
+    const support::ProcessResult r = desk.wait(30);
+    ASSERT_FALSE(r.timed_out) << r.err;
+    EXPECT_EQ(r.status, e.status) << r.err;
+    if (e.out) {
+        EXPECT_NE(r.out.find(e.out), std::string::npos) << r.out;
+    }
+    if (e.err) {
+        EXPECT_NE(r.err.find(e.err), std::string::npos) << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, DeskEnd,
+    testing::Values(End{"ignoring_sigterm", "trap '' TERM; echo started; sleep 60", Ender::duration,
+                        128 + SIGKILL, nullptr,
+                        "orvisto-desk: /bin/sh did not end within 2 s of SIGTERM; killed\n"},
+                    End{"behind_a_shell_at_its_duration", std::string(kCleansUp) + "; true",
+                        Ender::duration, 128 + SIGTERM, "cleaned\n", nullptr},
+                    End{"behind_a_shell_signalled", std::string(kCleansUp) + "; true",
+                        Ender::signal, 128 + SIGTERM, "cleaned\n", nullptr},
+                    End{"leaving_a_process_behind", std::string(kCleansUp) + " & sleep 2; exit 0",
+                        Ender::itself, 0, "cleaned\n", nullptr}),
+    [](const testing::TestParamInfo<End>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -251,6 +251,69 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct HandOver {
+    const char* name;
+    const char* shell;
+    const char* before;   // what the shell does with its descriptors first
+    const char* refusal;  // how the emulation's refusal of the state goes on, or null: it works
+};
+void PrintTo(const HandOver& h, std::ostream* os) { *os << h.name; }
+
+class DeskState : public testing::TestWithParam<HandOver> {};
+
+// A launcher or a shell between the desk and the program may take the low
+// descriptors for its own: the mount's camera still sees the mount the
+// board turns. One that takes the desk's own descriptor is refused, loudly.
+TEST_P(DeskState, ReachesTheProgramThroughAShellOrIsRefused)
+{
+    const HandOver& h = GetParam();
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    const std::string script = std::string(h.before)
+                               + "; \"$0\" open /dev/ttyACM0 '80\n110\n' && sleep 0.3 && "
+                               + (h.refusal ? "exec \"$2\" 2 3" : "exec \"$1\" 5");
+    const support::ProcessResult r =
+        support::run(on_desk({"--board", "virtual", "--trace", trace},
+                             {h.shell, "-c", script, DESK_PORT_WRITER,
+                              build_path("bench/desk-frame-age"), WEBCAM_EXIT_PROBE}),
+                     {}, 60);
+    const std::vector<Row> rows = read_trace(trace);
+    if (h.refusal) {
+        const std::string line = std::string("orvisto-webcam: the desk's shared state on fd ");
+        const std::size_t at = r.err.find(line);
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(std::string(" is not the desk's (") + h.refusal, at),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(rows.empty());
+        return;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(rows.empty()) << r.err;
+    EXPECT_EQ(rows.back().messages, 1);
+    EXPECT_EQ(rows.back().pan, 80);
+    EXPECT_EQ(rows.back().tilt, 110);
+}
+
+// Every low descriptor, whichever the desk's file would take among them.
+INSTANTIATE_TEST_SUITE_P(
+    Shells, DeskState,
+    testing::Values(
+        // The installed launcher's way of passing its output on.
+        HandOver{"low_fds_taken_for_output", "/bin/sh", "exec 3>&1 4>&1 5>&1 6>&1 7>&1 8>&1 9>&1",
+                 nullptr},
+        HandOver{"low_fds_closed_and_reused", "/bin/sh",
+                 "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-;"
+                 " exec 3</dev/zero 4</dev/zero 5</dev/zero 6</dev/null 7</dev/null 8</dev/null"
+                 " 9</dev/null",
+                 nullptr},
+        HandOver{"its_fd_reused", "/bin/bash", "eval \"exec $ORVISTO_DESK_STATE_FD</dev/zero\"",
+                 "it is /dev/zero)"},
+        // Closed, and maybe taken again by the program for a file of its own.
+        HandOver{"its_fd_closed", "/bin/bash", "eval \"exec $ORVISTO_DESK_STATE_FD<&-\"",
+                 "it is "}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // The desk's own command line: every option in --help, a wrong one refused,
 // and the command's status (a SIGTERM after --duration reads as 143).
 TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
@@ -265,6 +328,20 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
     EXPECT_EQ(wrong.status, 2);
     EXPECT_NE(wrong.err.find("--target is"), std::string::npos) << wrong.err;
+    // Without its "--", the command is named in one line.
+    const support::ProcessResult no_dashes = support::run({build_path("orvisto-desk"), "true"});
+    EXPECT_EQ(no_dashes.status, 2);
+    EXPECT_EQ(no_dashes.err.rfind("orvisto-desk: no -- before the command true: ", 0), 0u)
+        << no_dashes.err;
+    EXPECT_EQ(lines_of(no_dashes.err).size(), 1u) << no_dashes.err;
+    // A run that cannot start is status 1, in the desk's own words.
+    const support::ProcessResult missing =
+        support::run(on_desk({"--board", "virtual"}, {"orvisto-no-such-command"}));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "orvisto-desk: no such command: orvisto-no-such-command\n");
+    const support::ProcessResult no_trace = support::run(
+        on_desk({"--board", "virtual", "--trace", "/nonexistent/trace.csv"}, {"/bin/true"}));
+    EXPECT_EQ(no_trace.status, 1) << no_trace.err;
     EXPECT_EQ(support::run(on_desk({"--board", "virtual"}, {"/bin/sh", "-c", "exit 3"})).status, 3);
     EXPECT_EQ(
         support::run(on_desk({"--board", "virtual", "--duration", "0.5"}, {"/bin/sleep", "30"}), {},

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -262,12 +263,15 @@ TEST_F(InstalledLauncher, NamesOnlyTheFilesThisRunWrote)
 
 struct DataHome {
     const char* name;
-    const char* home;           // "" empty, nullptr unset, else a folder of the user's ("home")
+    const char* home;           // "" empty, nullptr unset, an absolute path, else the user's own
     const char* xdg_data_home;  // nullptr unset
     bool has_run_folder;        // in ~/.local/share
+    const char* says;           // without a run folder, the launcher's line begins so
 };
 
 void PrintTo(const DataHome& d, std::ostream* out) { *out << d.name; }
+
+const char kNoPlace[] = "orvisto: no place for the run folder: HOME is not set or empty";
 
 class InstalledLauncherDataHome : public InstalledLauncher,
                                   public testing::WithParamInterface<DataHome> {};
@@ -280,7 +284,7 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
     const DataHome& d = GetParam();
     const install::User user(false);
     support::ProcessOptions o = user.options();
-    if (!d.home || !*d.home) o = with_variable(o, "HOME", d.home);
+    if (!d.home || !*d.home || *d.home == '/') o = with_variable(o, "HOME", d.home);
     o = with_variable(o, "XDG_DATA_HOME", d.xdg_data_home);
     const bool root_had_local = fs::exists("/.local");
 
@@ -291,9 +295,8 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
         install::expect_simulated_run(prefix(), user, 1);
     } else {
         EXPECT_EQ(r.status, 1) << r.out << r.err;
-        EXPECT_NE(r.err.find("orvisto: no place for the run folder: HOME is not set or empty"),
-                  std::string::npos)
-            << r.err;
+        EXPECT_EQ(r.err.rfind(d.says, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(r.err.find("virtual"), std::string::npos) << "nothing started: " << r.err;
     }
     EXPECT_EQ(fs::exists("/.local"), root_had_local) << "a run folder at the file system's root";
@@ -311,10 +314,14 @@ TEST_P(InstalledLauncherDataHome, FollowsTheXdgRule)
 
 INSTANTIATE_TEST_SUITE_P(
     Users, InstalledLauncherDataHome,
-    testing::Values(DataHome{"home_empty", "", nullptr, false},
-                    DataHome{"home_unset", nullptr, nullptr, false},
-                    DataHome{"relative_data_home", "home", "relative/data", true},
-                    DataHome{"relative_data_home_without_home", nullptr, "relative/data", false}),
+    testing::Values(DataHome{"home_empty", "", nullptr, false, kNoPlace},
+                    DataHome{"home_unset", nullptr, nullptr, false, kNoPlace},
+                    DataHome{"relative_data_home", "home", "relative/data", true, nullptr},
+                    DataHome{"relative_data_home_without_home", nullptr, "relative/data", false,
+                             kNoPlace},
+                    // A folder where no folder can be made.
+                    DataHome{"home_in_proc", "/proc", nullptr, false,
+                             "orvisto: cannot make the run folder /proc/.local/share/orvisto: "}),
     [](const testing::TestParamInfo<DataHome>& info) { return std::string(info.param.name); });
 
 // "Stock SFML" in the run folder receives the frame file: anything but a
@@ -468,6 +475,29 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
     EXPECT_EQ(r.out.rfind("camera: /dev/video0 (", 0), 0u) << r.out;
     EXPECT_FALSE(fs::exists(user.run_folder() + "/trace.csv"));
 }
+
+#if ORVISTO_HAS_DESK
+// On the emulated desk, the follower through the launcher, which takes low
+// descriptors for its own, still sees the mount camera's scene: the desk's
+// trace has its captures, and --duration ends the run with status 0. The
+// desk starts as from a user's shell, with the three standard descriptors
+// alone.
+TEST_F(InstalledLauncher, RunsTheFollowerOnTheDesk)
+{
+    const install::User user(true);
+    const std::string trace = user.work.file("desk-trace.csv");
+    const support::ProcessResult r = support::run(
+        {"/bin/sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec \"$@\"", "sh",
+         support::build_path("orvisto-desk"), "--board", "virtual", "--trace", trace, "--duration",
+         "3", "--", install::launcher(prefix()), "follow", "--no-window"},
+        user.options(), 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream rows(support::read_file(trace));
+    int captures = -1;  // the header
+    for (std::string row; std::getline(rows, row);) ++captures;
+    EXPECT_GT(captures, 10) << r.out << r.err;
+}
+#endif
 
 struct Command {
     const char* name;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <opencv2/videoio.hpp>
@@ -20,7 +21,12 @@
 int main(int argc, char** argv)
 {
     const int frames = argc > 1 ? std::atoi(argv[1]) : 60;
-    const desk::SharedPose* desk = desk::inherited_pose();
+    std::string refusal;
+    const desk::SharedPose* desk = desk::inherited_pose(refusal);
+    if (!refusal.empty()) {
+        std::fprintf(stderr, "desk-frame-age: %s\n", refusal.c_str());
+        return 1;
+    }
     if (!desk) {
         std::fprintf(stderr, "desk-frame-age: run me under orvisto-desk\n");
         return 2;
