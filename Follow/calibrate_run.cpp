@@ -26,7 +26,16 @@ public:
     // `failed` is set when the camera, the board or a signal ended it.
     std::optional<Centroid> at(WholePose pose)
     {
-        if (!port_.write(message_bytes(pose))) return fail("the board is gone");
+        switch (port_.write(message_bytes(pose))) {
+        case PortResult::done:
+            break;
+        case PortResult::interrupted:
+            return fail("");
+        case PortResult::stalled:
+            return fail("the board stopped taking bytes");
+        case PortResult::gone:
+            return fail("the board is gone");
+        }
         const FrameSource::Clock::time_point settled =
             source_.now() + std::chrono::milliseconds(int(kCalibrationSettle * 1000));
         Centroid sum{0, 0};
