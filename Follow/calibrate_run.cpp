@@ -96,8 +96,14 @@ int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, cons
     AxisSweep pan{}, tilt{};
     if (r.error.empty() && !s.failed) pan = sweep(s, true);
     if (r.error.empty() && !s.failed) tilt = sweep(s, false);
+    if (s.failed && s.why.empty()) {
+        // A signal: nothing learnt, and the mount back where the follower
+        // starts rather than at a test pose.
+        port.write(message_bytes(centre));
+        std::fprintf(stderr, "orvisto-follow: calibration interrupted; nothing written\n");
+        return 0;
+    }
     if (!s.failed) port.write(message_bytes(centre));
-    if (s.failed && s.why.empty()) return 0;  // a signal: nothing learnt, nothing written
     if (s.failed) r.error = s.why;
     if (r.error.empty()) r = calibrate(pan, tilt);
     if (!r.wiring) {
