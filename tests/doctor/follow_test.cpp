@@ -202,8 +202,8 @@ void PrintTo(const CalibrationCase& c, std::ostream* out) { *out << c.name; }
 class DoctorFollowCalibration : public DoctorFollow,
                                 public testing::WithParamInterface<CalibrationCase> {};
 
-// Absent, the follower takes the desk's wiring; a file it would refuse is a
-// problem, in the follower's own words; a good one is shown.
+// Absent, the follower takes the default wiring, said as its user wires it; a file it would refuse
+// is a problem, in the follower's own words; a good one is shown.
 TEST_P(DoctorFollowCalibration, IsReadAsTheFollowerReadsIt)
 {
     const CalibrationCase& c = GetParam();
@@ -227,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DoctorFollowCalibration,
     testing::Values(
         CalibrationCase{"absent", nullptr, "note",
-                        ": it takes the desk's default wiring and a 60 degree field of view"},
+                        ": it takes the default wiring, where raising the angle of the pan servo "
+                        "(pin D9) turns the camera left and the target moves right in the "
+                        "picture, and raising the tilt servo's (pin D10) turns it down and the "
+                        "target moves up, with a 60 degree field of view; with the target in "
+                        "view, ./orvisto-follow --calibrate learns the mount's wiring"},
         CalibrationCase{"good",
                         "# orvisto-follow calibration\nswapped yes\npan_sign -1\ntilt_sign 1\n"
                         "degrees_per_pixel 0.1034\n",
