@@ -9,17 +9,10 @@
 #include <algorithm>
 #include <chrono>
 
-#include "Board/board_version.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kRepeat = std::chrono::milliseconds(250);
-// Far more than the firmware's answer: what is kept of a line, and of what
-// came without one.
-constexpr std::size_t kKept = 256;
-// A version is a small plain number.
-constexpr std::size_t kVersionDigits = 9;
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 double seconds_since(Clock::time_point start)
@@ -86,47 +79,6 @@ private:
     struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
-// Splits what comes into lines, keeping at most kKept bytes of each.
-class LineReader {
-public:
-    // True once a line that is not empty is complete.
-    bool add(const char* bytes, std::size_t n, BoardAnswer& answer)
-    {
-        for (std::size_t i = 0; i < n; ++i) {
-            if (answer.first_bytes.size() < kKept) answer.first_bytes += bytes[i];
-            ++answer.received;
-            if (bytes[i] != '\n') {
-                if (line_.size() < kKept) line_ += bytes[i];
-                ++length_;
-                continue;
-            }
-            if (!line_.empty() && line_.back() == '\r' && length_ == line_.size()) {
-                line_.pop_back();
-                --length_;
-            }
-            if (length_ > 0) {
-                answer.line = line_;
-                answer.line_bytes = length_;
-                return true;
-            }
-            line_.clear();
-            length_ = 0;
-        }
-        return false;
-    }
-
-private:
-    std::string line_;
-    std::size_t length_ = 0;
-};
-
-bool plain_number(const std::string& text)
-{
-    return !text.empty() && text.size() <= kVersionDigits
-           && text.find_first_not_of("0123456789") == std::string::npos
-           && (text[0] != '0' || text.size() == 1);
-}
-
 }  // namespace
 
 BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
@@ -134,7 +86,7 @@ BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
     const Clock::time_point start = Clock::now();
     const RawWhileAsking raw(fd, at_board_speed);
     BoardAnswer answer;
-    LineReader lines;
+    AnswerLines lines;
     Clock::time_point next_ask = start;
     while (seconds_since(start) < timeout_s) {
         if (Clock::now() >= next_ask) {
@@ -150,22 +102,9 @@ BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
         const ssize_t n = read(fd, buffer, sizeof buffer);
         if (n <= 0) continue;
         if (lines.add(buffer, static_cast<std::size_t>(n), answer)) {
-            answer.answered = true;
             answer.seconds = seconds_since(start);
             break;
         }
     }
     return answer;
 }
-
-FirmwareAnswer read_firmware_answer(const std::string& line, std::string& version)
-{
-    const std::string name = BOARD_FIRMWARE_NAME " ";
-    if (line.compare(0, name.size(), name) != 0) return FirmwareAnswer::not_ours;
-    const std::string number = line.substr(name.size());
-    if (!plain_number(number)) return FirmwareAnswer::not_ours;
-    version = number;
-    return number == BOARD_FIRMWARE_VERSION ? FirmwareAnswer::ours : FirmwareAnswer::other_version;
-}
-
-const char* expected_firmware_version() { return BOARD_FIRMWARE_VERSION; }

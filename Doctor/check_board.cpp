@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Board/host/shown_bytes.h"
 #include "Doctor/board_query.h"
 #include "Doctor/checks.h"
 #include "Doctor/installation.h"
 #include "Doctor/port_access.h"
-#include "Doctor/shown_bytes.h"
 #include "Follow/board_port.h"
 
 namespace {
@@ -207,14 +207,10 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
     std::string version;
     switch (read_firmware_answer(answer.line, version)) {
     case FirmwareAnswer::not_ours:
-        findings.problem(port + " answers " + shown_bytes(answer.line, answer.line_bytes)
-                         + ", which is not Orvisto's firmware: flash it with " + flash);
+        findings.problem(answer_in_words(answer, port) + ": flash it with " + flash);
         return;
     case FirmwareAnswer::other_version:
-        findings.problem("the board runs orvisto-board version " + version
-                         + ", and this Orvisto "
-                           "is built for version "
-                         + expected_firmware_version() + ": flash the board with " + flash);
+        findings.problem(answer_in_words(answer, port) + ": flash the board with " + flash);
         return;
     case FirmwareAnswer::ours:
         break;

@@ -1,4 +1,4 @@
-// The follower's calibration: without one it takes the desk's wiring, and
+// The follower's calibration: without one it takes the default wiring, and
 // one that it cannot read stops it.
 #include <cstdio>
 
@@ -23,9 +23,13 @@ std::string wiring_text(const Wiring& w)
 void check_calibration(Findings& findings)
 {
     const std::string calibrate = follow_command(this_installation()) + " --calibrate";
-    char fallback[120];
+    // The wiring of default_wiring, in the words of the README's wiring.
+    char fallback[300];
     std::snprintf(fallback, sizeof fallback,
-                  "it takes the desk's default wiring and a %.0f degree field of view",
+                  "it takes the default wiring, where raising the angle of the pan servo (pin "
+                  "D9) turns the camera left and the target moves right in the picture, and "
+                  "raising the tilt servo's (pin D10) turns it down and the target moves up, with "
+                  "a %.0f degree field of view",
                   kDefaultFieldOfView);
     const std::string path = default_calibration_path();
     if (path.empty()) {
@@ -35,7 +39,7 @@ void check_calibration(Findings& findings)
     const CalibrationLookup found = look_up_calibration(path, false);
     if (!found.there) {
         findings.note("orvisto-follow has no calibration at " + path + ": " + fallback
-                      + "; with the target in view, " + calibrate + " learns the mount's");
+                      + "; with the target in view, " + calibrate + " learns the mount's wiring");
         return;
     }
     if (!found.wiring) {

@@ -1,6 +1,6 @@
 #include "Doctor/findings.h"
 
-#include "Doctor/shown_bytes.h"
+#include "Board/host/shown_bytes.h"
 
 namespace {
 

@@ -2,12 +2,37 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+
+namespace {
+
+// How long one wait lasts before a close request is looked at again; a
+// signal also ends it at once.
+constexpr int kSliceMs = 50;
+// Between two looks at what is left to go down the line: a few bytes'
+// time at 9600 baud.
+constexpr int kDrainLookMs = 2;
+
+double now_s()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int slice_until(double until_s)
+{
+    const double left_ms = (until_s - now_s()) * 1000;
+    return std::clamp(static_cast<int>(left_ms) + 1, 0, kSliceMs);
+}
+
+}  // namespace
 
 BoardPort::~BoardPort()
 {
@@ -16,7 +41,9 @@ BoardPort::~BoardPort()
 
 bool BoardPort::open(const std::string& path, std::string& error)
 {
-    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    // Without blocking, so that a write to a board that takes nothing waits
+    // only as long as this port says.
+    fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         error = std::strerror(errno);
         return false;
@@ -37,45 +64,65 @@ bool BoardPort::open(const std::string& path, std::string& error)
         error = std::string("cannot set it to 9600 8N1: ") + std::strerror(errno);
         return false;
     }
+    // Boot chatter or an earlier run's bytes are no answer to our query.
+    tcflush(fd_, TCIFLUSH);
     return true;
 }
 
-std::string BoardPort::ask_version()
+PortResult BoardPort::ask_version(BoardAnswer& answer)
 {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point until =
-        Clock::now() + std::chrono::milliseconds(int(kAnswerWait * 1000));
-    if (!write("?\n")) return "";
-    std::string line;
-    for (;;) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left <= 0) return "";
+    const double start = now_s();
+    const double until = start + kAnswerWait;
+    const PortResult asked = write("?\n");
+    if (asked != PortResult::done) return asked;
+    AnswerLines lines;
+    while (now_s() < until) {
+        if (requested()) return PortResult::interrupted;
         pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, int(left)) <= 0) continue;
-        if (p.revents & (POLLHUP | POLLERR)) return "";
-        char c;
-        const ssize_t n = ::read(fd_, &c, 1);
+        if (poll(&p, 1, slice_until(until)) <= 0) continue;
+        if (p.revents & (POLLHUP | POLLERR)) return PortResult::gone;
+        char bytes[256];
+        const ssize_t n = ::read(fd_, bytes, sizeof bytes);
         if (n <= 0) continue;
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!line.empty()) return line;
-        } else {
-            line += c;
+        if (lines.add(bytes, std::size_t(n), answer)) {
+            answer.seconds = now_s() - start;
+            return PortResult::done;
         }
     }
+    return PortResult::done;
 }
 
-bool BoardPort::write(const std::string& bytes)
+PortResult BoardPort::write(const std::string& bytes)
 {
+    const double until = now_s() + stall_wait_s_;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += std::size_t(n);
+        if (n > 0) {
+            done += std::size_t(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return PortResult::gone;
+        // The port's buffer is full: wait for room.
+        if (requested()) return PortResult::interrupted;
+        if (now_s() >= until) return PortResult::stalled;
+        pollfd p{fd_, POLLOUT, 0};
+        if (poll(&p, 1, slice_until(until)) > 0 && (p.revents & (POLLHUP | POLLERR)))
+            return PortResult::gone;
     }
-    return true;
+    return drain(until);
+}
+
+// Like tcdrain, which would wait without end on a board that takes nothing.
+PortResult BoardPort::drain(double until_s)
+{
+    for (;;) {
+        int queued = 0;
+        if (ioctl(fd_, TIOCOUTQ, &queued) != 0 || queued == 0) return PortResult::done;
+        if (requested()) return PortResult::interrupted;
+        if (now_s() >= until_s) return PortResult::stalled;
+        poll(nullptr, 0, kDrainLookMs);
+    }
 }
 
 bool BoardPort::present()

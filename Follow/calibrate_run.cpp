@@ -26,7 +26,16 @@ public:
     // `failed` is set when the camera, the board or a signal ended it.
     std::optional<Centroid> at(WholePose pose)
     {
-        if (!port_.write(message_bytes(pose))) return fail("the board is gone");
+        switch (port_.write(message_bytes(pose))) {
+        case PortResult::done:
+            break;
+        case PortResult::interrupted:
+            return fail("");
+        case PortResult::stalled:
+            return fail("the board stopped taking bytes");
+        case PortResult::gone:
+            return fail("the board is gone");
+        }
         const FrameSource::Clock::time_point settled =
             source_.now() + std::chrono::milliseconds(int(kCalibrationSettle * 1000));
         Centroid sum{0, 0};
@@ -87,8 +96,14 @@ int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, cons
     AxisSweep pan{}, tilt{};
     if (r.error.empty() && !s.failed) pan = sweep(s, true);
     if (r.error.empty() && !s.failed) tilt = sweep(s, false);
+    if (s.failed && s.why.empty()) {
+        // A signal: nothing learnt, and the mount back where the follower
+        // starts rather than at a test pose.
+        port.write(message_bytes(centre));
+        std::fprintf(stderr, "orvisto-follow: calibration interrupted; nothing written\n");
+        return 0;
+    }
     if (!s.failed) port.write(message_bytes(centre));
-    if (s.failed && s.why.empty()) return 0;  // a signal: nothing learnt, nothing written
     if (s.failed) r.error = s.why;
     if (r.error.empty()) r = calibrate(pan, tilt);
     if (!r.wiring) {

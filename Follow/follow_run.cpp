@@ -12,7 +12,6 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "Board/board_version.h"
 #include "Board/servos.h"
 #include "Code/vision/band_file.h"
 #include "Code/vision/overlay.h"
@@ -21,6 +20,7 @@
 #include "Common/display_check.h"
 #include "Follow/board_path.h"
 #include "Follow/board_port.h"
+#include "Follow/board_report.h"
 #include "Follow/calibrate_run.h"
 #include "Follow/calibration_file.h"
 #include "Follow/follower.h"
@@ -138,6 +138,12 @@ Calibration read_wiring(const FollowOptions& o, const std::string& path)
 
 int run_follow(const FollowOptions& o)
 {
+    // Each line out as it happens, in order with stderr's when both go to
+    // one file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Before anything that can wait (the camera's open, the board's
+    // answer): a close request there ends the run as anywhere else.
+    const CloseOnSignals signals;
     Band band = kBuiltInBand;
     if (!o.band.empty()) {
         std::string error;
@@ -172,6 +178,7 @@ int run_follow(const FollowOptions& o)
         say("cannot open " + unopened_camera(*camera));
         return 1;
     }
+    if (signals.requested()) return 0;
     std::printf("camera: %s\n", camera_line(*camera).c_str());
 
     BoardPort port;
@@ -182,16 +189,10 @@ int run_follow(const FollowOptions& o)
             say("cannot open the board's port " + board + ": " + error);
             return 1;
         }
-        const std::string answer = port.ask_version();
-        if (answer.rfind(BOARD_FIRMWARE_NAME " ", 0) == 0)
-            std::printf("board: %s answers \"%s\"\n", board.c_str(), answer.c_str());
-        else
-            std::printf("board: no answer from %s to \"?\" within %.1f s; sending anyway\n",
-                        board.c_str(), BoardPort::kAnswerWait);
+        port.stop_waiting_when([&] { return signals.requested(); });
+        if (const std::optional<int> end = shake_hands(port, board)) return *end;
     }
-    std::fflush(stdout);
 
-    const CloseOnSignals signals;
     if (o.calibrate) return calibrate_mount(*source, port, band, calibration_path, signals);
 
     FollowSettings settings;
@@ -227,10 +228,10 @@ int run_follow(const FollowOptions& o)
         std::optional<LineWriter::Message> sent;
         if (!o.no_board) {
             sent = follower->take(now);
-            if ((sent && !port.write(sent->bytes)) || !port.present()) {
-                say("the board at " + board + " is gone");
-                return 1;
-            }
+            if (sent)
+                if (const std::optional<int> end = run_end(port.write(sent->bytes), board))
+                    return *end;
+            if (!port.present()) return *run_end(PortResult::gone, board);
             if (sent) status.message(now);
         }
         if (trace.is_open()) {

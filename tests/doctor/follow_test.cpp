@@ -2,6 +2,7 @@
 // webcams and boards: its camera, its port opened once at 9600 baud, and
 // its calibration, read as the follower reads it.
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "Board/board_version.h"
 #include "tests/doctor/doctor_output.h"
+#include "tests/doctor/hostile_board.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
@@ -199,8 +202,8 @@ void PrintTo(const CalibrationCase& c, std::ostream* out) { *out << c.name; }
 class DoctorFollowCalibration : public DoctorFollow,
                                 public testing::WithParamInterface<CalibrationCase> {};
 
-// Absent, the follower takes the desk's wiring; a file it would refuse is a
-// problem, in the follower's own words; a good one is shown.
+// Absent, the follower takes the default wiring, said as its user wires it; a file it would refuse
+// is a problem, in the follower's own words; a good one is shown.
 TEST_P(DoctorFollowCalibration, IsReadAsTheFollowerReadsIt)
 {
     const CalibrationCase& c = GetParam();
@@ -224,7 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DoctorFollowCalibration,
     testing::Values(
         CalibrationCase{"absent", nullptr, "note",
-                        ": it takes the desk's default wiring and a 60 degree field of view"},
+                        ": it takes the default wiring, where raising the angle of the pan servo "
+                        "(pin D9) turns the camera left and the target moves right in the "
+                        "picture, and raising the tilt servo's (pin D10) turns it down and the "
+                        "target moves up, with a 60 degree field of view; with the target in "
+                        "view, ./orvisto-follow --calibrate learns the mount's wiring"},
         CalibrationCase{"good",
                         "# orvisto-follow calibration\nswapped yes\npan_sign -1\ntilt_sign 1\n"
                         "degrees_per_pixel 0.1034\n",
@@ -237,5 +244,85 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CalibrationCase>& info) {
         return std::string(info.param.name);
     });
+
+struct AnswerCase {
+    const char* name;
+    std::string before;   // waiting on the port when it opens
+    std::string answer;   // to the first "?"
+    std::string reading;  // "@" for the port; empty: this build's firmware
+};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+class FollowerAndDoctorOnABoard : public DoctorFollow,
+                                  public testing::WithParamInterface<AnswerCase> {};
+
+// Whatever the board answers, the follower and orvisto-doctor --follow name
+// it alike: the follower refuses a stranger or another version, sending it
+// nothing, and goes on with this build's firmware, however late its line
+// comes after empty ones.
+TEST_P(FollowerAndDoctorOnABoard, NameTheSameAnswer)
+{
+    const AnswerCase& c = GetParam();
+    // A board each, which answers the first query only.
+    doctor::HostileBoard board(c.before, c.answer), doctors_board(c.before, c.answer);
+    const auto reading = [&](const std::string& port) {
+        std::string text = c.reading;
+        if (text.find('@') != std::string::npos) text.replace(text.find('@'), 1, port);
+        return text;
+    };
+
+    support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--",
+                               build_path("orvisto-follow"), "--no-window", "--board",
+                               board.path()},
+                              options());
+    if (c.reading.empty()) {
+        const std::string says = "board: " + board.path()
+                                 + " answers \"" BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION
+                                   "\"\n";
+        EXPECT_TRUE(
+            support::eventually([&] { return follower.out().find(says) != std::string::npos; }, 30))
+            << follower.out() << follower.err();
+        kill(follower.pid(), SIGTERM);
+        EXPECT_EQ(follower.wait(20).status, 0);
+    } else {
+        const support::ProcessResult r = follower.wait(30);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err.rfind("orvisto-follow: " + reading(board.path()) + ": flash ", 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find("orvisto flash-board " + board.path() + "; nothing sent to it\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(board.received(), "?\n") << "sent to a board that is not this build's";
+    }
+
+    const support::ProcessResult r = run({"--board", doctors_board.path()});
+    if (c.reading.empty())
+        EXPECT_NE(line_with(r.out, "ok",
+                            "the board runs " BOARD_FIRMWARE_NAME
+                            " version " BOARD_FIRMWARE_VERSION),
+                  "")
+            << r.out;
+    else
+        EXPECT_NE(line_with(r.out, "problem", reading(doctors_board.path()) + ": flash "), "")
+            << r.out;
+}
+
+const std::string kOlderVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) - 1);
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FollowerAndDoctorOnABoard,
+    testing::Values(
+        AnswerCase{"garbage_at_once", "", "\x05garbage\n",
+                   "@ answers \"\\x05garbage\", which is not Orvisto's firmware"},
+        AnswerCase{"echoed_query", "", "?\n", "@ answers \"?\", which is not Orvisto's firmware"},
+        AnswerCase{"quote_and_backslash", "", "say \"hi\\\"\n",
+                   "@ answers \"say \\\"hi\\\\\\\"\", which is not Orvisto's firmware"},
+        AnswerCase{"older_version", "", "orvisto-board " + kOlderVersion + "\n",
+                   "the board runs orvisto-board version " + kOlderVersion
+                       + ", and this Orvisto is built for version " BOARD_FIRMWARE_VERSION},
+        AnswerCase{"empty_line_first", "", "\n" BOARD_ANSWER, ""},
+        AnswerCase{"empty_crlf_line_first", "", "\r\n" BOARD_ANSWER, ""},
+        AnswerCase{"chatter_waiting_on_the_port", "boot: 57600\r\n", BOARD_ANSWER, ""}),
+    [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

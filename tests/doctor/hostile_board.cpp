@@ -22,6 +22,12 @@ HostileBoard::~HostileBoard()
     thread_.join();
 }
 
+std::string HostileBoard::received()
+{
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return received_;
+}
+
 void HostileBoard::serve()
 {
     std::string got;
@@ -32,7 +38,12 @@ void HostileBoard::serve()
             pty_.read_now();
             continue;
         }
-        got += pty_.read_for(0.02);
+        const std::string bytes = pty_.read_for(0.02);
+        got += bytes;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            received_ += bytes;
+        }
         if (!answered && got.find("?\n") != std::string::npos) {
             pty_.send(answer_);
             answered = true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,8 @@ public:
     HostileBoard(const HostileBoard&) = delete;
     HostileBoard& operator=(const HostileBoard&) = delete;
     const std::string& path() const { return pty_.path(); }
+    // Every byte the program sent it so far.
+    std::string received();
 
 private:
     void serve();
@@ -27,6 +30,8 @@ private:
     std::string answer_;
     bool flood_;
     std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string received_;
     std::thread thread_;
 };
 

@@ -6,6 +6,7 @@
 // second.
 #include <fcntl.h>
 #include <pty.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -27,8 +28,9 @@ namespace {
 
 class WiredMount : public FrameSource {
 public:
-    WiredMount(int master, const Wiring& wiring, bool target)
-        : master_(master), wiring_(wiring), target_(target)
+    // With interrupt_at, a SIGINT comes with that frame, as Ctrl-C would.
+    WiredMount(int master, const Wiring& wiring, bool target, int interrupt_at = 0)
+        : master_(master), wiring_(wiring), target_(target), interrupt_at_(interrupt_at)
     {
         board_parser_init(&parser_, START_PAN, START_TILT);
     }
@@ -36,10 +38,8 @@ public:
     bool grab() override
     {
         t_ += std::chrono::milliseconds(33);
-        char bytes[256];
-        for (ssize_t n; (n = ::read(master_, bytes, sizeof bytes)) > 0;)
-            for (ssize_t i = 0; i < n; ++i)
-                board_parser_feed(&parser_, static_cast<uint8_t>(bytes[i]), 0);
+        if (++frames_ == interrupt_at_) raise(SIGINT);
+        take_bytes();
         poses_.push_back(
             {t_, {double(parser_.angle[BOARD_PAN]), double(parser_.angle[BOARD_TILT])}});
         while (poses_.size() > 1 && poses_[1].first <= t_ - std::chrono::milliseconds(300))
@@ -63,10 +63,30 @@ public:
     Clock::time_point captured_at() const override { return t_; }
     Clock::time_point now() const override { return t_; }
 
+    // What the board got so far, and its servos' angles now.
+    const std::string& received()
+    {
+        take_bytes();
+        return received_;
+    }
+
 private:
+    void take_bytes()
+    {
+        char bytes[256];
+        for (ssize_t n; (n = ::read(master_, bytes, sizeof bytes)) > 0;) {
+            received_.append(bytes, static_cast<std::size_t>(n));
+            for (ssize_t i = 0; i < n; ++i)
+                board_parser_feed(&parser_, static_cast<uint8_t>(bytes[i]), 0);
+        }
+    }
+
     int master_;
     Wiring wiring_;
     bool target_;
+    int interrupt_at_;
+    int frames_ = 0;
+    std::string received_;
     board_parser parser_{};
     std::deque<std::pair<Clock::time_point, Pose>> poses_;  // the oldest is the one seen
     Clock::time_point t_{std::chrono::hours(1)};
@@ -130,6 +150,25 @@ TEST_F(CalibrateRun, WithoutTheTargetItWritesNothing)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "orvisto-follow: calibration failed: the target is not in view; nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/follow.conf"));
+}
+
+// Ctrl-C in the middle of the sweep: the mount goes back to where the
+// follower starts, the run says it wrote nothing, and ends as asked.
+TEST_F(CalibrateRun, InterruptedItSaysSoAndPutsTheMountBack)
+{
+    // Past the start pose's settling and measuring, while pan stands turned.
+    WiredMount mount(master_, Wiring{}, true, 40);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(calibrate_mount(mount, port_, kBuiltInBand, dir_ + "/follow.conf", signals_), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "orvisto-follow: calibration interrupted; nothing written\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/follow.conf"));
+    const std::string sent = mount.received();
+    const std::string rest = std::to_string(START_PAN) + "\n" + std::to_string(START_TILT) + "\n";
+    EXPECT_NE(sent.find(std::to_string(START_PAN - kCalibrationDegrees) + "\n"), std::string::npos)
+        << sent;
+    ASSERT_GE(sent.size(), rest.size()) << sent;
+    EXPECT_EQ(sent.substr(sent.size() - rest.size()), rest) << sent;
 }
 
 }  // namespace

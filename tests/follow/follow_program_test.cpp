@@ -2,6 +2,7 @@
 // a real pseudo-terminal or the board's firmware on its simulated chip.
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -340,6 +341,63 @@ TEST(FollowBoard, WithoutAnAnswerTheFirstMessageWaitsTheWholeWait)
     EXPECT_GE(rows, 1);
     EXPECT_GE(with_message, 1);
 }
+
+// A board that takes no more bytes (its firmware hung, USB still attached)
+// or never answers, with or without a close request while the follower waits
+// for it: what it said, in the order it said it, with stdout and stderr in
+// one file.
+struct StuckBoard {
+    const char* name;
+    bool takes_nothing;  // else it takes the query and stays silent
+    int signal;          // sent while the follower waits for the board, or 0
+    int status;
+    const char* last;  // the file's last line, "@" for the port; empty: the camera's
+};
+void PrintTo(const StuckBoard& c, std::ostream* os) { *os << c.name; }
+
+class FollowOnAStuckBoard : public testing::TestWithParam<StuckBoard> {};
+
+TEST_P(FollowOnAStuckBoard, SaysSoOrEndsAsAskedAndKeepsItsLinesInOrder)
+{
+    const StuckBoard& c = GetParam();
+    support::RunDir dir(false);
+    support::PtyBoard board;
+    if (c.takes_nothing) board.fill_buffer();
+    const std::string output = dir.file("output.txt");
+    support::Process f({"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output,
+                        support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                        target_picture(dir), "--", support::build_path("orvisto-follow"),
+                        "--no-window", "--board", board.path()},
+                       support::ProcessOptions{dir.path(), {}, {}});
+    if (c.signal != 0) {
+        // The camera's line comes just before the port's first wait.
+        ASSERT_TRUE(support::eventually(
+            [&] {
+                return support::read_file(output).find("camera: ") != std::string::npos
+                       && f.in_syscall(SYS_poll);
+            },
+            30))
+            << support::read_file(output);
+        kill(f.pid(), c.signal);
+    }
+    const support::ProcessResult r = f.wait(30);
+    EXPECT_EQ(r.status, c.status) << r.signal;
+    const std::string text = support::read_file(output);
+    EXPECT_EQ(text.rfind("camera: /dev/video0 (", 0), 0u) << text;
+    std::string last = c.last;
+    if (last.find('@') != std::string::npos) last.replace(last.find('@'), 1, board.path());
+    if (last.empty()) last = text.substr(0, text.find('\n'));
+    EXPECT_EQ(text.substr(text.rfind('\n', text.size() - 2) + 1), last + "\n") << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boards, FollowOnAStuckBoard,
+    testing::Values(StuckBoard{"takes_nothing", true, 0, 1,
+                               "orvisto-follow: the board at @ stopped taking bytes"},
+                    StuckBoard{"takes_nothing_ctrl_c", true, SIGINT, 0, ""},
+                    StuckBoard{"silent_sigterm", false, SIGTERM, 0, ""},
+                    StuckBoard{"silent_sighup", false, SIGHUP, 0, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A still picture: however the servos turn, the target stays put. The
 // calibration says so and writes nothing; the default file's folder is made

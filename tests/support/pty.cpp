@@ -77,6 +77,20 @@ bool PtyBoard::send(const std::string& bytes, double timeout_s)
     return sent == bytes.size();
 }
 
+void PtyBoard::fill_buffer()
+{
+    const int flags = fcntl(slave_, F_GETFL);
+    fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+    // The kernel moves what waits on into the reading end's own buffer a
+    // moment later, which makes room again: full is when a pause made none.
+    const std::string bytes(4096, 'x');
+    for (bool took = true; took; poll(nullptr, 0, 20)) {
+        took = false;
+        while (write(slave_, bytes.data(), bytes.size()) > 0) took = true;
+    }
+    fcntl(slave_, F_SETFL, flags);
+}
+
 void PtyBoard::hold_output() { tcflow(slave_, TCOOFF); }
 
 void PtyBoard::release_output() { tcflow(slave_, TCOON); }

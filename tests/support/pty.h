@@ -35,6 +35,10 @@ public:
     void hold_output();
     // Lets the held output go on: the blocked write completes.
     void release_output();
+    // Fills the terminal's buffer toward this end, which nobody reads, as a
+    // board whose firmware hangs with USB still attached leaves it: the
+    // program's writes find no room from then on.
+    void fill_buffer();
     // Removes the link and closes both ends: the device disappears.
     void unplug();
 

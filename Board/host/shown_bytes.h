@@ -1,4 +1,5 @@
-// Bytes from outside (a board's answer) shown safely on the user's terminal.
+// Bytes from outside (a board's answer) shown safely on the user's terminal,
+// by the doctor and the follower alike.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "Doctor/shown_bytes.h"
+#include "Board/host/shown_bytes.h"
 
 #include <algorithm>
 #include <cstdio>
