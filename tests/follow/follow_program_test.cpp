@@ -1,7 +1,9 @@
 // orvisto-follow as the user runs it: on emulated webcams, with a board on
 // a real pseudo-terminal or the board's firmware on its simulated chip.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -83,12 +86,16 @@ INSTANTIATE_TEST_SUITE_P(
                 "--calibrate turns the servos, and --no-board has none"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// What stands at a refused file's path before the run, besides a file.
+enum class Made { nothing, folder, fifo };
+
 struct Refusal {
     const char* name;
-    std::vector<std::string> args;  // "@" stands for the run folder
+    std::vector<std::string> args;  // "@" stands for the file in the run folder
     const char* file;               // in the run folder
     const char* content;            // written there first, unless null
     const char* says;
+    Made made = Made::nothing;
 };
 void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
 
@@ -99,6 +106,10 @@ TEST_P(FollowRefuses, WithOneLineNamingTheFileAndStatus1)
     support::RunDir dir(false);
     const Refusal& c = GetParam();
     if (c.content) std::ofstream(dir.file(c.file)) << c.content;
+    if (c.made == Made::folder) std::filesystem::create_directory(dir.file(c.file));
+    if (c.made == Made::fifo) {
+        ASSERT_EQ(mkfifo(dir.file(c.file).c_str(), 0600), 0);
+    }
     std::vector<std::string> args;
     for (const std::string& a : c.args) args.push_back(a == "@" ? dir.file(c.file) : a);
     const support::ProcessResult r = follow(dir, args)->wait(30);
@@ -143,8 +154,93 @@ INSTANTIATE_TEST_SUITE_P(
                             {"--no-board", "--camera", "/dev/video7"},
                             "",
                             nullptr,
-                            "cannot open the camera /dev/video7\n"}),
+                            "cannot open the camera /dev/video7\n"},
+                    Refusal{"trace_on_a_full_device",
+                            {"--no-board", "--trace", "/dev/full"},
+                            "",
+                            nullptr,
+                            "cannot write the trace /dev/full: No space left on device\n"},
+                    Refusal{"trace_a_folder",
+                            {"--no-board", "--trace", "@"},
+                            "folder",
+                            nullptr,
+                            "cannot write the trace @: Is a directory\n",
+                            Made::folder},
+                    Refusal{"trace_in_a_missing_folder",
+                            {"--no-board", "--trace", "@"},
+                            "none/trace.csv",
+                            nullptr,
+                            "cannot write the trace @: No such file or directory\n"},
+                    // Not waited for: its open would wait beyond SIGTERM.
+                    Refusal{"trace_a_fifo_without_reader",
+                            {"--no-board", "--trace", "@"},
+                            "fifo",
+                            nullptr,
+                            "cannot write the trace @: a FIFO that no one reads\n",
+                            Made::fifo}),
     [](const auto& info) { return std::string(info.param.name); });
+
+constexpr char kTraceHeader[] =
+    "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt";
+
+// The rows of the follower's trace under its header, as written.
+std::vector<std::string> trace_rows(const std::string& path)
+{
+    std::istringstream in(support::read_file(path));
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, kTraceHeader);
+    std::vector<std::string> rows;
+    while (std::getline(in, line)) rows.push_back(line);
+    return rows;
+}
+
+// Every row of the trace whole, its capture time to a tenth of a
+// millisecond at least.
+void expect_whole_rows(const std::string& path)
+{
+    const std::string text = support::read_file(path);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last row cut off";
+    for (const std::string& row : trace_rows(path)) {
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 7) << row;
+        const std::size_t point = row.find('.'), comma = row.find(',');
+        EXPECT_TRUE(point < comma && comma - point - 1 >= 4) << row;
+    }
+}
+
+std::size_t status_lines(const std::string& out)
+{
+    std::size_t n = 0;
+    for (std::size_t at = out.find("fps, frame age"); at != std::string::npos;
+         at = out.find("fps, frame age", at + 1))
+        ++n;
+    return n;
+}
+
+// A disk that fills up mid-run: the trace ends with its last whole row, says
+// once that it stopped, and the run goes on to its usual end.
+TEST(FollowTrace, AFullDiskStopsItAtAWholeRowAndTheRunGoesOn)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    support::RunDir dir(false);
+    const std::string trace = disk.file("trace.csv");
+    const auto f = follow(dir, {"--no-board", "--trace", trace});
+    const std::string stopped =
+        "orvisto-follow: the trace " + trace + " stopped: No space left on device\n";
+    ASSERT_TRUE(
+        support::eventually([&] { return f->err().find(stopped) != std::string::npos; }, 60))
+        << f->err();
+    const std::size_t lines = status_lines(f->out());
+    EXPECT_TRUE(support::eventually([&] { return status_lines(f->out()) > lines; }, 20))
+        << "the run stopped with its trace";
+    kill(f->pid(), SIGTERM);
+    const support::ProcessResult r = f->wait(20);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, stopped);
+    expect_whole_rows(trace);
+}
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
 {
