@@ -1,13 +1,16 @@
 // orvisto-follow as the user runs it: on emulated webcams, with a board on
 // a real pseudo-terminal or the board's firmware on its simulated chip.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -184,9 +187,9 @@ constexpr char kTraceHeader[] =
     "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt";
 
 // The rows of the follower's trace under its header, as written.
-std::vector<std::string> trace_rows(const std::string& path)
+std::vector<std::string> trace_rows(const std::string& text)
 {
-    std::istringstream in(support::read_file(path));
+    std::istringstream in(text);
     std::string line;
     std::getline(in, line);
     EXPECT_EQ(line, kTraceHeader);
@@ -197,12 +200,11 @@ std::vector<std::string> trace_rows(const std::string& path)
 
 // Every row of the trace whole, its capture time to a tenth of a
 // millisecond at least.
-void expect_whole_rows(const std::string& path)
+void expect_whole_rows(const std::string& text)
 {
-    const std::string text = support::read_file(path);
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "the last row cut off";
-    for (const std::string& row : trace_rows(path)) {
+    for (const std::string& row : trace_rows(text)) {
         EXPECT_EQ(std::count(row.begin(), row.end(), ','), 7) << row;
         const std::size_t point = row.find('.'), comma = row.find(',');
         EXPECT_TRUE(point < comma && comma - point - 1 >= 4) << row;
@@ -218,17 +220,73 @@ std::size_t status_lines(const std::string& out)
     return n;
 }
 
-// A disk that fills up mid-run: the trace ends with its last whole row, says
-// once that it stopped, and the run goes on to its usual end.
-TEST(FollowTrace, AFullDiskStopsItAtAWholeRowAndTheRunGoesOn)
+// The reading end of a FIFO that is never read, and what it holds.
+class IdleReader {
+public:
+    explicit IdleReader(const std::string& fifo)
+        : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~IdleReader()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    IdleReader(const IdleReader&) = delete;
+    IdleReader& operator=(const IdleReader&) = delete;
+
+    // A page of rows fills it.
+    bool shrink() { return fd_ >= 0 && fcntl(fd_, F_SETPIPE_SZ, 4096) >= 0; }
+    std::string held()
+    {
+        std::string text;
+        char block[4096];
+        for (ssize_t n; (n = read(fd_, block, sizeof block)) > 0;)
+            text.append(block, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    int fd_;
+};
+
+enum class Failing { full_disk, idle_reader, reader_gone };
+
+struct MidRunFailure {
+    const char* name;
+    Failing failing;
+    const char* reason;
+};
+void PrintTo(const MidRunFailure& m, std::ostream* os) { *os << m.name; }
+
+class FollowTraceStops : public testing::TestWithParam<MidRunFailure> {};
+
+// A trace that fails mid-run keeps its whole rows, says once that it
+// stopped, and the run goes on to its usual end: the loop never waits for it.
+TEST_P(FollowTraceStops, AtAWholeRowSaidOnceAndTheRunGoesOn)
 {
-    support::SmallDisk disk(4096);
-    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const MidRunFailure& c = GetParam();
     support::RunDir dir(false);
-    const std::string trace = disk.file("trace.csv");
+    std::optional<support::SmallDisk> disk;
+    std::optional<IdleReader> reader;
+    std::string trace = dir.file("trace.fifo");
+    if (c.failing == Failing::full_disk) {
+        disk.emplace(4096);
+        if (!disk->mounted()) GTEST_SKIP() << disk->why_not();
+        trace = disk->file("trace.csv");
+    } else {
+        ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+        reader.emplace(trace);
+        ASSERT_TRUE(reader->shrink());
+    }
     const auto f = follow(dir, {"--no-board", "--trace", trace});
+    std::string held;
+    if (c.failing == Failing::reader_gone) {
+        ASSERT_TRUE(support::eventually([&] { return (held += reader->held()).size() > 200; }, 30))
+            << f->err();
+        reader.reset();
+    }
     const std::string stopped =
-        "orvisto-follow: the trace " + trace + " stopped: No space left on device\n";
+        "orvisto-follow: the trace " + trace + " stopped: " + c.reason + "\n";
     ASSERT_TRUE(
         support::eventually([&] { return f->err().find(stopped) != std::string::npos; }, 60))
         << f->err();
@@ -239,8 +297,19 @@ TEST(FollowTrace, AFullDiskStopsItAtAWholeRowAndTheRunGoesOn)
     const support::ProcessResult r = f->wait(20);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, stopped);
-    expect_whole_rows(trace);
+    if (c.failing == Failing::full_disk) held = support::read_file(trace);
+    if (reader) held += reader->held();
+    expect_whole_rows(held);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FollowTraceStops,
+    testing::Values(MidRunFailure{"full_disk", Failing::full_disk, "No space left on device"},
+                    MidRunFailure{"fifo_never_read", Failing::idle_reader,
+                                  "its reader does not keep up"},
+                    // No SIGPIPE ends the run.
+                    MidRunFailure{"fifo_reader_gone", Failing::reader_gone, "Broken pipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
 {
