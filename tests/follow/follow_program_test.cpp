@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "Board/board_version.h"
 #include "Board/servos.h"
@@ -310,6 +311,49 @@ INSTANTIATE_TEST_SUITE_P(
                     // No SIGPIPE ends the run.
                     MidRunFailure{"fifo_reader_gone", Failing::reader_gone, "Broken pipe"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A recording as the camera: it plays at its own frame rate, each frame
+// stamped as it is read, and the run ends with it.
+TEST(FollowRecording, PlaysAtItsFrameRateEachFrameStampedAsRead)
+{
+    support::RunDir dir(false);
+    const std::string clip = dir.file("clip.avi"), trace = dir.file("trace.csv");
+    constexpr int kFrames = 20;
+    constexpr double kFps = 10;
+    {
+        cv::VideoWriter writer(clip, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps, {640, 480});
+        ASSERT_TRUE(writer.isOpened());
+        const cv::Mat picture = cv::imread(target_picture(dir));
+        for (int i = 0; i < kFrames; ++i) writer.write(picture);
+    }
+    const support::ProcessResult r =
+        support::run({support::build_path("orvisto-follow"), "--no-window", "--no-board",
+                      "--camera", clip, "--trace", trace},
+                     {dir.path(), {}, {}}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = support::read_file(trace);
+    expect_whole_rows(text);
+    std::vector<double> captured;
+    for (const std::string& row : trace_rows(text)) captured.push_back(std::stod(row));
+    ASSERT_EQ(captured.size(), static_cast<std::size_t>(kFrames));
+    for (std::size_t i = 0; i < captured.size(); ++i) {
+        EXPECT_GE(captured[i], 0) << "frame " << i;
+        // A tenth of a second a frame, give or take a busy machine.
+        if (i > 0) {
+            EXPECT_GT(captured[i] - captured[i - 1], 0.5 / kFps) << "frame " << i;
+        }
+    }
+    EXPECT_LT((captured.back() - captured.front()) / (kFrames - 1), 3 / kFps);
+    // Each frame's age, as the status line gives it, is the moment it took
+    // to hand it over.
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) {
+        double age_ms = 0;
+        if (std::sscanf(line.c_str(), "%*f fps, frame age %lf ms", &age_ms) == 1) {
+            EXPECT_LT(age_ms, 1000) << line;
+        }
+    }
+}
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
 {
