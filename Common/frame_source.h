@@ -83,6 +83,7 @@ CameraOpener camera_index(int index, CameraReads reads = CameraReads::newest);
 // The camera at a V4L2 device path, /dev/videoN or a /dev/v4l/by-id link,
 // opened the same way.
 CameraOpener camera_device(const std::string& path, CameraReads reads = CameraReads::newest);
+
 // How a recording's frames are handed over.
 enum class RecordingReads {
     // Each as soon as it is decoded: for a tool that reads a whole file.
