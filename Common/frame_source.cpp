@@ -5,6 +5,7 @@
 #include <cerrno>
 
 #include "Common/cameras.h"
+#include "Common/frame_rate.h"
 #include "Common/read_ahead.h"
 
 namespace {
@@ -120,11 +121,15 @@ CameraOpener camera_device(const std::string& path, CameraReads reads)
     return [path, reads] { return open_device(path, reads); };
 }
 
-CameraOpener video_file(const std::string& source)
+CameraOpener video_file(const std::string& source, RecordingReads reads)
 {
-    return [source]() -> std::unique_ptr<FrameSource> {
+    return [source, reads]() -> std::unique_ptr<FrameSource> {
         if (is_pipe(source)) return nullptr;
-        std::unique_ptr<FrameSource> recording = wrap_if_open(cv::VideoCapture(source));
-        return recording ? read_ahead(std::move(recording)) : nullptr;
+        const cv::VideoCapture capture(source);
+        std::unique_ptr<FrameSource> recording = wrap_if_open(capture);
+        if (!recording) return nullptr;
+        recording = read_ahead(std::move(recording));
+        if (reads == RecordingReads::as_decoded) return recording;
+        return at_frame_rate(std::move(recording), capture.get(cv::CAP_PROP_FPS));
     };
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <opencv2/core.hpp>
 #include <opencv2/videoio.hpp>
@@ -23,6 +24,8 @@ public:
     virtual Clock::time_point captured_at() const = 0;
     // The source's clock.
     virtual Clock::time_point now() const { return Clock::now(); }
+    // Returns once now() has reached t.
+    virtual void sleep_until(Clock::time_point t) const { std::this_thread::sleep_until(t); }
 
     bool read(cv::Mat& frame) { return grab() && retrieve(frame); }
 };
@@ -80,7 +83,18 @@ CameraOpener camera_index(int index, CameraReads reads = CameraReads::newest);
 // The camera at a V4L2 device path, /dev/videoN or a /dev/v4l/by-id link,
 // opened the same way.
 CameraOpener camera_device(const std::string& path, CameraReads reads = CameraReads::newest);
+
+// How a recording's frames are handed over.
+enum class RecordingReads {
+    // Each as soon as it is decoded: for a tool that reads a whole file.
+    as_decoded,
+    // At the recording's own frame rate, each stamped when it is handed
+    // over, as a camera's: for a loop that follows the target live.
+    at_its_rate,
+};
+
 // A video file or image sequence pattern, such as "frames/%04d.png"; never
 // a FIFO or a socket. Frame by frame, the next one decoded while the loop
 // works on the last: a recording has no queue to fall behind.
-CameraOpener video_file(const std::string& source);
+CameraOpener video_file(const std::string& source,
+                        RecordingReads reads = RecordingReads::as_decoded);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -25,6 +24,7 @@
 #include "Follow/calibration_file.h"
 #include "Follow/follower.h"
 #include "Follow/frame_seen.h"
+#include "Follow/trace_file.h"
 
 namespace {
 
@@ -200,11 +200,8 @@ int run_follow(const FollowOptions& o)
     settings.lost = o.lost;
     settings.hold = o.hold;
     std::optional<Follower> follower;
-    std::ofstream trace;
-    if (!o.trace.empty()) {
-        trace.open(o.trace);
-        trace << "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt\n";
-    }
+    TraceFile trace;
+    if (!o.trace.empty() && !trace.open(o.trace)) return 1;
 
     const FrameSource::Clock::time_point start = source->now();
     const auto seconds = [&](FrameSource::Clock::time_point t) {
@@ -234,20 +231,7 @@ int run_follow(const FollowOptions& o)
             if (!port.present()) return *run_end(PortResult::gone, board);
             if (sent) status.message(now);
         }
-        if (trace.is_open()) {
-            const Pose p = follower->pose_at(captured);
-            trace << captured << ',';
-            if (seen.offset)
-                trace << seen.offset->dx << ',' << seen.offset->dy << ",1,";
-            else
-                trace << ",,0,";
-            trace << p.pan << ',' << p.tilt << ',';
-            if (sent)
-                trace << sent->angles.pan << ',' << sent->angles.tilt;
-            else
-                trace << ',';
-            trace << '\n' << std::flush;
-        }
+        if (!o.trace.empty()) trace.row(captured, seen, follower->pose_at(captured), sent);
         if (o.window) {
             Affichage_Tracking(frame, seen.x, seen.y, frame.cols, frame.rows);
             if (!show(frame, status.line())) break;

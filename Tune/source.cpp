@@ -63,7 +63,10 @@ CameraOpener opener(const Source& source, CameraReads reads)
         return quietly(source.path.empty() ? camera_index(source.index, reads)
                                            : camera_device(source.path, reads));
     case Source::Kind::file:
-        return quietly(video_file(source.path));
+        // A loop that never pauses follows a recording as it would a camera.
+        return quietly(video_file(source.path, reads == CameraReads::streaming
+                                                   ? RecordingReads::at_its_rate
+                                                   : RecordingReads::as_decoded));
     case Source::Kind::sim:
         break;
     }

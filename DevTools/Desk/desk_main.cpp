@@ -20,6 +20,7 @@
 
 #include "Common/option_table.h"
 #include "Common/program_paths.h"
+#include "Common/row_file.h"
 #include "DevTools/Desk/desk_command.h"
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_scene_settings.h"
@@ -133,10 +134,8 @@ option_table::Parse parse(int argc, char** argv, Line& line)
 
 bool start_trace(const std::string& path)
 {
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    if (!f) return false;
-    const bool ok = std::fputs(desk::kTraceHeader, f) >= 0;
-    return std::fclose(f) == 0 && ok;
+    RowFile trace;
+    return trace.open(path, RowFile::Opening::replace) && trace.write(desk::kTraceHeader);
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "DevTools/Desk/desk_scene.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +7,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "Common/row_file.h"
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
 #include "DevTools/Desk/desk_target.h"
@@ -33,12 +31,7 @@ public:
         const double cx = PanTiltCamera::kFrameSize.width / 2.0,
                      cy = PanTiltCamera::kFrameSize.height / 2.0;
         zoom_ = cv::Matx33d(s, 0, cx * (1 - s), 0, s, cy * (1 - s), 0, 0, 1);
-        if (!settings.trace.empty())
-            trace_ = ::open(settings.trace.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    }
-    ~DeskScene() override
-    {
-        if (trace_ >= 0) ::close(trace_);
+        if (!settings.trace.empty()) trace_.open(settings.trace, RowFile::Opening::append);
     }
 
     const cv::Mat& at(uint64_t, uint64_t& version) override
@@ -96,7 +89,7 @@ private:
     void write_row(double t, desk::Bearing where, const desk::Pose& pose, bool seen, double ex,
                    double ey)
     {
-        if (trace_ < 0) return;
+        if (!trace_.is_open()) return;
         char error[64] = "";
         if (seen)
             std::snprintf(error, sizeof error, "%.2f,%.2f", ex, ey);
@@ -106,8 +99,9 @@ private:
         const int n = std::snprintf(row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu\n", t,
                                     where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
                                     static_cast<unsigned long long>(pose.messages));
-        const ssize_t written = ::write(trace_, row, static_cast<std::size_t>(n));
-        static_cast<void>(written);
+        if (!trace_.write(std::string(row, static_cast<std::size_t>(n))))
+            std::fprintf(stderr, "orvisto-desk: the trace %s stopped: %s\n",
+                         settings_.trace.c_str(), trace_.reason().c_str());
     }
 
     const desk::SharedPose& pose_;
@@ -117,7 +111,7 @@ private:
     cv::Rect drawn_;
     PanTiltCamera camera_;
     cv::Matx33d zoom_;
-    int trace_ = -1;
+    RowFile trace_;
     uint64_t renders_ = 0;
 };
 

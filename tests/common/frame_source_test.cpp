@@ -1,11 +1,15 @@
 // The camera seam's capture times and the newest-frame policy on sources
-// that stamp their frames badly or not at all.
+// that stamp their frames badly or not at all; a recording's read-ahead and
+// its playback at its own rate.
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Common/frame_rate.h"
 #include "Common/frame_source.h"
 #include "Common/read_ahead.h"
 
@@ -162,6 +166,86 @@ TEST(ReadAhead, EndsWhileAFrameWaitsUntaken)
     const std::unique_ptr<FrameSource> ahead = read_ahead(std::make_unique<ScriptedSource>("12"));
     cv::Mat frame;
     ASSERT_TRUE(ahead->read(frame));
+}
+
+// A recording's frames on a clock the test moves: each grab decodes for
+// 1 ms, a sleep moves the clock on, and the file stamps nothing useful.
+class DecodedSource : public FrameSource {
+public:
+    explicit DecodedSource(Clock::time_point& clock) : clock_(clock) {}
+    bool grab() override
+    {
+        clock_ += milliseconds(1);
+        return true;
+    }
+    bool retrieve(cv::Mat& frame) override
+    {
+        frame = cv::Mat(2, 2, CV_8UC3, cv::Scalar::all(0));
+        return true;
+    }
+    Clock::time_point captured_at() const override { return clock_ - std::chrono::hours(1); }
+    Clock::time_point now() const override { return clock_; }
+    void sleep_until(Clock::time_point t) const override { clock_ = std::max(clock_, t); }
+
+private:
+    Clock::time_point& clock_;
+};
+
+double ms_from(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+// At 10 frames a second, a loop that works 20 ms a frame gets one every
+// 100 ms, each captured, for it, as it is handed over.
+TEST(AtFrameRate, HandsOverAFrameAPeriodAfterTheLastStampedThen)
+{
+    Clock::time_point clock = Clock::now();
+    const std::unique_ptr<FrameSource> recording =
+        at_frame_rate(std::make_unique<DecodedSource>(clock), 10);
+    cv::Mat frame;
+    std::vector<Clock::time_point> captured;
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(recording->read(frame));
+        EXPECT_EQ(recording->captured_at(), clock) << "frame " << i;
+        captured.push_back(recording->captured_at());
+        clock += milliseconds(20);
+    }
+    for (std::size_t i = 1; i < captured.size(); ++i)
+        EXPECT_DOUBLE_EQ(ms_from(captured[i - 1], captured[i]), 100) << "frame " << i;
+}
+
+// A loop that fell behind gets the next frame at once, and the one after a
+// whole period later: no burst to catch up.
+TEST(AtFrameRate, ALoopThatFellBehindIsNotCaughtUpWithABurst)
+{
+    Clock::time_point clock = Clock::now();
+    const std::unique_ptr<FrameSource> recording =
+        at_frame_rate(std::make_unique<DecodedSource>(clock), 10);
+    cv::Mat frame;
+    ASSERT_TRUE(recording->read(frame));
+    clock += milliseconds(350);
+    const Clock::time_point late = clock;
+    ASSERT_TRUE(recording->read(frame));
+    EXPECT_DOUBLE_EQ(ms_from(late, recording->captured_at()), 1) << "only its decoding";
+    const Clock::time_point handed = recording->captured_at();
+    ASSERT_TRUE(recording->read(frame));
+    EXPECT_DOUBLE_EQ(ms_from(handed, recording->captured_at()), 100);
+}
+
+TEST(PlaybackFps, IsWhatTheRecordingSaysWhenACameraCouldHaveIt)
+{
+    const struct {
+        double said, played;
+    } cases[] = {{10, 10},
+                 {29.97, 29.97},
+                 {60, 60},
+                 {0, kDefaultFps},
+                 {-1, kDefaultFps},
+                 {90000, kDefaultFps},
+                 {std::nan(""), kDefaultFps},
+                 {0.01, kDefaultFps}};
+    for (const auto& c : cases) EXPECT_EQ(playback_fps(c.said), c.played) << c.said;
 }
 
 }  // namespace

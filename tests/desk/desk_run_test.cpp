@@ -4,6 +4,7 @@
 // asked.
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -18,6 +19,7 @@
 #include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -210,6 +212,30 @@ TEST_P(DeskFrameAge, IsTheLatencyAskedFor)
     const double median = ages[ages.size() / 2];
     EXPECT_GE(median, latency - 1);
     EXPECT_LE(median, latency + 1000.0 / 30);
+}
+
+// A disk that fills up while the mount's camera captures: the trace ends
+// with its last whole row, and says once that it stopped.
+TEST(DeskTrace, AFullDiskLeavesItEndingWithAWholeRow)
+{
+    support::SmallDisk disk(4096);
+    if (!disk.mounted()) GTEST_SKIP() << disk.why_not();
+    const std::string trace = disk.file("trace.csv");
+    // More captures than a page of rows.
+    const support::ProcessResult r =
+        support::run(on_desk({"--board", "virtual", "--trace", trace},
+                             {build_path("bench/desk-frame-age"), "150"}),
+                     {}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "orvisto-desk: the trace " + trace + " stopped: No space left on device\n");
+    const std::string text = support::read_file(trace);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last row cut off";
+    std::istringstream rows(text);
+    std::size_t count = 0;
+    for (std::string row; std::getline(rows, row); ++count)
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 8) << row;
+    EXPECT_LT(count, 150u) << "the disk filled up";
 }
 
 struct PortCall {

@@ -1,13 +1,17 @@
 // orvisto-follow as the user runs it: on emulated webcams, with a board on
 // a real pseudo-terminal or the board's firmware on its simulated chip.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include "Board/board_version.h"
 #include "Board/servos.h"
@@ -23,6 +28,7 @@
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/small_disk.h"
 
 namespace {
 
@@ -108,7 +114,7 @@ enum class Planted { content, folder, fifo, padded };
 
 struct Refusal {
     const char* name;
-    std::vector<std::string> args;  // "@" stands for the run folder
+    std::vector<std::string> args;  // "@" stands for the file in the run folder
     const char* file;               // in the run folder
     const char* content;            // written there first, unless null
     const char* says;
@@ -246,8 +252,202 @@ INSTANTIATE_TEST_SUITE_P(
                             "f.conf",
                             "swapped no\npan_sign 1\ntilt_sign -1\ndegrees_per_pixel 0.1\n",
                             "bad calibration file @: is over 4096 bytes\n",
-                            Planted::padded}),
+                            Planted::padded},
+                    Refusal{"trace_on_a_full_device",
+                            {"--no-board", "--trace", "/dev/full"},
+                            "",
+                            nullptr,
+                            "cannot write the trace /dev/full: No space left on device\n"},
+                    Refusal{"trace_a_folder",
+                            {"--no-board", "--trace", "@"},
+                            "folder",
+                            nullptr,
+                            "cannot write the trace @: Is a directory\n",
+                            Planted::folder},
+                    Refusal{"trace_in_a_missing_folder",
+                            {"--no-board", "--trace", "@"},
+                            "none/trace.csv",
+                            nullptr,
+                            "cannot write the trace @: No such file or directory\n"},
+                    // Not waited for: its open would wait beyond SIGTERM.
+                    Refusal{"trace_a_fifo_without_reader",
+                            {"--no-board", "--trace", "@"},
+                            "fifo",
+                            nullptr,
+                            "cannot write the trace @: a FIFO that no one reads\n",
+                            Planted::fifo}),
     [](const auto& info) { return std::string(info.param.name); });
+
+constexpr char kTraceHeader[] =
+    "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt";
+
+// The rows of the follower's trace under its header, as written.
+std::vector<std::string> trace_rows(const std::string& text)
+{
+    std::istringstream in(text);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(line, kTraceHeader);
+    std::vector<std::string> rows;
+    while (std::getline(in, line)) rows.push_back(line);
+    return rows;
+}
+
+// Every row of the trace whole, its capture time to a tenth of a
+// millisecond at least.
+void expect_whole_rows(const std::string& text)
+{
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last row cut off";
+    for (const std::string& row : trace_rows(text)) {
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 7) << row;
+        const std::size_t point = row.find('.'), comma = row.find(',');
+        EXPECT_TRUE(point < comma && comma - point - 1 >= 4) << row;
+    }
+}
+
+std::size_t status_lines(const std::string& out)
+{
+    std::size_t n = 0;
+    for (std::size_t at = out.find("fps, frame age"); at != std::string::npos;
+         at = out.find("fps, frame age", at + 1))
+        ++n;
+    return n;
+}
+
+// The reading end of a FIFO that is never read, and what it holds.
+class IdleReader {
+public:
+    explicit IdleReader(const std::string& fifo)
+        : fd_(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+    }
+    ~IdleReader()
+    {
+        if (fd_ >= 0) close(fd_);
+    }
+    IdleReader(const IdleReader&) = delete;
+    IdleReader& operator=(const IdleReader&) = delete;
+
+    // A page of rows fills it.
+    bool shrink() { return fd_ >= 0 && fcntl(fd_, F_SETPIPE_SZ, 4096) >= 0; }
+    std::string held()
+    {
+        std::string text;
+        char block[4096];
+        for (ssize_t n; (n = read(fd_, block, sizeof block)) > 0;)
+            text.append(block, static_cast<std::size_t>(n));
+        return text;
+    }
+
+private:
+    int fd_;
+};
+
+enum class Failing { full_disk, idle_reader, reader_gone };
+
+struct MidRunFailure {
+    const char* name;
+    Failing failing;
+    const char* reason;
+};
+void PrintTo(const MidRunFailure& m, std::ostream* os) { *os << m.name; }
+
+class FollowTraceStops : public testing::TestWithParam<MidRunFailure> {};
+
+// A trace that fails mid-run keeps its whole rows, says once that it
+// stopped, and the run goes on to its usual end: the loop never waits for it.
+TEST_P(FollowTraceStops, AtAWholeRowSaidOnceAndTheRunGoesOn)
+{
+    const MidRunFailure& c = GetParam();
+    support::RunDir dir(false);
+    std::optional<support::SmallDisk> disk;
+    std::optional<IdleReader> reader;
+    std::string trace = dir.file("trace.fifo");
+    if (c.failing == Failing::full_disk) {
+        disk.emplace(4096);
+        if (!disk->mounted()) GTEST_SKIP() << disk->why_not();
+        trace = disk->file("trace.csv");
+    } else {
+        ASSERT_EQ(mkfifo(trace.c_str(), 0600), 0);
+        reader.emplace(trace);
+        ASSERT_TRUE(reader->shrink());
+    }
+    const auto f = follow(dir, {"--no-board", "--trace", trace});
+    std::string held;
+    if (c.failing == Failing::reader_gone) {
+        ASSERT_TRUE(support::eventually([&] { return (held += reader->held()).size() > 200; }, 30))
+            << f->err();
+        reader.reset();
+    }
+    const std::string stopped =
+        "orvisto-follow: the trace " + trace + " stopped: " + c.reason + "\n";
+    ASSERT_TRUE(
+        support::eventually([&] { return f->err().find(stopped) != std::string::npos; }, 60))
+        << f->err();
+    const std::size_t lines = status_lines(f->out());
+    EXPECT_TRUE(support::eventually([&] { return status_lines(f->out()) > lines; }, 20))
+        << "the run stopped with its trace";
+    kill(f->pid(), SIGTERM);
+    const support::ProcessResult r = f->wait(20);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, stopped);
+    if (c.failing == Failing::full_disk) held = support::read_file(trace);
+    if (reader) held += reader->held();
+    expect_whole_rows(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FollowTraceStops,
+    testing::Values(MidRunFailure{"full_disk", Failing::full_disk, "No space left on device"},
+                    MidRunFailure{"fifo_never_read", Failing::idle_reader,
+                                  "its reader does not keep up"},
+                    // No SIGPIPE ends the run.
+                    MidRunFailure{"fifo_reader_gone", Failing::reader_gone, "Broken pipe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A recording as the camera: it plays at its own frame rate, each frame
+// stamped as it is read, and the run ends with it.
+TEST(FollowRecording, PlaysAtItsFrameRateEachFrameStampedAsRead)
+{
+    support::RunDir dir(false);
+    const std::string clip = dir.file("clip.avi"), trace = dir.file("trace.csv");
+    constexpr int kFrames = 20;
+    constexpr double kFps = 10;
+    {
+        cv::VideoWriter writer(clip, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), kFps, {640, 480});
+        ASSERT_TRUE(writer.isOpened());
+        const cv::Mat picture = cv::imread(target_picture(dir));
+        for (int i = 0; i < kFrames; ++i) writer.write(picture);
+    }
+    const support::ProcessResult r =
+        support::run({support::build_path("orvisto-follow"), "--no-window", "--no-board",
+                      "--camera", clip, "--trace", trace},
+                     {dir.path(), {}, {}}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string text = support::read_file(trace);
+    expect_whole_rows(text);
+    std::vector<double> captured;
+    for (const std::string& row : trace_rows(text)) captured.push_back(std::stod(row));
+    ASSERT_EQ(captured.size(), static_cast<std::size_t>(kFrames));
+    for (std::size_t i = 0; i < captured.size(); ++i) {
+        EXPECT_GE(captured[i], 0) << "frame " << i;
+        // A tenth of a second a frame, give or take a busy machine.
+        if (i > 0) {
+            EXPECT_GT(captured[i] - captured[i - 1], 0.5 / kFps) << "frame " << i;
+        }
+    }
+    EXPECT_LT((captured.back() - captured.front()) / (kFrames - 1), 3 / kFps);
+    // Each frame's age, as the status line gives it, is the moment it took
+    // to hand it over.
+    std::istringstream out(r.out);
+    for (std::string line; std::getline(out, line);) {
+        double age_ms = 0;
+        if (std::sscanf(line.c_str(), "%*f fps, frame age %lf ms", &age_ms) == 1) {
+            EXPECT_LT(age_ms, 1000) << line;
+        }
+    }
+}
 
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
 {

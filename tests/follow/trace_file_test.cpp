@@ -1,0 +1,33 @@
+// The follower's trace rows as the file holds them.
+#include <climits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "Follow/trace_file.h"
+#include "tests/support/process.h"
+#include "tests/support/run_dir.h"
+
+namespace {
+
+// Late in a long run, a frame's capture time keeps its tenth of a
+// millisecond: 17 minutes in, six significant digits would keep 10 ms.
+TEST(FollowTraceFile, KeepsTimesToATenthOfAMillisecondInALongRun)
+{
+    support::RunDir dir(false);
+    const std::string path = dir.file("trace.csv");
+    {
+        TraceFile trace;
+        ASSERT_TRUE(trace.open(path));
+        trace.row(1030.12345, FrameSeen{480, 240, Follower::Seen{160.25, -0.5}}, Pose{99.5, 100},
+                  LineWriter::Message{WholePose{98, 100}, "98\n100\n", 1030.2});
+        trace.row(1030.15678, FrameSeen{INT_MIN, INT_MIN, std::nullopt}, Pose{98.25, 100},
+                  std::nullopt);
+    }
+    EXPECT_EQ(support::read_file(path),
+              "capture_s,dx_px,dy_px,seen,pan_at_capture,tilt_at_capture,sent_pan,sent_tilt\n"
+              "1030.1235,160.250,-0.500,1,99.500,100.000,98,100\n"
+              "1030.1568,,,0,98.250,100.000,,\n");
+}
+
+}  // namespace
