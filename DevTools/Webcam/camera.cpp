@@ -166,6 +166,9 @@ void Camera::delivered()
 void Camera::unplug()
 {
     state_.unplug(index_);
+    for (const Node& n : layout_.nodes)
+        if (n.camera == index_ && n.kind == NodeKind::video)
+            log_.write("unplug " + node_path(n.number));
     disconnect();
 }
 
@@ -174,9 +177,6 @@ void Camera::disconnect()
     gone_ = true;
     queue_.disconnect();
     metadata_.queue.disconnect();
-    for (const Node& n : layout_.nodes)
-        if (n.camera == index_ && n.kind == NodeKind::video)
-            log_.write("unplug " + node_path(n.number));
     signal_ready();
 }
 

@@ -380,6 +380,11 @@ void webcam_unmapping(void* address, size_t) { emulation().unmapping(address); }
 int webcam_stat(const char* path, struct stat* st, int follow)
 {
     if (webcam::under_sys(path)) {
+        const webcam::Node* node = webcam::sysfs_node(emulation().layout(), path);
+        if (node && !emulation().present(*node)) {
+            errno = ENOENT;
+            return -1;
+        }
         // sysfs attributes: read-only files of a page.
         std::memset(st, 0, sizeof *st);
         st->st_mode = S_IFREG | 0444;
