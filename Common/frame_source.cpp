@@ -2,7 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+
+#include <opencv2/core/utils/logger.hpp>
 
 #include "Common/cameras.h"
 #include "Common/frame_rate.h"
@@ -46,26 +49,37 @@ public:
     bool retrieve(cv::Mat& frame) override { return source_->retrieve(frame); }
     Clock::time_point captured_at() const override { return source_->captured_at(); }
     Clock::time_point now() const override { return source_->now(); }
+    bool gone() const override { return source_->gone(); }
 
 private:
     std::unique_ptr<FrameSource> source_;
 };
 
 // A signal (the close signals among them) that arrives while V4L2 waits for
-// a frame breaks off the wait, not the stream: the grab goes on.
-bool grab_through_signals(cv::VideoCapture& capture)
+// a frame breaks off the wait, not the stream: the grab goes on. The errno
+// of the grab that failed, as V4L2 left it.
+int grab_through_signals(cv::VideoCapture& capture)
 {
     for (int attempt = 0;; ++attempt) {
         errno = 0;
-        if (capture.grab()) return true;
-        if (errno != EINTR || attempt == kMaxSignalRetries) return false;
+        if (capture.grab()) return 0;
+        const int err = errno;
+        if (err != EINTR || attempt == kMaxSignalRetries) return err ? err : EIO;
     }
 }
 
-std::unique_ptr<FrameSource> wrap_if_open(const cv::VideoCapture& capture)
+// Whether a V4L2 node is still there: udev takes an unplugged camera's away.
+bool node_there(const std::string& device)
+{
+    struct stat st;
+    return stat(device.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+std::unique_ptr<FrameSource> wrap_if_open(const cv::VideoCapture& capture,
+                                          const std::string& device = {})
 {
     if (!capture.isOpened()) return nullptr;
-    return std::make_unique<VideoCaptureSource>(capture);
+    return std::make_unique<VideoCaptureSource>(capture, device);
 }
 
 std::unique_ptr<FrameSource> open_device(const std::string& path, CameraReads reads)
@@ -74,7 +88,7 @@ std::unique_ptr<FrameSource> open_device(const std::string& path, CameraReads re
     cv::VideoCapture capture(path, cv::CAP_V4L2);
     // A single buffer, so that little queues up.
     if (capture.isOpened()) capture.set(cv::CAP_PROP_BUFFERSIZE, 1);
-    std::unique_ptr<FrameSource> camera = wrap_if_open(capture);
+    std::unique_ptr<FrameSource> camera = wrap_if_open(capture, path);
     if (!camera || reads == CameraReads::streaming) return camera;
     return newest_frame(std::move(camera));
 }
@@ -89,17 +103,33 @@ Clock::time_point capture_time(double backend_ms, Clock::time_point asked, Clock
     return got - asked >= kWaited ? got : asked - kLongAgo;
 }
 
-VideoCaptureSource::VideoCaptureSource(const cv::VideoCapture& capture)
-    : capture_(capture),
+VideoCaptureSource::VideoCaptureSource(const cv::VideoCapture& capture, std::string device)
+    : capture_(capture), device_(std::move(device)),
       // Other backends give the position in a stream, not a capture time.
       stamped_(capture_.getBackendName() == "V4L2")
 {
 }
 
+VideoCaptureSource::~VideoCaptureSource()
+{
+    // A gone camera cannot take its buffers back: the library's warning
+    // would only repeat the program's own line.
+    if (!gone_) return;
+    namespace logging = cv::utils::logging;
+    const logging::LogLevel level = logging::getLogLevel();
+    logging::setLogLevel(std::min(level, logging::LOG_LEVEL_ERROR));
+    capture_.release();
+    logging::setLogLevel(level);
+}
+
 bool VideoCaptureSource::grab()
 {
     const Clock::time_point asked = Clock::now();
-    if (!grab_through_signals(capture_)) return false;
+    if (const int err = grab_through_signals(capture_)) {
+        // The V4L2 core answers ENODEV once the device is unregistered.
+        gone_ = !device_.empty() && (err == ENODEV || !node_there(device_));
+        return false;
+    }
     const Clock::time_point got = Clock::now();
     captured_at_ = capture_time(stamped_ ? capture_.get(cv::CAP_PROP_POS_MSEC) : 0, asked, got);
     return true;

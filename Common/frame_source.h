@@ -26,6 +26,9 @@ public:
     virtual Clock::time_point now() const { return Clock::now(); }
     // Returns once now() has reached t.
     virtual void sleep_until(Clock::time_point t) const { std::this_thread::sleep_until(t); }
+    // After a grab that failed: whether the device went away (a camera
+    // unplugged), rather than the source coming to its end.
+    virtual bool gone() const { return false; }
 
     bool read(cv::Mat& frame) { return grab() && retrieve(frame); }
 };
@@ -35,16 +38,23 @@ class VideoCaptureSource : public FrameSource {
 public:
     // capture: an opened one. cv::VideoCapture has no move: the copy kept
     // here shares the one capture with it.
-    explicit VideoCaptureSource(const cv::VideoCapture& capture);
+    // device: the V4L2 node it captures from, empty for anything else.
+    explicit VideoCaptureSource(const cv::VideoCapture& capture, std::string device = {});
+    ~VideoCaptureSource() override;
+    VideoCaptureSource(const VideoCaptureSource&) = delete;
+    VideoCaptureSource& operator=(const VideoCaptureSource&) = delete;
 
     bool grab() override;
     bool retrieve(cv::Mat& frame) override { return capture_.retrieve(frame) && !frame.empty(); }
     Clock::time_point captured_at() const override { return captured_at_; }
+    bool gone() const override { return gone_; }
 
 private:
     cv::VideoCapture capture_;
+    std::string device_;
     bool stamped_;  // the backend stamps frames with their capture time
     Clock::time_point captured_at_;
+    bool gone_ = false;
 };
 
 // When a frame grabbed between `asked` and `got` was captured. V4L2 stamps

@@ -12,6 +12,7 @@ using Clock = FrameSource::Clock;
 // One read of the source, as it came out.
 struct Read {
     bool ok = false;
+    bool gone = false;  // the failed read's source went away
     cv::Mat frame;
     Clock::time_point captured_at;
     std::exception_ptr error;
@@ -57,6 +58,7 @@ public:
     }
 
     Clock::time_point captured_at() const override { return current_.captured_at; }
+    bool gone() const override { return current_.gone; }
 
 private:
     void keep_one_ahead()
@@ -65,6 +67,7 @@ private:
             Read next;
             try {
                 next.ok = source_->read(next.frame);
+                next.gone = !next.ok && source_->gone();
                 next.captured_at = source_->captured_at();
             } catch (...) {
                 next.ok = false;

@@ -174,12 +174,14 @@ int run_follow(const FollowOptions& o)
     // The loop never pauses: each frame as the camera hands it over, at the
     // camera's own rate whatever its latency.
     std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
+    // Named now: an unplugged camera's node, and with it its card, is gone.
+    const std::string camera_named = camera_line(*camera);
     if (!source) {
         say("cannot open " + unopened_camera(*camera));
         return 1;
     }
     if (signals.requested()) return 0;
-    std::printf("camera: %s\n", camera_line(*camera).c_str());
+    std::printf("camera: %s\n", camera_named.c_str());
 
     BoardPort port;
     const std::string board = o.board.empty() ? default_board_path() : o.board;
@@ -244,6 +246,10 @@ int run_follow(const FollowOptions& o)
     if (o.window) {
         cv::destroyAllWindows();
         cv::waitKey(1);
+    }
+    if (source->gone()) {
+        say("the camera " + camera_named + " is gone");
+        return 1;
     }
     return 0;
 }

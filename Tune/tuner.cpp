@@ -84,9 +84,10 @@ public:
     // False when the source gives no first frame.
     bool start();
     // One frame through the locator into the windows; false once the user
-    // is done.
+    // is done or the camera is gone.
     bool step();
     const Band& band() const { return band_; }
+    bool camera_gone() const { return gone_; }
 
 private:
     void next_frame();
@@ -104,6 +105,7 @@ private:
     std::optional<FacesView> faces_;
     std::vector<Click> clicks_;
     int frames_ = 0;
+    bool gone_ = false;
     std::string exposure_;
     cv::Mat frame_, view_, hsv_, mask_, built_in_hsv_, built_in_mask_;
 };
@@ -134,7 +136,7 @@ bool Tuner::step()
     for (const Click& click : clicks_) teach(click);
     clicks_.clear();
     next_frame();
-    return true;
+    return !gone_;
 }
 
 void Tuner::teach(const Click& click)
@@ -152,6 +154,9 @@ void Tuner::next_frame()
         frame_ = next;
         return;
     }
+    // An unplugged camera does not come back by opening it again.
+    gone_ = source_->gone();
+    if (gone_) return;
     // A recording starts over; a source that gives nothing more leaves its
     // last frame to tune on.
     if (std::unique_ptr<FrameSource> again = setup_.open(); again && again->read(next)) {
@@ -201,6 +206,11 @@ int run_tuner(const TunerSetup& setup)
     if (!setup.save_band.empty() && !write_band_file(setup.save_band, band, error)) {
         std::fprintf(stderr, "orvisto-tune: cannot write %s: %s\n", setup.save_band.c_str(),
                      error.c_str());
+        return 1;
+    }
+    // The band tuned until then is kept, but the session did not end as asked.
+    if (tuner.camera_gone()) {
+        std::fprintf(stderr, "orvisto-tune: %s is gone\n", setup.name.c_str());
         return 1;
     }
     return 0;

@@ -119,10 +119,10 @@ private:
 int events_listened() { return g_listening; }
 
 Camera::Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log,
-               const SharedState& state, std::string picture)
+               const SharedState& state, std::string picture, uint64_t unplug_after)
     : layout_(layout), index_(index), log_(log), state_(state), picture_(std::move(picture)),
-      controls_(default_controls()), queue_(lock, *this, [this] { signal_ready(); }),
-      metadata_(lock, [this] { signal_ready(); })
+      unplug_after_(unplug_after), controls_(default_controls()),
+      queue_(lock, *this, [this] { signal_ready(); }), metadata_(lock, [this] { signal_ready(); })
 {
     metadata_.queue.set_type(V4L2_BUF_TYPE_META_CAPTURE);
 }
@@ -151,10 +151,40 @@ void Camera::closing(Handle& handle)
     handle.subscribed.clear();
 }
 
+bool Camera::gone()
+{
+    if (!gone_ && state_.unplugged(index_)) disconnect();
+    return gone_;
+}
+
+void Camera::delivered()
+{
+    // The capture after the last one the program may take pulls the cable.
+    if (unplug_after_ && ++delivered_ == unplug_after_ + 1) unplug();
+}
+
+void Camera::unplug()
+{
+    state_.unplug(index_);
+    for (const Node& n : layout_.nodes)
+        if (n.camera == index_ && n.kind == NodeKind::video)
+            log_.write("unplug " + node_path(n.number));
+    disconnect();
+}
+
+void Camera::disconnect()
+{
+    gone_ = true;
+    queue_.disconnect();
+    metadata_.queue.disconnect();
+    signal_ready();
+}
+
 void Camera::signal(Handle& h) const
 {
     const Queue& queue = h.node->kind == NodeKind::video ? queue_ : metadata_.queue;
-    const uint64_t wanted = queue.streaming() ? queue.done() : 1;
+    // A gone device's file is always ready: poll says so at once.
+    const uint64_t wanted = queue.streaming() && !gone_ ? queue.done() : 1;
     for (; h.tokens < wanted; ++h.tokens) {
         const uint64_t one = 1;
         if (libc_write(h.fd(), &one, sizeof one) != sizeof one) break;
@@ -193,6 +223,10 @@ void Camera::catch_up(Handle& h)
 
 short Camera::poll_events(Handle& h, short from_eventfd, short requested)
 {
+    // The core's answer for an unregistered device, whatever was asked;
+    // POLLPRI too since Linux 5.11, so that a wait for events alone wakes.
+    if (gone())
+        return static_cast<short>(POLLERR | POLLHUP | (layout_.metadata_nodes ? POLLPRI : 0));
     catch_up(h);
     const Queue& queue = h.node->kind == NodeKind::video ? queue_ : metadata_.queue;
     short answer = h.events.empty() ? 0 : POLLPRI;
@@ -290,13 +324,18 @@ int Camera::priority(Handle& h, unsigned long request, void* arg)
         p = highest_priority(h.node->kind);
         return 0;
     }
-    if (p > V4L2_PRIORITY_RECORD) return EINVAL;
-    h.priority = p == V4L2_PRIORITY_UNSET ? V4L2_PRIORITY_DEFAULT : static_cast<v4l2_priority>(p);
+    // The core takes these three only: neither UNSET nor anything above RECORD.
+    if (p != V4L2_PRIORITY_BACKGROUND && p != V4L2_PRIORITY_INTERACTIVE
+        && p != V4L2_PRIORITY_RECORD)
+        return EINVAL;
+    h.priority = static_cast<v4l2_priority>(p);
     return 0;
 }
 
 int Camera::ioctl(Handle& h, unsigned long request, void* arg, std::unique_lock<std::mutex>& held)
 {
+    // The core looks whether the device is still registered before anything else.
+    if (gone()) return ENODEV;
     // The core copies a request's argument in before it looks for a handler,
     // and out after the handler ran.
     if ((_IOC_DIR(request) & _IOC_WRITE) && !arg) return EFAULT;

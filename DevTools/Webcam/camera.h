@@ -40,8 +40,14 @@ int events_listened();
 class Camera : public Sensor {
 public:
     // picture: --picture's source, or empty for the simulated scene.
+    // unplug_after: the frames it delivers before it is unplugged, 0 for ever.
     Camera(const Layout& layout, int index, std::mutex& lock, const EventLog& log,
-           const SharedState& state, std::string picture);
+           const SharedState& state, std::string picture, uint64_t unplug_after);
+
+    // Whether the camera was unplugged, here or in another process of the
+    // run: its nodes are gone from /dev, and its open files answer as the
+    // V4L2 core's do for an unregistered device.
+    bool gone();
 
     void opened(Handle& handle);
     void closing(Handle& handle);
@@ -63,6 +69,7 @@ public:
     std::mutex& drawing() override { return drawing_; }
     const std::vector<uint8_t>& draw(uint64_t frame, const Format& format,
                                      const Tone& tone) override;
+    void delivered() override;
 
 private:
     // What the metadata node streams: a UVC payload header per frame.
@@ -117,6 +124,10 @@ private:
     void push_event(Handle& h, uint32_t id, uint32_t changes);
     // Tells the handle of what other processes changed since it was last told.
     void catch_up(Handle& h);
+    // The USB cable pulled: every process of the run sees it.
+    void unplug();
+    // What this process's files see of it: their queues stop, waits end.
+    void disconnect();
     // Brings every open file's eventfd to the queue's state.
     void signal_ready();
     void signal(Handle& h) const;
@@ -126,6 +137,9 @@ private:
     const EventLog& log_;
     const SharedState& state_;
     std::string picture_;
+    const uint64_t unplug_after_;
+    uint64_t delivered_ = 0;
+    bool gone_ = false;
 
     ControlValues controls_;
     Format format_;

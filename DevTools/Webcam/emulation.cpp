@@ -60,14 +60,27 @@ public:
                  static_cast<int>(layout_.cameras.size()))
     {
         const std::string picture = env_or("ORVISTO_WEBCAM_PICTURE", "");
-        for (int c = 0; c < static_cast<int>(layout_.cameras.size()); ++c)
-            cameras_.push_back(std::make_unique<Camera>(layout_, c, lock_, log_, state_, picture));
+        // Only the USB webcam, the machine's last camera, can be pulled out.
+        const int cameras = static_cast<int>(layout_.cameras.size());
+        const uint64_t unplug_after =
+            std::strtoull(env_or("ORVISTO_WEBCAM_UNPLUG_AFTER", "0"), nullptr, 10);
+        for (int c = 0; c < cameras; ++c)
+            cameras_.push_back(std::make_unique<Camera>(layout_, c, lock_, log_, state_, picture,
+                                                        c == cameras - 1 ? unplug_after : 0));
     }
 
     const Layout& layout() const { return layout_; }
 
+    // Whether the node is still in /dev: an unplugged camera's are not.
+    bool present(const Node& node)
+    {
+        std::lock_guard<std::mutex> held(lock_);
+        return !camera_of(node).gone();
+    }
+
     int open(const Node& node, int flags)
     {
+        if (!present(node)) return fail(ENOENT);
         int efd_flags = EFD_SEMAPHORE;
         if (flags & O_NONBLOCK) efd_flags |= EFD_NONBLOCK;
         if (flags & O_CLOEXEC) efd_flags |= EFD_CLOEXEC;
@@ -162,6 +175,10 @@ public:
             errno = EBADF;
             return MAP_FAILED;
         }
+        if (camera_of(*h->node).gone()) {
+            errno = ENODEV;
+            return MAP_FAILED;
+        }
         Queue& queue = camera_of(*h->node).queue_of(*h->node);
         int memory_fd = -1, buffer = -1;
         if (const int err = queue.map(offset, length, prot, flags, memory_fd, buffer)) {
@@ -242,7 +259,8 @@ Emulation& emulation()
 int open_sysfs(const char* path, int flags)
 {
     const std::optional<std::string> text = sysfs_file(emulation().layout(), path);
-    if (!text) {
+    const Node* node = sysfs_node(emulation().layout(), path);
+    if (!text || (node && !emulation().present(*node))) {
         errno = ENOENT;
         return -1;
     }
@@ -264,6 +282,13 @@ int open_sysfs(const char* path, int flags)
 namespace {
 
 bool is_link(const char* path) { return std::strncmp(path, "/dev/v4l/", 9) == 0; }
+
+// The node at an emulated path while it is there: null once unplugged.
+const Node* present_node_at(const char* path)
+{
+    const Node* node = emulation().layout().node_at(path);
+    return node && emulation().present(*node) ? node : nullptr;
+}
 
 // udev's links point two folders up: ../../videoN.
 std::string link_target(const Node& node) { return "../../video" + std::to_string(node.number); }
@@ -294,7 +319,7 @@ int webcam_listens_for_events(void) { return webcam::events_listened() > 0; }
 int webcam_open(const char* path, int flags)
 {
     if (webcam::under_sys(path)) return webcam::open_sysfs(path, flags);
-    const webcam::Node* node = emulation().layout().node_at(path);
+    const webcam::Node* node = webcam::present_node_at(path);
     if (!node) {
         errno = ENOENT;
         return -1;
@@ -323,10 +348,15 @@ int webcam_is_dev_folder(const char* path)
 
 int webcam_dev_entry(int index, char* name, size_t size)
 {
-    const auto& nodes = emulation().layout().nodes;
-    if (index < 0 || static_cast<std::size_t>(index) >= nodes.size()) return 0;
-    std::snprintf(name, size, "video%d", nodes[static_cast<std::size_t>(index)].number);
-    return 1;
+    // The nodes still there, in order.
+    for (const webcam::Node& node : emulation().layout().nodes) {
+        if (!emulation().present(node)) continue;
+        if (index-- == 0) {
+            std::snprintf(name, size, "video%d", node.number);
+            return 1;
+        }
+    }
+    return 0;
 }
 
 int webcam_hides_dev_entry(const char* name)
@@ -350,6 +380,11 @@ void webcam_unmapping(void* address, size_t) { emulation().unmapping(address); }
 int webcam_stat(const char* path, struct stat* st, int follow)
 {
     if (webcam::under_sys(path)) {
+        const webcam::Node* node = webcam::sysfs_node(emulation().layout(), path);
+        if (node && !emulation().present(*node)) {
+            errno = ENOENT;
+            return -1;
+        }
         // sysfs attributes: read-only files of a page.
         std::memset(st, 0, sizeof *st);
         st->st_mode = S_IFREG | 0444;
@@ -358,7 +393,7 @@ int webcam_stat(const char* path, struct stat* st, int follow)
         st->st_blksize = 4096;
         return 0;
     }
-    const webcam::Node* node = emulation().layout().node_at(path);
+    const webcam::Node* node = webcam::present_node_at(path);
     if (!node) {
         errno = ENOENT;
         return -1;
@@ -374,11 +409,19 @@ int webcam_stat(const char* path, struct stat* st, int follow)
 
 int webcam_fstat(int fd, struct stat* st) { return emulation().fstat(fd, *st); }
 
+int webcam_access(const char* path)
+{
+    // The nodes are the video group's, and the user is taken to be in it.
+    if (webcam::under_sys(path) || webcam::present_node_at(path)) return 0;
+    errno = ENOENT;
+    return -1;
+}
+
 ssize_t webcam_readlink(const char* path, char* buffer, size_t size)
 {
-    const webcam::Node* node = emulation().layout().node_at(path);
+    const webcam::Node* node = webcam::present_node_at(path);
     if (!node || !webcam::is_link(path)) {
-        errno = EINVAL;
+        errno = node ? EINVAL : ENOENT;
         return -1;
     }
     const std::string target = webcam::link_target(*node);

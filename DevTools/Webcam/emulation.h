@@ -44,6 +44,9 @@ void webcam_unmapping(void* address, size_t length);
 // stat of an emulated path; follow: 0 describes a link itself.
 int webcam_stat(const char* path, struct stat* st, int follow);
 int webcam_fstat(int fd, struct stat* st);
+// access of an emulated path: the nodes are the video group's, and the user
+// is taken to be in it; an unplugged camera's nodes are gone.
+int webcam_access(const char* path);
 // readlink of an emulated link; -1 with EINVAL for a node.
 ssize_t webcam_readlink(const char* path, char* buffer, size_t size);
 

@@ -258,14 +258,13 @@ EXPORT int __lxstat64(int version, const char* path, struct stat64* st)
 }
 EXPORT int access(const char* path, int mode)
 {
-    // The nodes are the video group's, and the user is taken to be in it.
-    if (webcam_owns_path(path)) return 0;
+    if (webcam_owns_path(path)) return webcam_access(path);
     NEXT(int, "access", const char*, int);
     return real(path, mode);
 }
 EXPORT int faccessat(int dirfd, const char* path, int mode, int flags)
 {
-    if (owned_at(dirfd, path)) return 0;
+    if (owned_at(dirfd, path)) return webcam_access(path);
     NEXT(int, "faccessat", int, const char*, int, int);
     return real(dirfd, path, mode, flags);
 }
@@ -539,6 +538,7 @@ static unsigned epoll_answer(int fd, unsigned wanted, unsigned from_eventfd)
     if (p & POLLIN) bits |= EPOLLIN | EPOLLRDNORM;
     if (p & POLLPRI) bits |= EPOLLPRI;
     if (p & POLLERR) bits |= EPOLLERR;
+    if (p & POLLHUP) bits |= EPOLLHUP;
     return bits & (wanted | EPOLLERR | EPOLLHUP);
 }
 static int epoll_hidden(int epfd)

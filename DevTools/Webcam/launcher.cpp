@@ -1,7 +1,7 @@
 // orvisto-webcam: runs a command on an emulated machine's webcams.
 //
-//   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE] -- COMMAND
-//   [ARGS...]
+//   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]
+//   [--unplug-after N] -- COMMAND [ARGS...]
 //
 // The command, and every process it starts, finds /dev/video nodes that
 // behave as uvcvideo's do: the preload library next to this program answers
@@ -33,8 +33,14 @@ const char kLibrary[] = "liborvisto-webcam.so";
 
 // The machine, what its cameras show and where their log goes.
 struct Line {
-    std::string layout = "laptop", picture, log;
+    std::string layout = "laptop", picture, log, unplug_after;
 };
+
+bool whole_number(const std::string& text)
+{
+    return !text.empty() && text.size() < 10
+           && text.find_first_not_of("0123456789") == std::string::npos && std::stoul(text) > 0;
+}
 
 // The name is checked once the line is read: --help after a wrong one
 // still shows the usage.
@@ -55,9 +61,18 @@ const option_table::Table<Line> kOptions = {
          l.picture = v;
          return true;
      }},
-    {"--log", "FILE", "one line per open, stream start and control set, appended\nto FILE",
+    {"--log", "FILE", "one line per open, stream start, control set and\nunplug, appended to FILE",
      [](Line& l, const char* v, std::string&) {
          l.log = v;
+         return true;
+     }},
+    {"--unplug-after", "N",
+     "the USB webcam (the machine's last camera) is pulled\n"
+     "out once it has delivered N frames to a program: its\n"
+     "nodes leave /dev, and its open files fail with ENODEV\n"
+     "and poll POLLERR | POLLHUP, as uvcvideo's do",
+     [](Line& l, const char* v, std::string&) {
+         l.unplug_after = v;
          return true;
      }},
     {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
@@ -67,7 +82,7 @@ std::string usage(const char* program)
 {
     return std::string("usage: ") + program
            + " [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]"
-             " -- COMMAND [ARGS...]\n"
+             " [--unplug-after N] -- COMMAND [ARGS...]\n"
            + option_table::usage_lines(kOptions, 16)
            + "\n"
              "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
@@ -91,6 +106,9 @@ option_table::Parse parse(int argc, char** argv, Line& line)
     if (!webcam::layout_named(line.layout))
         return option_table::wrong_line("--layout is desktop, laptop or legacy, not "
                                         + line.layout);
+    if (!line.unplug_after.empty() && !whole_number(line.unplug_after))
+        return option_table::wrong_line("--unplug-after takes a number of frames, not "
+                                        + line.unplug_after);
     return option_table::with_command_after_double_dash(read, argc);
 }
 
@@ -180,6 +198,7 @@ int main(int argc, char** argv)
     setenv("ORVISTO_WEBCAM_PICTURE", picture.c_str(), 1);
     setenv("ORVISTO_WEBCAM_LOG", log.c_str(), 1);
     setenv("ORVISTO_WEBCAM_STATE_FD", std::to_string(state).c_str(), 1);
+    setenv("ORVISTO_WEBCAM_UNPLUG_AFTER", line.unplug_after.c_str(), 1);
     setenv("LD_PRELOAD", preload_list(library).c_str(), 1);
     execvp(command[0], command);
     std::fprintf(stderr, "%s: cannot run %s: %s\n", program, command[0], std::strerror(errno));

@@ -208,6 +208,7 @@ int Queue::dequeue(v4l2_buffer& b, bool nonblocking, int fd, std::unique_lock<st
         const int answer = libc_poll(&ready, 1, -1);
         const int err = errno;
         held.lock();
+        if (disconnected_) return ENODEV;
         if (!streaming_ || stream_ != stream) return EINVAL;
         if (answer < 0 && err == EINTR && interrupted_calls_fail()) return EINTR;
         // The descriptor was closed under the wait (by another thread).
@@ -287,6 +288,14 @@ int Queue::stream_off()
     return 0;
 }
 
+void Queue::disconnect()
+{
+    disconnected_ = true;
+    ++stream_;  // the capture thread ends at its next look; stream_off joins it
+    wake_.notify_all();
+    changed_();
+}
+
 int Queue::claim()
 {
     // The frame goes into the buffer at the head of the queue as its capture
@@ -313,6 +322,7 @@ void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const ti
     filling_ = false;
     done_.push_back(index);
     changed_();
+    sensor_.delivered();
 }
 
 std::chrono::steady_clock::duration Queue::latency_from_environment()

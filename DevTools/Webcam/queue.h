@@ -35,6 +35,8 @@ public:
     // Under drawing() only: the bytes of capture number `frame`.
     virtual const std::vector<uint8_t>& draw(uint64_t frame, const Format& format,
                                              const Tone& tone) = 0;
+    // Under the emulation's lock: a capture went into a buffer.
+    virtual void delivered() {}
 };
 
 class Queue {
@@ -73,6 +75,11 @@ public:
     // At the process's exit, before the C++ runtime tears down what the
     // captures use (OpenCV's thread-local data): every stream ends.
     static void stop_every_stream();
+    // The device went away (unplugged): the capture stops and a waiting
+    // dequeue ends with ENODEV. The buffers stay where they are mapped, and
+    // closing the file still ends the stream. It joins nothing: the capture
+    // thread itself may call it.
+    void disconnect();
 
     bool allocated() const { return !buffers_.empty(); }
     bool anything_queued() const { return !queued_.empty() || filling_; }
@@ -135,6 +142,7 @@ private:
     uint64_t allocation_ = 0;
 
     bool streaming_ = false;
+    bool disconnected_ = false;
     uint64_t stream_ = 0;  // which stream the capture thread serves
     std::condition_variable wake_;
     bool capturing_ = false;  // capture_ runs, started by process capture_pid_

@@ -36,6 +36,8 @@ off_t offset_of(int camera)
 // The byte whose lock says a node is held, past the values.
 constexpr off_t kLocks = 1 << 16;
 off_t lock_of(int camera, int kind) { return kLocks + camera * 2 + kind; }
+// The byte that says a camera was unplugged, between the values and the locks.
+constexpr off_t kUnplugged = kLocks / 2;
 
 bool lock(int fd, off_t at, short type)
 {
@@ -78,6 +80,20 @@ void SharedState::disown(int camera, int kind) const
 {
     const int fd = own_fd();
     if (fd >= 0) lock(fd, lock_of(camera, kind), F_UNLCK);
+}
+
+bool SharedState::unplugged(int camera) const
+{
+    if (!is_the_launchers(fd_)) return false;
+    char gone = 0;
+    return pread(fd_, &gone, 1, kUnplugged + camera) == 1 && gone;
+}
+
+void SharedState::unplug(int camera) const
+{
+    if (!is_the_launchers(fd_)) return;
+    const char gone = 1;
+    (void)!pwrite(fd_, &gone, 1, kUnplugged + camera);
 }
 
 SharedState::SharedState(int fd, int cameras) : fd_(fd), cameras_(cameras)

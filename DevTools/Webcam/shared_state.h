@@ -30,6 +30,10 @@ public:
     // ends with it, however it ends.
     bool own(int camera, int kind) const;
     void disown(int camera, int kind) const;
+    // Whether a process of the run has unplugged the camera; it never comes
+    // back. Without the launcher's file, no process but this one knows.
+    bool unplugged(int camera) const;
+    void unplug(int camera) const;
 
 private:
     int fd_;

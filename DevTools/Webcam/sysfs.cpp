@@ -51,4 +51,13 @@ std::optional<std::string> sysfs_file(const Layout& layout, const char* path)
     return std::nullopt;
 }
 
+const Node* sysfs_node(const Layout& layout, const char* path)
+{
+    if (!under_sys(path)) return nullptr;
+    std::string rest;
+    const std::string char_devices = "/sys/dev/char/" + std::to_string(kVideoMajor) + ":";
+    if (const Node* node = node_after(layout, path, char_devices, rest)) return node;
+    return node_after(layout, path, "/sys/class/video4linux/video", rest);
+}
+
 }  // namespace webcam

@@ -17,5 +17,7 @@ constexpr unsigned kVideoMajor = 81;
 bool under_sys(const char* path);
 // The text of the sysfs file at `path`, if it is one of an emulated node's.
 std::optional<std::string> sysfs_file(const Layout& layout, const char* path);
+// The node whose sysfs file `path` is, if any.
+const Node* sysfs_node(const Layout& layout, const char* path);
 
 }  // namespace webcam

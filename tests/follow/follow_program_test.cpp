@@ -43,18 +43,16 @@ std::string target_picture(const support::RunDir& dir, bool centred = false)
     return path;
 }
 
-// orvisto-follow headless on a desktop's one webcam showing the target.
+// orvisto-follow headless on a desktop's one webcam showing the target;
+// webcam: more of the emulation's options.
 std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector<std::string> args,
-                                         bool centred = false)
+                                         bool centred = false,
+                                         const std::vector<std::string>& webcam = {})
 {
-    std::vector<std::string> argv{support::build_path("orvisto-webcam"),
-                                  "--layout",
-                                  "desktop",
-                                  "--picture",
-                                  target_picture(dir, centred),
-                                  "--",
-                                  support::build_path("orvisto-follow"),
-                                  "--no-window"};
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", "desktop",
+                                  "--picture", target_picture(dir, centred)};
+    argv.insert(argv.end(), webcam.begin(), webcam.end());
+    argv.insert(argv.end(), {"--", support::build_path("orvisto-follow"), "--no-window"});
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<support::Process>(argv, support::ProcessOptions{dir.path(), {}, {}});
 }
@@ -463,6 +461,20 @@ TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
         const support::ProcessResult r = f->wait(20);
         EXPECT_EQ(r.status, 0) << strsignal(signal) << r.err;
     }
+}
+
+// The webcam pulled out mid-run, as uvcvideo drops it: no end of a
+// recording, but a camera that failed.
+TEST(FollowCamera, AnUnpluggedCameraEndsTheRunInOneLineWithStatus1)
+{
+    support::RunDir dir(false);
+    const support::ProcessResult r =
+        follow(dir, {"--no-board"}, false, {"--unplug-after", "30"})->wait(30);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.rfind("camera: /dev/video0 (", 0), 0u) << r.out;
+    EXPECT_EQ(r.err,
+              "orvisto-follow: the camera /dev/video0 (USB 2.0 Camera: USB 2.0 Camera) is gone\n");
 }
 
 // The window: the frame with the ring and the cross as the tracker draws

@@ -24,6 +24,7 @@ struct Rule {
     Answer expected;                       // keys the answer must give as here
     std::vector<std::string> logged = {};  // lines the launcher's log must hold
     std::function<void(const Answer&)> also = {};
+    std::vector<std::string> options = {};  // the launcher's, before --log
 };
 void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
 
@@ -59,8 +60,9 @@ TEST_P(DriverRules, AnswerAsUvcvideoDoes)
     const Rule& rule = GetParam();
     support::RunDir dir(false);
     const std::string log = dir.file("webcam.log");
-    std::vector<std::string> argv{
-        support::build_path("orvisto-webcam"), "--layout", rule.layout, "--log", log, "--"};
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", rule.layout};
+    argv.insert(argv.end(), rule.options.begin(), rule.options.end());
+    for (const char* arg : {"--log", log.c_str(), "--"}) argv.emplace_back(arg);
     for (const std::string& arg : rule.command) argv.push_back(with_probe(arg));
     support::ProcessOptions in_dir;
     in_dir.cwd = dir.path();
@@ -91,6 +93,8 @@ const std::string kEventFromAnother =
     "@probe await-event /dev/video0 > event.out & "
     "until grep -q subscribe event.out; do sleep 0.05; done; "
     "@probe set-control /dev/video0 0x00980900 20 > /dev/null; wait $!; cat event.out";
+const std::string kSysfsIndex = "echo capture=$(cat /sys/class/video4linux/video2/index); "
+                                "echo metadata=$(cat /sys/class/video4linux/video3/index)";
 const std::string kLinkTests =
     "l=/dev/v4l/by-id/usb-Chicony_Electronics_Co._Ltd._Integrated_Camera_0001-video-index0; "
     "test -L $l && echo link=yes; test -c $l && echo node=yes; "
@@ -235,7 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
               {"default", "2"},
               {"s_priority", "ok"},
               {"seen_by_other", "3"},
-              {"other_s_fmt", "EBUSY"}}},
+              {"other_s_fmt", "EBUSY"},
+              {"s_priority_0", "EINVAL"},
+              {"s_priority_4", "EINVAL"}}},
+        // uvcvideo's queue has one owner, whichever program the other file is in.
+        Rule{"second_file_of_the_same_program_busy",
+             "desktop",
+             {"@probe", "second-handle", "/dev/video0", "/dev/video0"},
+             {{"streaming", "ok"},
+              {"other_s_fmt", "EBUSY"},
+              {"other_reqbufs", "EBUSY"},
+              {"other_streamon", "EBUSY"},
+              {"other_qbuf", "EBUSY"}}},
         // Another program streams: the camera is busy across processes, and free once it ends.
         Rule{"second_streamer_busy",
              "desktop",
@@ -253,6 +268,33 @@ INSTANTIATE_TEST_SUITE_P(
               {"dqevent", "ok"},
               {"event_value", "20"},
               {"event_changes", "1"}}},
+        // sysfs's index: the node's place among its camera's nodes, not its number.
+        Rule{"sysfs_index_within_the_camera",
+             "laptop",
+             {"sh", "-c", kSysfsIndex},
+             {{"capture", "0"}, {"metadata", "1"}}},
+        // Unplugged while a blocking DQBUF waits: the V4L2 core's answers for
+        // an unregistered device, and udev takes the nodes away.
+        Rule{"unplugged_webcam_is_gone",
+             "laptop",
+             {"@probe", "unplug", "/dev/video2", "/dev/video2"},
+             {{"frames", "5"},
+              {"dqbuf", "ENODEV"},
+              {"qbuf", "ENODEV"},
+              {"streamon", "ENODEV"},
+              {"querycap", "ENODEV"},
+              {"ready", "1"},
+              {"pollerr", "yes"},
+              {"pollhup", "yes"},
+              {"pollin", "no"},
+              {"epoll_ready", "1"},
+              {"epollhup", "yes"},
+              {"open", "ENOENT"},
+              {"stat", "ENOENT"},
+              {"cameras", "1"}},
+             {"unplug /dev/video2"},
+             {},
+             {"--unplug-after", "5"}},
         Rule{"by_id_link_is_a_link",
              "laptop",
              {"sh", "-c", kLinkTests},

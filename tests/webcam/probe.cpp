@@ -7,6 +7,7 @@
 #include <sys/epoll.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,6 +51,10 @@ const char* error_name(int err)
         return "EINTR";
     case EFAULT:
         return "EFAULT";
+    case ENODEV:
+        return "ENODEV";
+    case ENOENT:
+        return "ENOENT";
     default:
         return std::strerror(err);
     }
@@ -413,6 +418,67 @@ const std::map<std::string, Probe> kProbes = {
          call(other, VIDIOC_G_PRIORITY, p);
          print("seen_by_other", static_cast<unsigned long>(p));
          print("other_s_fmt", set_current_format(other));
+         close(other);
+         // The core takes three priorities only.
+         for (const uint32_t asked : {uint32_t{V4L2_PRIORITY_UNSET}, uint32_t{4}}) {
+             uint32_t wrong = asked;
+             const std::string key = "s_priority_" + std::to_string(asked);
+             print(key.c_str(), call(fd, VIDIOC_S_PRIORITY, wrong));
+         }
+         return 0;
+     }},
+    {"unplug",
+     [](int fd, char** args) {
+         // Under --unplug-after: blocking reads until the camera goes, then
+         // what its open file and its path say.
+         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+         start_stream(fd, 2);
+         unsigned long frames = 0;
+         v4l2_buffer b = buffer_of(0);
+         while (ioctl(fd, VIDIOC_DQBUF, &b) == 0) {
+             ++frames;
+             call(fd, VIDIOC_QBUF, b);
+             b = buffer_of(0);
+         }
+         print("dqbuf", error_name(errno));
+         print("frames", frames);
+         v4l2_buffer again = buffer_of(0);
+         print("qbuf", call(fd, VIDIOC_QBUF, again));
+         print("streamon", call(fd, VIDIOC_STREAMON, stream_type));
+         v4l2_capability cap{};
+         print("querycap", call(fd, VIDIOC_QUERYCAP, cap));
+         pollfd p{fd, POLLIN, 0};
+         print("ready", static_cast<unsigned long>(poll(&p, 1, 1000)));
+         print("pollerr", p.revents & POLLERR ? "yes" : "no");
+         print("pollhup", p.revents & POLLHUP ? "yes" : "no");
+         print("pollin", p.revents & POLLIN ? "yes" : "no");
+         const int ep = epoll_create1(EPOLL_CLOEXEC);
+         epoll_event watch{};
+         watch.events = EPOLLIN;
+         epoll_ctl(ep, EPOLL_CTL_ADD, fd, &watch);
+         epoll_event got{};
+         print("epoll_ready", static_cast<unsigned long>(epoll_wait(ep, &got, 1, 1000)));
+         print("epollhup", got.events & EPOLLHUP ? "yes" : "no");
+         close(ep);
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         print("open", error_name(other < 0 ? errno : 0));
+         struct stat st;
+         print("stat", error_name(stat(args[0], &st) == 0 ? 0 : errno));
+         print("cameras", static_cast<unsigned long>(video_capture_nodes().size()));
+         return 0;
+     }},
+    {"second-handle",
+     [](int fd, char** args) {
+         // Another file of the same program, while the first streams.
+         const Stream s = start_stream(fd, 2);
+         print("streaming", s.streamon);
+         const int other = open(args[0], O_RDWR | O_NONBLOCK);
+         print("other_s_fmt", set_current_format(other));
+         v4l2_requestbuffers r = request_of(2);
+         print("other_reqbufs", call(other, VIDIOC_REQBUFS, r));
+         print("other_streamon", call(other, VIDIOC_STREAMON, stream_type));
+         v4l2_buffer b = buffer_of(0);
+         print("other_qbuf", call(other, VIDIOC_QBUF, b));
          close(other);
          return 0;
      }},
