@@ -115,7 +115,7 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, ClosedLoop,
-    testing::Values(Board{"virtual_board", {}, false, ORVISTO_STEPPED_SIM},
+    testing::Values(Board{"virtual_board", {}, false, stepped_sim()},
                     Board{"mcu", {"--mcu"}, true, support::build_path("orvisto-sim")}),
     [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClosedLoopPath, MovingTargetStaysInTheRingOnceReached)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--track", "--frames", "500"}, ORVISTO_STEPPED_SIM), 0u);
+    ASSERT_NE(run.start({"--track", "--frames", "500"}, stepped_sim()), 0u);
     const support::ProcessResult r = run.sim->wait(280);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<TraceLine> rows = read_trace(run.dir.file("sim-trace.csv"));

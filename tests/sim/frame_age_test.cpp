@@ -66,7 +66,7 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     // machine's load.
     ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed),
                          "--camera-latency", "0"},
-                        ORVISTO_STEPPED_SIM),
+                        stepped_sim()),
               0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i reset_button = button_box(PanelButton::reset, 640).middle();
