@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "Code/motor/motor_link.h"
 #include "Sim/rig/mount.h"
