@@ -13,6 +13,7 @@
 #include "Sim/rig/mount.h"
 #include "Sim/rig/scene.h"
 #include "Sim/rig/virtual_board.h"
+#include "Sim/settled_motor_link.h"
 #include "Sim/sim_input.h"
 #include "Sim/sim_options.h"
 #include "Sim/trace_observer.h"
@@ -55,6 +56,13 @@ CameraOpener recorded_camera(const char* program, const std::string& source)
 
 int run_simulator(int argc, char** argv, FramePolicy policy)
 {
+    SteadyClock clock;
+    SleepingPacer pacer;
+    return run_simulator(argc, argv, policy, {clock, pacer});
+}
+
+int run_simulator(int argc, char** argv, FramePolicy policy, const SimTime& time)
+{
     const char* const program = kSimName;
     SimOptions options;
     const option_table::Parse line = parse_options(argc, argv, options);
@@ -67,7 +75,6 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     std::signal(SIGPIPE, SIG_IGN);
     if (!display_available()) return 1;
 
-    SteadyClock clock;
     std::unique_ptr<MountBoard> board;
     try {
         board = make_board(options);
@@ -75,10 +82,16 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;
     }
-    Mount mount(std::move(board), clock, options.mount);
+    const bool virtual_board = !options.board && !options.mcu;
+    Mount mount(std::move(board), time.clock, options.mount);
 
     TrackerDevices devices;
     devices.motor_device = mount.device_path();
+    if (time.settled_messages && virtual_board) {
+        devices.open_motor = [&mount] {
+            return std::make_unique<SettledMotorLink>(mount.device_path(), mount);
+        };
+    }
     if (options.camera) {
         devices.open_camera = recorded_camera(program, *options.camera);
     } else {
@@ -96,7 +109,7 @@ int run_simulator(int argc, char** argv, FramePolicy policy)
     TraceObserver trace(program, mount, {!options.board, !options.camera});
     devices.observer = &trace;
 
-    const int status = run_tracker(devices, signals);
+    const int status = run_tracker(devices, signals, time.pacer);
     trace.finish();
     return status;
 }

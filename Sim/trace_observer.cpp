@@ -1,6 +1,7 @@
 #include "Sim/trace_observer.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -53,8 +54,8 @@ TraceRow TraceObserver::row_of(const IterationReport& r)
 {
     // Time counts from the end of the first iteration. A row's time is
     // the moment its pose was taken, however late the row is written.
-    if (r.iteration == 1) start_ = std::chrono::steady_clock::now();
     const Mount::Pose actual = mount_.actual();
+    if (r.iteration == 1) start_ = actual.at;
     const double t = std::chrono::duration<double>(actual.at - start_).count();
     // A board we cannot see into got what the tracker sent.
     const ServoAngles commanded =

@@ -2,8 +2,6 @@
 // sim-trace.csv a row per iteration, and its plot sim-trace.png at the end.
 #pragma once
 
-#include <chrono>
-
 #include <opencv2/core.hpp>
 
 #include "Code/app/frame_loop.h"
@@ -42,5 +40,5 @@ private:
     bool started_ = false, csv_failed_ = false;
     // For the plot: the simulated camera's size until an iteration gives the real one.
     cv::Size frame_size_;
-    std::chrono::steady_clock::time_point start_;
+    SimClock::time_point start_;  // on the mount's clock
 };

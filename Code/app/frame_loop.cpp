@@ -133,14 +133,14 @@ void run_frame_loop(const LoopParts& p, int width, int height, LoopState& state)
     } while (boucle);
 }
 
-int run_tracker(const TrackerDevices& devices)
+int run_tracker(const TrackerDevices& devices, Pacer& pacer)
 {
     // Before the startup's work: a signal then is a close request too.
     const CloseOnSignals signals;
-    return run_tracker(devices, signals);
+    return run_tracker(devices, signals, pacer);
 }
 
-int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
+int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals, Pacer& pacer)
 {
     // For the whole run, before the first file is written (the window's GL
     // driver writes a cache too): a file-size limit (ulimit -f) then fails a
@@ -168,11 +168,12 @@ int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals)
     const std::unique_ptr<InputSource> extra =
         devices.extra_input ? devices.extra_input(first.cols) : nullptr;
     WindowInput input(window.events(), signals, extra.get());
-    DeviceMotorLink motor(devices.motor_device);
-    SleepingPacer pacer;
+    const std::unique_ptr<MotorLink> motor =
+        devices.open_motor ? devices.open_motor()
+                           : std::make_unique<DeviceMotorLink>(devices.motor_device);
     LoopObserver no_observer;
     LoopObserver& observer = devices.observer ? *devices.observer : no_observer;
-    run_frame_loop({*capture, fichier, window, panel, input, motor, pacer, observer}, first.cols,
+    run_frame_loop({*capture, fichier, window, panel, input, *motor, pacer, observer}, first.cols,
                    first.rows, state);
 
     capture.reset();

@@ -62,18 +62,21 @@ void run_frame_loop(const LoopParts& parts, int width, int height, LoopState& st
 struct TrackerDevices {
     CameraOpener open_camera;
     std::string motor_device = MOTOR_DEVICE;
+    // The link to the board; empty for the device link to motor_device.
+    std::function<std::unique_ptr<MotorLink>()> open_motor;
     // Input beside the window's and the signals', such as a script's, made
     // for a camera view `width` pixels wide once the first frame gives it.
     std::function<std::unique_ptr<InputSource>(int width)> extra_input;
     LoopObserver* observer = nullptr;
 };
 
-// Runs the tracker from the working directory, which holds "Stock SFML".
+// Runs the tracker from the working directory, which holds "Stock SFML",
+// holding its loop with `pacer` (the programs' sleeps for real).
 // Returns the exit status; a motor link failure exits the process itself.
 // SIGINT, SIGTERM and SIGHUP close the window as its close button does,
 // those that come during the startup too: the loop then runs the iteration
 // that takes the request and one more.
-int run_tracker(const TrackerDevices& devices);
+int run_tracker(const TrackerDevices& devices, Pacer& pacer);
 // The same, with the close signals that the caller installed before a
 // startup of its own.
-int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals);
+int run_tracker(const TrackerDevices& devices, const CloseOnSignals& signals, Pacer& pacer);

@@ -89,6 +89,12 @@ std::optional<double> Mount::last_frame_age_ms() const
     return last_age_ms_;
 }
 
+long Mount::commands() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return commands_;
+}
+
 void Mount::advance_to(SimClock::time_point now)
 {
     if (queue_) {
@@ -108,6 +114,7 @@ void Mount::commanded(ServoAngles angles)
     advance_to(now);
     pan_.command(angles.pan, now);
     tilt_.command(angles.tilt, now);
+    ++commands_;
 }
 
 namespace {

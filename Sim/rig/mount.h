@@ -47,6 +47,8 @@ public:
     // How old the frame last handed out by the camera was when handed out
     // (ms); none before the first.
     std::optional<double> last_frame_age_ms() const;
+    // How many commands the board has given the servos so far.
+    long commands() const;
 
 private:
     class Camera;
@@ -61,6 +63,7 @@ private:
     Servo pan_, tilt_;
     std::optional<CameraQueue> queue_;  // while the camera is open
     std::optional<double> last_age_ms_;
+    long commands_ = 0;
     std::unique_ptr<MountBoard> board_;  // last: stopped first
 };
 

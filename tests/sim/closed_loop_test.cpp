@@ -1,5 +1,7 @@
 // The whole loop closed: orvisto-sim's tracker steering its simulated mount,
-// switched on and reset with real clicks.
+// switched on and reset with real clicks. The tracker's logic runs on the
+// stepped clock; the firmware's board, which keeps real time, on orvisto-sim
+// itself, sleeps and all.
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,7 @@ struct Board {
     const char* name;
     std::vector<std::string> args;
     bool pulses;  // the trace records the pulse widths
+    std::string program;
 };
 
 class ClosedLoop : public testing::TestWithParam<Board> {};
@@ -41,7 +44,7 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     SimRun run;
     std::vector<std::string> args{"--target", "still"};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    ASSERT_NE(run.start(args), 0u);
+    ASSERT_NE(run.start(args, GetParam().program), 0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i tracking = button_box(PanelButton::tracking, 640).middle();
     const sf::Vector2i reset = button_box(PanelButton::reset, 640).middle();
@@ -110,17 +113,18 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     EXPECT_NEAR(last.dy + 240, expected.y, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, ClosedLoop,
-                         testing::Values(Board{"virtual_board", {}, false},
-                                         Board{"mcu", {"--mcu"}, true}),
-                         [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Boards, ClosedLoop,
+    testing::Values(Board{"virtual_board", {}, false, stepped_sim()},
+                    Board{"mcu", {"--mcu"}, true, support::build_path("orvisto-sim")}),
+    [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
 // The default moving target: the mount turns until it sits in the ring,
 // then follows it there, with no servo at the end of its range.
 TEST(ClosedLoopPath, MovingTargetStaysInTheRingOnceReached)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--track", "--frames", "500"}), 0u);
+    ASSERT_NE(run.start({"--track", "--frames", "500"}, stepped_sim()), 0u);
     const support::ProcessResult r = run.sim->wait(280);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<TraceLine> rows = read_trace(run.dir.file("sim-trace.csv"));

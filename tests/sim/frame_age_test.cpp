@@ -62,8 +62,11 @@ TEST_P(ServoSpeed, AResetTurnsPanAtTheServosSpeed)
     const double speed = GetParam();
     SimRun run;
     // Fresh frames, so that the rows follow the turn closely.
+    // On the stepped clock: the rows' times are the mount's, whatever the
+    // machine's load.
     ASSERT_NE(run.start({"--target", "still", "--servo-speed", std::to_string(speed),
-                         "--camera-latency", "0"}),
+                         "--camera-latency", "0"},
+                        stepped_sim()),
               0u);
     ASSERT_FALSE(run.first_display().empty());
     const sf::Vector2i reset_button = button_box(PanelButton::reset, 640).middle();

@@ -50,7 +50,7 @@ TEST(SimTraceFile, AFullDiskLeavesTheTraceEndingWithAWholeRow)
     const std::string csv = disk.file("sim-trace.csv");
     // Only the trace on the small disk: the frame file stays in the run folder.
     fs::create_symlink(csv, run.dir.file("sim-trace.csv"));
-    ASSERT_NE(run.start({"--target", "still", "--frames", "200"}), 0u);
+    ASSERT_NE(run.start({"--target", "still", "--frames", "200"}, stepped_sim()), 0u);
     const support::ProcessResult r = run.sim->wait(60);
     EXPECT_EQ(r.status, 0) << "the tracker's run itself went well";
     const std::string said = "orvisto-sim: cannot write the trace sim-trace.csv";
@@ -90,8 +90,9 @@ TEST(SimTraceFile, LeavesTheAnglesReachedEmptyForAnExternalBoard)
 {
     support::PtyBoard board;
     SimRun run;
-    ASSERT_NE(
-        run.start({"--board", board.path(), "--target", "still", "--track", "--frames", "20"}), 0u);
+    ASSERT_NE(run.start({"--board", board.path(), "--target", "still", "--track", "--frames", "20"},
+                        stepped_sim()),
+              0u);
     std::string sent;
     EXPECT_TRUE(support::eventually(
         [&] {

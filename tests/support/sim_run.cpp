@@ -7,6 +7,8 @@
 
 #include "tests/support/sim_trace.h"
 
+std::string stepped_sim() { return ORVISTO_STEPPED_SIM; }
+
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count)
 {
     std::filesystem::create_directory(dir.file("frames"));

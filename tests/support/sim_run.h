@@ -79,6 +79,11 @@ private:
     std::string sound_conf_;
 };
 
+// orvisto-sim on a clock that its own pauses step (orvisto-sim-stepped):
+// for the runs that check the tracker's logic on the virtual board, and
+// need no real time.
+std::string stepped_sim();
+
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
 // and returns its pattern for --camera.
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count);

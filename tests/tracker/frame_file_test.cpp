@@ -265,8 +265,11 @@ TEST(FrameFile, ATruncatedPictureIsShownAsTheDecoderAllows)
 TEST(FrameFile, TwoRunsInOneFolderEachReadWholeFrames)
 {
     SimRun run;
-    support::Process first(sim_argv({"--frames", "200"}), quiet(run));
-    support::Process second(sim_argv({"--frames", "200"}), quiet(run));
+    // On the stepped clock: the runs' iterations interleave at the pace of
+    // their work alone.
+    std::vector<std::string> argv{stepped_sim(), "--frames", "200"};
+    support::Process first(argv, quiet(run));
+    support::Process second(argv, quiet(run));
     const support::ProcessResult a = first.wait(120), b = second.wait(120);
 
     EXPECT_EQ(a.status, 0) << a.err;

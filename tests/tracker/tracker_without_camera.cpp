@@ -9,5 +9,6 @@ int main(int, char**)
     if (!display_available()) return 1;
     TrackerDevices devices;
     devices.open_camera = camera_index(9999);
-    return run_tracker(devices);
+    SleepingPacer pacer;
+    return run_tracker(devices, pacer);
 }
