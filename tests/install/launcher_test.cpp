@@ -479,23 +479,32 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
 #if ORVISTO_HAS_DESK
 // On the emulated desk, the follower through the launcher, which takes low
 // descriptors for its own, still sees the mount camera's scene: the desk's
-// trace has its captures, and --duration ends the run with status 0. The
-// desk starts as from a user's shell, with the three standard descriptors
-// alone.
+// trace fills with its captures, and SIGTERM to the desk ends the run with
+// status 0. The desk starts as from a user's shell, with the three standard
+// descriptors alone.
 TEST_F(InstalledLauncher, RunsTheFollowerOnTheDesk)
 {
     const install::User user(true);
     const std::string trace = user.work.file("desk-trace.csv");
-    const support::ProcessResult r = support::run(
-        {"/bin/sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec \"$@\"", "sh",
-         support::build_path("orvisto-desk"), "--board", "virtual", "--trace", trace, "--duration",
-         "3", "--", install::launcher(prefix()), "follow", "--no-window"},
-        user.options(), 60);
+    support::Process desk({"/bin/sh", "-c", "exec 3<&- 4<&- 5<&- 6<&- 7<&- 8<&- 9<&-; exec \"$@\"",
+                           "sh", support::build_path("orvisto-desk"), "--board", "virtual",
+                           "--trace", trace, "--", install::launcher(prefix()), "follow",
+                           "--no-window"},
+                          user.options());
+    const auto captures = [&] {
+        std::istringstream rows(support::read_file(trace));
+        int n = -1;  // the header
+        for (std::string row; std::getline(rows, row);) ++n;
+        return n;
+    };
+    // The follower's own status line says it runs: the launcher's shell is
+    // behind it, and a signal before that would end the shell instead.
+    EXPECT_TRUE(support::eventually(
+        [&] { return captures() > 10 && desk.out().find("fps") != std::string::npos; }, 60))
+        << desk.out() << desk.err();
+    kill(desk.pid(), SIGTERM);
+    const support::ProcessResult r = desk.wait(30);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    std::istringstream rows(support::read_file(trace));
-    int captures = -1;  // the header
-    for (std::string row; std::getline(rows, row);) ++captures;
-    EXPECT_GT(captures, 10) << r.out << r.err;
 }
 #endif
 
