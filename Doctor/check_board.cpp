@@ -22,6 +22,10 @@ namespace {
 constexpr double kAnswerTimeout_s = 3.5;
 // An answer later than this came from a board that reset at the open.
 constexpr double kWithoutReset_s = 0.5;
+
+// How the checked program uses the port: the tracker opens it for every
+// message at the port's settings; the follower holds it open at 9600 baud.
+enum class PortUse { per_message, held_open };
 // Where the tracker writes, and the udev rule's link, which the follower
 // takes where it is.
 const char kTrackerPort[] = "/dev/ttyACM0";
@@ -195,10 +199,10 @@ bool report_follower_settings(Findings& findings, const std::string& port, int f
     return true;
 }
 
-void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl,
-                    Checked checked)
+void check_firmware(Findings& findings, const std::string& port, int fd, bool hupcl, PortUse use)
 {
-    const BoardAnswer answer = query_board(fd, kAnswerTimeout_s, checked == Checked::follower);
+    const bool at_board_speed = use == PortUse::held_open;
+    const BoardAnswer answer = query_board(fd, kAnswerTimeout_s, at_board_speed);
     const std::string flash = flash_command(this_installation(), port);
     if (!answer.answered) {
         report_no_line(findings, port, answer, flash);
@@ -219,7 +223,7 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
     std::snprintf(when, sizeof when, "%.1f", answer.seconds);
     if (answer.seconds <= kWithoutReset_s) {
         findings.ok("the board runs orvisto-board version " + version);
-    } else if (checked == Checked::follower) {
+    } else if (use == PortUse::held_open) {
         report_late_answer_to_follower(findings, version, answer.seconds);
     } else if (hupcl) {
         findings.problem("the board runs orvisto-board version " + version
@@ -236,9 +240,7 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
     }
 }
 
-}  // namespace
-
-BoardPortState check_board(Findings& findings, const std::string& port, Checked checked)
+BoardPortState check_board(Findings& findings, const std::string& port, PortUse use)
 {
     BoardPortState state;
     struct stat st;
@@ -280,12 +282,24 @@ BoardPortState check_board(Findings& findings, const std::string& port, Checked 
     }
     findings.ok(port + " is a serial port that you may open");
     report_holders(findings, port, st);
-    if (checked == Checked::follower) {
+    if (use == PortUse::held_open) {
         if (report_follower_settings(findings, port, fd))
-            check_firmware(findings, port, fd, false, checked);
+            check_firmware(findings, port, fd, false, use);
     } else if (check_line_settings(findings, port, fd, state.hupcl)) {
-        check_firmware(findings, port, fd, state.hupcl, checked);
+        check_firmware(findings, port, fd, state.hupcl, use);
     }
     close(fd);
     return state;
+}
+
+}  // namespace
+
+BoardPortState check_tracker_board(Findings& findings, const std::string& port)
+{
+    return check_board(findings, port, PortUse::per_message);
+}
+
+BoardPortState check_follower_board(Findings& findings, const std::string& port)
+{
+    return check_board(findings, port, PortUse::held_open);
 }

@@ -1,19 +1,19 @@
-// The tracker's window needs an X display.
+// The tracker's window, and the follower's unless --no-window, need an X
+// display.
 #include <X11/Xlib.h>
 
 #include <cstdlib>
 
 #include "Doctor/checks.h"
 
-void check_display(Findings& findings, Checked checked)
+namespace {
+
+// `unset` says what to do when DISPLAY is not set.
+void check_display(Findings& findings, const char* unset)
 {
     const char* const name = std::getenv("DISPLAY");
     if (name == nullptr || *name == '\0') {
-        findings.problem(checked == Checked::tracker
-                             ? "no display: DISPLAY is not set; run Orvisto from a desktop session "
-                               "(or over ssh -X)"
-                             : "no display: DISPLAY is not set; run orvisto-follow from a desktop "
-                               "session (or over ssh -X), or with --no-window");
+        findings.problem(std::string("no display: DISPLAY is not set; ") + unset);
         return;
     }
     Display* const display = XOpenDisplay(name);
@@ -25,4 +25,17 @@ void check_display(Findings& findings, Checked checked)
     }
     XCloseDisplay(display);
     findings.ok(std::string("display ") + name + " opens");
+}
+
+}  // namespace
+
+void check_tracker_display(Findings& findings)
+{
+    check_display(findings, "run Orvisto from a desktop session (or over ssh -X)");
+}
+
+void check_follower_display(Findings& findings)
+{
+    check_display(findings, "run orvisto-follow from a desktop session (or over ssh -X), or with "
+                            "--no-window");
 }

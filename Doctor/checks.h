@@ -1,14 +1,14 @@
-// The doctor's checks, in the order it runs them. Each adds its lines.
+// The doctor's checks. Each adds its findings; check_table.h runs them in
+// order, those of the tracker or those of orvisto-follow.
 #pragma once
 
 #include <string>
 
 #include "Doctor/findings.h"
 
-// Whose needs are checked: Orvisto's, or orvisto-follow's (--follow).
-enum class Checked { tracker, follower };
-
-void check_display(Findings& findings, Checked checked = Checked::tracker);
+// An X display that opens, with the advice of the program that needs it.
+void check_tracker_display(Findings& findings);
+void check_follower_display(Findings& findings);
 // "Stock SFML" and its assets in the working directory.
 void check_run_folder(Findings& findings);
 // The video nodes, which of them is the tracker's camera 1, and a frame from it.
@@ -25,8 +25,8 @@ struct BoardPortState {
 // The tracker opens the port for every message, at its settings; the
 // follower opens it once, sets it to 9600 baud itself and holds it, so that
 // neither its speed nor HUPCL matters to it.
-BoardPortState check_board(Findings& findings, const std::string& port,
-                           Checked checked = Checked::tracker);
+BoardPortState check_tracker_board(Findings& findings, const std::string& port);
+BoardPortState check_follower_board(Findings& findings, const std::string& port);
 void check_udev_rule(Findings& findings, const BoardPortState& board);
 // The board's rule in a folder that udev reads, under `root` ("" for the
 // machine's own): its path without the root, or empty.
@@ -35,7 +35,3 @@ std::string find_udev_rule(const std::string& root);
 // The follower's calibration file at its default path, read by the
 // follower's own reader.
 void check_calibration(Findings& findings);
-// What orvisto-follow needs, in the order it meets it: the display, its
-// camera, the board's port (`board`, or the follower's own when empty), the
-// udev rule and its calibration.
-void check_follower(Findings& findings, const std::string& board);

@@ -10,12 +10,15 @@ const Table& options_table()
         {"--board", "PATH", "check this port instead of /dev/ttyACM0",
          [](DoctorOptions& o, const char* v, std::string&) {
              o.board = v;
-             return o.board_named = true;
+             return true;
          }},
         {"--follow", nullptr,
          "check what orvisto-follow needs instead: its camera, its port\n"
          "(/dev/orvisto-board, else /dev/ttyACM0) and its calibration",
-         [](DoctorOptions& o, const char*, std::string&) { return o.follow = true; }},
+         [](DoctorOptions& o, const char*, std::string&) {
+             o.checked = Checked::follower;
+             return true;
+         }},
         {"--help", nullptr, "this text",
          [](DoctorOptions&, const char*, std::string&) { return true; }, true},
     };
@@ -29,8 +32,10 @@ std::string doctor_usage(const char* program)
     return std::string("usage: ") + program
            + " [--follow] [--board PATH]\n"
              "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
-             "folder, the cameras, the board's port and the udev rule; one line each,\n"
-             "ok, problem (with what to do) or note. Exits 1 when a line is a problem.\n"
+             "folder, the cameras, the board and the udev rule. Each check's findings,\n"
+             "ok, note or problem (with what to do), come first, then the line\n"
+             "\"check NAME: RESULT\", its worst finding; a line of totals ends the run.\n"
+             "Exits 1 when a check has a problem.\n"
            + option_table::usage_lines(options_table(), 12);
 }
 

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "Common/option_table.h"
+#include "Doctor/checked.h"
 
 struct DoctorOptions {
-    std::string board = "/dev/ttyACM0";  // the port the tracker writes to
-    bool board_named = false;            // --board given
-    bool follow = false;                 // check what orvisto-follow needs instead
+    std::string board;  // --board; empty: the checked program's own port
+    Checked checked = Checked::tracker;
 };
 
 // Fills options from argv; an error's message names the option that was

@@ -1,16 +1,14 @@
-// What orvisto-doctor found: one line per check, in the order they ran.
+// What one of orvisto-doctor's checks found: a line each, in the order found.
 #pragma once
 
 #include <cstdio>
 #include <string>
-#include <vector>
 
-enum class Severity { ok, problem, note };
+// From the best to the worst: a check's result is the worst it found.
+enum class Severity { ok, note, problem };
 
-struct Finding {
-    Severity severity;
-    std::string text;
-};
+// "ok", "note" or "problem".
+const char* severity_word(Severity severity);
 
 class Findings {
 public:
@@ -21,12 +19,11 @@ public:
     void problem(const std::string& text) { add(Severity::problem, text); }
     void note(const std::string& text) { add(Severity::note, text); }
 
-    const std::vector<Finding>& all() const { return all_; }
-    // 0 when nothing stops or spoils the tracker, else 1.
-    int exit_status() const;
+    // The worst finding so far; ok while there is none.
+    Severity result() const { return result_; }
 
 private:
     void add(Severity severity, const std::string& text);
     std::FILE* out_;
-    std::vector<Finding> all_;
+    Severity result_ = Severity::ok;
 };

@@ -1,7 +1,9 @@
-// orvisto-doctor: says what stops the tracker on this machine, and what to
-// do about it. Run from the run folder; it moves no servo.
-#include "Doctor/checks.h"
+// orvisto-doctor: says what stops the tracker, or the follower, on this
+// machine, and what to do about it. Run from the run folder; it moves no
+// servo.
+#include "Doctor/check_table.h"
 #include "Doctor/doctor_options.h"
+#include "Doctor/report.h"
 
 int main(int argc, char** argv)
 {
@@ -9,15 +11,7 @@ int main(int argc, char** argv)
     const option_table::Parse line = parse_doctor_options(argc, argv, options);
     if (line.outcome != option_table::Outcome::run)
         return option_table::answer(line, "orvisto-doctor", doctor_usage(argv[0]));
-    Findings findings(stdout);
-    if (options.follow) {
-        check_follower(findings, options.board_named ? options.board : "");
-        return findings.exit_status();
-    }
-    check_display(findings);
-    check_run_folder(findings);
-    check_cameras(findings);
-    const BoardPortState board = check_board(findings, options.board);
-    check_udev_rule(findings, board);
-    return findings.exit_status();
+    CheckRun run;
+    run.port = options.board.empty() ? own_port(options.checked) : options.board;
+    return exit_status(run_checks(checks_of(options.checked), run, stdout));
 }

@@ -169,7 +169,8 @@ TEST(DoctorOnTheDesk, TheCameraAndTheBoardAreHealthy)
         support::run(on_desk({}, {build_path("orvisto-doctor")}), display.options(dir.path()), 90);
     bool camera_ok = false, board_ok = false;
     for (const std::string& line : lines_of(r.out)) {
-        const bool ok = line.rfind("ok: ", 0) == 0, problem = line.rfind("problem: ", 0) == 0;
+        // The doctor's findings, indented under their check.
+        const bool ok = line.rfind("  ok: ", 0) == 0, problem = line.rfind("  problem: ", 0) == 0;
         const bool camera = line.find("/dev/video") != std::string::npos;
         const bool board = line.find("/dev/ttyACM0") != std::string::npos
                            || line.find("orvisto-board") != std::string::npos;

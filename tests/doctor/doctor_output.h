@@ -10,11 +10,24 @@ namespace doctor {
 
 std::vector<std::string> lines_of(const std::string& text);
 
-// The first line of that kind naming `about`, or empty.
+// The first finding of that kind naming `about`, or empty.
 std::string line_with(const std::string& out, const std::string& kind, const std::string& about);
 
-// Every line is one of the three kinds.
-void expect_well_formed(const std::string& out);
+// The line "check NAME: RESULT" of each check, in the order they ran.
+struct CheckResult {
+    std::string name, result;
+    bool operator==(const CheckResult& other) const
+    {
+        return name == other.name && result == other.result;
+    }
+};
+std::vector<CheckResult> results_of(const std::string& out);
+std::vector<std::string> check_names(const std::string& out);
+
+// Every line is a finding of one of the three kinds, or the result of the
+// check whose findings came before it; the last is the totals line, which
+// counts those results, and the exit status follows it.
+void expect_well_formed(const support::ProcessResult& r);
 
 // The doctor alone on `board`, without a display, from `run_folder`, with
 // `prefix` (a command and its arguments, such as setpriv's) before it.

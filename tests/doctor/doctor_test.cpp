@@ -59,7 +59,7 @@ protected:
               build_path("orvisto-doctor"), std::string("--board"), board})
             argv.push_back(a);
         support::ProcessResult r = support::run(argv, display_.options(dir_.path()), 60);
-        expect_well_formed(r.out);
+        expect_well_formed(r);
         return r;
     }
 
@@ -84,6 +84,11 @@ TEST_F(Doctor, AHealthyDeskHasNoProblem)
     EXPECT_NE(line_with(r.out, "ok", "9600 baud with HUPCL off"), "") << r.out;
     EXPECT_NE(line_with(r.out, "ok", "the board runs orvisto-board version"), "") << r.out;
     EXPECT_EQ(line_with(r.out, "problem", ""), "") << r.out;
+    // The tracker's checks, in the order it meets what they check.
+    EXPECT_EQ(doctor::check_names(r.out),
+              (std::vector<std::string>{"display", "run folder", "cameras", "board", "udev rule"}))
+        << r.out;
+    EXPECT_EQ(doctor::results_of(r.out)[3], (doctor::CheckResult{"board", "ok"})) << r.out;
 }
 
 TEST_F(Doctor, WithoutTheUdevRuleTheBoardResetsAtEveryOpen)
@@ -95,6 +100,10 @@ TEST_F(Doctor, WithoutTheUdevRuleTheBoardResetsAtEveryOpen)
     EXPECT_NE(line_with(r.out, "problem", "HUPCL on"), "") << r.out;
     EXPECT_NE(line_with(r.out, "problem", "answered only after a reset"), "") << r.out;
     EXPECT_NE(line_with(r.out, "problem", "the udev rule is not installed"), "") << r.out;
+    const std::vector<doctor::CheckResult> results = doctor::results_of(r.out);
+    ASSERT_EQ(results.size(), 5u) << r.out;
+    EXPECT_EQ(results[3], (doctor::CheckResult{"board", "problem"})) << r.out;
+    EXPECT_EQ(results[4], (doctor::CheckResult{"udev rule", "problem"})) << r.out;
 }
 
 TEST_F(Doctor, ADesktopWithOneCameraHasNoCameraOne)
@@ -121,7 +130,7 @@ TEST_F(Doctor, SaysWhenAnotherProgramUsesTheCamera)
     const support::ProcessResult r =
         support::run({build_path("orvisto-webcam"), "--layout", "laptop", "--", "sh", "-c", script},
                      display_.options(dir_.path()), 60);
-    expect_well_formed(r.out);
+    expect_well_formed(r);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(line_with(r.out, "problem",
                         "/dev/video2 gives no frame: is another program using the camera?"),
@@ -189,7 +198,7 @@ TEST_F(Doctor, SaysWhyAnOrdinaryUserMayNotOpenThePort)
                       programs.path("orvisto-webcam"), "--layout", "laptop", "--",
                       programs.path("orvisto-doctor"), "--board", port.path()},
                      display_.options(dir_.path()), 60);
-    expect_well_formed(r.out);
+    expect_well_formed(r);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
     EXPECT_NE(line.find("nobody is not in it"), std::string::npos) << r.out;

@@ -68,7 +68,7 @@ protected:
                                       build_path("orvisto-doctor"), "--follow"};
         argv.insert(argv.end(), args.begin(), args.end());
         support::ProcessResult r = support::run(argv, options(), 60);
-        expect_well_formed(r.out);
+        expect_well_formed(r);
         return r;
     }
 
@@ -122,6 +122,13 @@ TEST_F(DoctorFollow, ADesktopWithABoardWithoutTheRuleHasNoProblem)
         << "the follower needs no run folder's assets\n"
         << r.out;
     EXPECT_EQ(line_with(r.out, "problem", ""), "") << r.out;
+    // The follower's own checks, none of the tracker's run folder.
+    const std::vector<doctor::CheckResult> results = doctor::results_of(r.out);
+    EXPECT_EQ(doctor::check_names(r.out),
+              (std::vector<std::string>{"display", "camera", "board", "udev rule", "calibration"}))
+        << r.out;
+    ASSERT_EQ(results.size(), 5u) << r.out;
+    EXPECT_EQ(results[2], (doctor::CheckResult{"board", "ok"})) << r.out;
 }
 
 // The query goes at the board's 9600 baud, as the follower sets its port,

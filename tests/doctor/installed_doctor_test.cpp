@@ -33,7 +33,7 @@ TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
     options.unset = {"DISPLAY"};
     const support::ProcessResult r = support::run(
         {prefix + "/libexec/orvisto/orvisto-doctor", "--board", board.path()}, options, 60);
-    doctor::expect_well_formed(r.out);
+    doctor::expect_well_formed(r);
     EXPECT_NE(line_with(r.out, "problem",
                         "flash the board with " + prefix
                             + "/bin/orvisto "

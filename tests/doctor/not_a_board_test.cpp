@@ -127,7 +127,7 @@ TEST_P(DoctorOnTheUsersTerminal, RefusesIt)
     options.cwd = dir.path();
     options.unset = {"DISPLAY"};
     const support::ProcessResult r = support::run(argv, options, 60);
-    doctor::expect_well_formed(r.out);
+    doctor::expect_well_formed(r);
     EXPECT_NE(line_with(r.out, "problem", c.problem + " is the terminal this doctor runs in"), "")
         << r.out << r.err;
     EXPECT_EQ(terminal.read_now(), "") << "the doctor wrote to the user's terminal";

@@ -49,7 +49,7 @@ TEST(DoctorAsAUserInThePortsGroup, SaysThePortsModeIsWrong)
         support::run({"setpriv", "--reuid=nobody", "--regid=" + std::to_string(group),
                       "--clear-groups", doctor, "--board", port.path()},
                      options, 60);
-    doctor::expect_well_formed(r.out);
+    doctor::expect_well_formed(r);
     const std::string line = line_with(r.out, "problem", "you may not open " + port.path());
     EXPECT_NE(line.find("its mode is 600"), std::string::npos) << r.out << r.err;
     EXPECT_EQ(line.find("log out"), std::string::npos) << r.out;

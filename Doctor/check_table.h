@@ -1,0 +1,27 @@
+// The checks of orvisto-doctor for each program it checks, by name, in the
+// order it runs them: the order in which that program meets what it needs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "Doctor/checked.h"
+#include "Doctor/checks.h"
+#include "Doctor/findings.h"
+
+// What the checks of one run share: the board's port, and what the board's
+// check learnt of it, which the udev rule's weighs.
+struct CheckRun {
+    std::string port;
+    BoardPortState board;
+};
+
+struct Check {
+    const char* name;
+    void (*run)(Findings& findings, CheckRun& run);
+};
+
+const std::vector<Check>& checks_of(Checked checked);
+
+// The port the checked program writes to when --board names none.
+std::string own_port(Checked checked);
