@@ -71,6 +71,23 @@ std::optional<RunFiles> read_files(const FollowOptions& o)
     return files;
 }
 
+// The camera, and its name for the run's lines; none, having said why.
+std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& named)
+{
+    const std::optional<Source> camera = chosen_camera(o);
+    if (!camera) {
+        say("no camera that captures video");
+        return nullptr;
+    }
+    // The loop never pauses: each frame as the camera hands it over, at the
+    // camera's own rate whatever its latency.
+    std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
+    // Named now: an unplugged camera's node, and with it its card, is gone.
+    named = camera_line(*camera);
+    if (!source) say("cannot open " + unopened_camera(*camera));
+    return source;
+}
+
 // Opens the port and asks the board who it is; the exit status when the
 // run ends there.
 std::optional<int> set_up_board(BoardPort& port, const std::string& path,
@@ -115,8 +132,8 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     std::vector<FrameSink*> sinks;
     if (!o.trace.empty()) sinks.push_back(&trace_sink);
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
-    LoopParts parts{d.source, d.board,       [&] { return signals.requested(); },
-                    sinks,    d.camera_name, d.board_name};
+    LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name};
+    parts.close = [&] { return signals.requested(); };
     return FollowLoop(settings_of(o), files.wiring, files.band, std::move(parts)).run();
 }
 
@@ -134,20 +151,9 @@ int run_follow(const FollowOptions& o)
     if (!files) return 1;
     if (o.window && !display_available()) return 1;
 
-    const std::optional<Source> camera = chosen_camera(o);
-    if (!camera) {
-        say("no camera that captures video");
-        return 1;
-    }
-    // The loop never pauses: each frame as the camera hands it over, at the
-    // camera's own rate whatever its latency.
-    std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
-    // Named now: an unplugged camera's node, and with it its card, is gone.
-    const std::string camera_named = camera_line(*camera);
-    if (!source) {
-        say("cannot open " + unopened_camera(*camera));
-        return 1;
-    }
+    std::string camera_named;
+    const std::unique_ptr<FrameSource> source = open_camera(o, camera_named);
+    if (!source) return 1;
     if (signals.requested()) return 0;
     std::printf("camera: %s\n", camera_named.c_str());
 
