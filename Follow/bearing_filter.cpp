@@ -22,13 +22,13 @@ void BearingFilter::predict(double dt)
     p_ = f * p_ * f.t() + tuning_.jerk * jerk;
 }
 
-void BearingFilter::update(double t, double z, double extra, bool certain)
+void BearingFilter::update(double t, double z, double extra, PoseKnown known)
 {
     const double dt = t - time_;
     restarted_ = false;
     if (!valid_ || dt <= 0 || std::abs(z - at(t)) > tuning_.jump) {
-        if (certain) start(t, z);
-        restarted_ = certain;
+        restarted_ = known == PoseKnown::closely;
+        if (restarted_) start(t, z);
         return;
     }
     predict(dt);

@@ -15,6 +15,9 @@
 
 #include <opencv2/core/matx.hpp>
 
+// How well the pose a measurement was taken from is known.
+enum class PoseKnown { closely, roughly };
+
 class BearingFilter {
 public:
     struct Tuning {
@@ -28,9 +31,9 @@ public:
 
     // A measurement z of the bearing at time t, whose error is the tuning's
     // noise and `extra` degrees more (the pose at its capture, not exactly
-    // known). Only a measurement `certain` of its pose starts the filter at
-    // a new place; an uncertain one that far off is left out.
-    void update(double t, double z, double extra = 0, bool certain = true);
+    // known). Only a measurement whose pose is known closely starts the
+    // filter at a new place; one known roughly that far off is left out.
+    void update(double t, double z, double extra = 0, PoseKnown known = PoseKnown::closely);
     // Whether z at t lies within `sigmas` of the prediction, its own noise
     // and the prediction's spread both counted.
     bool agrees(double t, double z, double sigmas) const;

@@ -34,10 +34,10 @@ void say_no_answer(const BoardAnswer& answer, const std::string& path)
 
 }  // namespace
 
-std::optional<int> shake_hands(BoardPort& port, const std::string& path)
+std::optional<int> shake_hands(BoardLink& board, const std::string& path)
 {
     BoardAnswer answer;
-    if (const std::optional<int> end = run_end(port.ask_version(answer), path)) return end;
+    if (const std::optional<int> end = run_end(board.ask_version(answer), path)) return end;
     if (!answer.answered) {
         say_no_answer(answer, path);
         return std::nullopt;

@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "Follow/board_port.h"
+#include "Follow/board_link.h"
 
 // Asks the board at `path` who it is and says what came back: a line on
 // stdout when the run goes on (our firmware, or no answer: sending anyway),
 // on stderr when it ends (another firmware or version, which is sent
 // nothing). The exit status when the run ends here, else none.
-std::optional<int> shake_hands(BoardPort& port, const std::string& path);
+std::optional<int> shake_hands(BoardLink& board, const std::string& path);
 
 // The end that a write's result makes of the run, saying why on stderr: 0
 // on a close request, 1 for a board that stopped or went; none while it

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kFramesMeasured = 3;
 
+// How a session stands: going on, ended by a close request, or failed for
+// the reason in `why`.
+enum class SessionState { going, interrupted, failed };
+
+enum class Axis { pan, tilt };
+
 class Session {
 public:
     Session(FrameSource& source, BoardPort& port, const Band& band, const CloseOnSignals& signals)
@@ -23,14 +29,14 @@ public:
 
     // Sends the pose, waits for it to settle in the frames and gives the
     // target's mean centroid there; none when it was not in every frame.
-    // `failed` is set when the camera, the board or a signal ended it.
+    // The state leaves `going` when the camera, the board or a signal ended it.
     std::optional<Centroid> at(WholePose pose)
     {
         switch (port_.write(message_bytes(pose))) {
         case PortResult::done:
             break;
         case PortResult::interrupted:
-            return fail("");
+            return interrupt();
         case PortResult::stalled:
             return fail("the board stopped taking bytes");
         case PortResult::gone:
@@ -42,7 +48,7 @@ public:
         int measured = 0;
         cv::Mat frame;
         while (measured < kFramesMeasured) {
-            if (signals_.requested()) return fail("");
+            if (signals_.requested()) return interrupt();
             if (!source_.read(frame)) return fail("the camera gave no frame");
             if (source_.captured_at() < settled) continue;
             const FrameSeen seen = locate_target(frame, band_);
@@ -53,14 +59,20 @@ public:
         return Centroid{sum.x / measured, sum.y / measured};
     }
 
-    bool failed = false;
-    std::string why;
+    bool going() const { return state_ == SessionState::going; }
+    SessionState state() const { return state_; }
+    const std::string& why() const { return why_; }
 
 private:
+    std::nullopt_t interrupt()
+    {
+        state_ = SessionState::interrupted;
+        return std::nullopt;
+    }
     std::nullopt_t fail(const std::string& reason)
     {
-        failed = true;
-        why = reason;
+        state_ = SessionState::failed;
+        why_ = reason;
         return std::nullopt;
     }
 
@@ -68,18 +80,20 @@ private:
     BoardPort& port_;
     Band band_;
     const CloseOnSignals& signals_;
+    SessionState state_ = SessionState::going;
+    std::string why_;
 };
 
-AxisSweep sweep(Session& s, bool pan)
+AxisSweep sweep(Session& s, Axis axis)
 {
     const WholePose centre{START_PAN, START_TILT};
     const int d = kCalibrationDegrees;
     AxisSweep a{double(d), std::nullopt, std::nullopt};
     WholePose below = centre, above = centre;
-    (pan ? below.pan : below.tilt) -= d;
-    (pan ? above.pan : above.tilt) += d;
+    (axis == Axis::pan ? below.pan : below.tilt) -= d;
+    (axis == Axis::pan ? above.pan : above.tilt) += d;
     a.below = s.at(below);
-    if (!s.failed) a.above = s.at(above);
+    if (s.going()) a.above = s.at(above);
     return a;
 }
 
@@ -92,19 +106,19 @@ int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, cons
     const WholePose centre{START_PAN, START_TILT};
     const std::optional<Centroid> start = s.at(centre);
     CalibrationResult r;
-    if (!s.failed && !start) r.error = "the target is not in view";
+    if (s.going() && !start) r.error = "the target is not in view";
     AxisSweep pan{}, tilt{};
-    if (r.error.empty() && !s.failed) pan = sweep(s, true);
-    if (r.error.empty() && !s.failed) tilt = sweep(s, false);
-    if (s.failed && s.why.empty()) {
+    if (r.error.empty() && s.going()) pan = sweep(s, Axis::pan);
+    if (r.error.empty() && s.going()) tilt = sweep(s, Axis::tilt);
+    if (s.state() == SessionState::interrupted) {
         // A signal: nothing learnt, and the mount back where the follower
         // starts rather than at a test pose.
         port.write(message_bytes(centre));
         std::fprintf(stderr, "orvisto-follow: calibration interrupted; nothing written\n");
         return 0;
     }
-    if (!s.failed) port.write(message_bytes(centre));
-    if (s.failed) r.error = s.why;
+    if (s.going()) port.write(message_bytes(centre));
+    if (s.state() == SessionState::failed) r.error = s.why();
     if (r.error.empty()) r = calibrate(pan, tilt);
     if (!r.wiring) {
         std::fprintf(stderr, "orvisto-follow: calibration failed: %s; nothing written\n",

@@ -9,12 +9,14 @@ namespace {
 
 Pose as_pose(WholePose p) { return {double(p.pan), double(p.tilt)}; }
 
+Pace pace_of(bool moving) { return moving ? Pace::moving : Pace::still; }
+
 }  // namespace
 
-Follower::Follower(const FollowSettings& settings, WholePose start, bool known)
+Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose board)
     : s_(settings), history_(as_pose(start), settings.servo_speed, settings.servo_wait),
-      writer_(known ? std::optional<WholePose>(start) : std::nullopt), pan_(s_.filter),
-      tilt_(s_.filter), pan_band_(settings.dead_enter, settings.dead_leave),
+      writer_(board == BoardPose::at_start ? std::optional<WholePose>(start) : std::nullopt),
+      pan_(s_.filter), tilt_(s_.filter), pan_band_(settings.dead_enter, settings.dead_leave),
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
@@ -34,7 +36,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
         tilt_.reset();
         pan_motion_.reset();
         tilt_motion_.reset();
-        steer(*search, now, true, true);
+        steer(*search, now, {Pace::moving, Pace::moving});
         aim_.reset();
         return;
     }
@@ -48,11 +50,11 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // showed the servos at rest again.
     const double unsure = history_.uncertainty(captured);
     if (unsure > s_.usable) {
-        if (aim_) steer(aim_->wanted, now, aim_->moving_pan, aim_->moving_tilt);
+        if (aim_) steer(aim_->wanted, now, aim_->paces);
         return;
     }
     const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
-    const bool certain = unsure <= s_.trusted;
+    const PoseKnown known = unsure <= s_.trusted ? PoseKnown::closely : PoseKnown::roughly;
     // That uncertainty is the extreme, a servo as slow as any acting as late
     // as it may: taken as three standard deviations. But a frame whose pose
     // servos of the told speed would know, and whose bearing agrees with
@@ -62,8 +64,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
                            && pan_.agrees(captured, b.pan, s_.agreement)
                            && tilt_.agrees(captured, b.tilt, s_.agreement);
     const double extra = confirmed ? 0 : unsure / 3;
-    pan_.update(captured, b.pan, extra, certain);
-    tilt_.update(captured, b.tilt, extra, certain);
+    pan_.update(captured, b.pan, extra, known);
+    tilt_.update(captured, b.tilt, extra, known);
     if (!pan_.valid()) return;
     // A new place is a step, not a motion: the bearing before it says
     // nothing of how the target moves now. Else the step itself would
@@ -78,21 +80,22 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     const std::string bytes = message_bytes(commanded_);
     const double pan_at = shown_at(now, bytes.find('\n') + 1, captured);
     const double tilt_at = shown_at(now, bytes.size(), captured);
-    const bool moving_pan = pan_motion_.moving(now, pan_.at(captured));
-    const bool moving_tilt = tilt_motion_.moving(now, tilt_.at(captured));
-    steer({pan_.at(moving_pan ? pan_at : captured), tilt_.at(moving_tilt ? tilt_at : captured)},
-          now, moving_pan, moving_tilt);
+    const Paces paces{pace_of(pan_motion_.moving(now, pan_.at(captured))),
+                      pace_of(tilt_motion_.moving(now, tilt_.at(captured)))};
+    steer({pan_.at(paces.pan == Pace::moving ? pan_at : captured),
+           tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
+          now, paces);
 }
 
-void Follower::steer(Pose wanted, double now, bool moving_pan, bool moving_tilt)
+void Follower::steer(Pose wanted, double now, Paces paces)
 {
-    aim_ = Aim{wanted, moving_pan, moving_tilt};
+    aim_ = Aim{wanted, paces};
     const Pose limited = slew_limited(history_.at(now), wanted, s_.servo_speed, s_.horizon);
     WholePose next = commanded_;
     // Each axis on its own: a still tilt stays silent while pan follows.
-    if (pan_band_.corrects(limited.pan - commanded_.pan) || moving_pan)
+    if (pan_band_.corrects(limited.pan - commanded_.pan) || paces.pan == Pace::moving)
         next.pan = int(std::lround(limited.pan));
-    if (tilt_band_.corrects(limited.tilt - commanded_.tilt) || moving_tilt)
+    if (tilt_band_.corrects(limited.tilt - commanded_.tilt) || paces.tilt == Pace::moving)
         next.tilt = int(std::lround(limited.tilt));
     commanded_ = next;
     writer_.offer(next);

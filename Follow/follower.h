@@ -49,11 +49,21 @@ struct FollowSettings {
     double horizon = 0.1;        // the slew limit's look-ahead (s)
 };
 
+// Whether the board is known to hold the start pose: else the first angles
+// are sent whatever they are (it may stand elsewhere after an earlier run).
+enum class BoardPose { unknown, at_start };
+
+// How an axis is steered: a moving one at once, a still one only out of its
+// dead band.
+enum class Pace { still, moving };
+struct Paces {
+    Pace pan, tilt;
+};
+
 class Follower {
 public:
-    // The servos stand at `start`; `known`: the board is known to hold it
-    // (else the first angles are sent whatever they are).
-    Follower(const FollowSettings& settings, WholePose start, bool known);
+    // The servos stand at `start`.
+    Follower(const FollowSettings& settings, WholePose start, BoardPose board);
 
     struct Seen {
         double dx, dy;  // pixels right of and below the frame's centre
@@ -70,7 +80,7 @@ public:
     bool searching() const { return lost_.searching(); }
 
 private:
-    void steer(Pose wanted, double now, bool moving_pan, bool moving_tilt);
+    void steer(Pose wanted, double now, Paces paces);
     // The capture that shows a line of `bytes` written at `now`.
     double shown_at(double now, std::size_t bytes, double captured) const;
 
@@ -85,7 +95,7 @@ private:
     std::optional<double> last_capture_;
     struct Aim {
         Pose wanted;
-        bool moving_pan, moving_tilt;
+        Paces paces;
     };
     std::optional<Aim> aim_;      // the last steer's, from a measured frame
     double interval_ = 1 / 30.0;  // between captures, as the frames tell

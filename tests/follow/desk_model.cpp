@@ -40,7 +40,7 @@ double third_of_frame_degrees()
 std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
                               const TargetPath& target, double duration)
 {
-    Follower follower(settings, {START_PAN, START_TILT}, true);
+    Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
     Pose servo{START_PAN, START_TILT}, told = servo;
     std::deque<std::pair<double, WholePose>> arriving;  // when the board acts, and on what
     std::deque<Frame> frames;

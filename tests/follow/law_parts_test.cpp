@@ -158,7 +158,7 @@ TEST(BearingFilter, AnUnsureMeasurementCountsLessAndStartsNothing)
     EXPECT_LT(unsure.at(1.0) - 100, (sure.at(1.0) - 100) / 4);
     // Far off, and its pose unsure: no new place, and nothing learnt.
     BearingFilter far = at_rest();
-    far.update(1.0, 121, 0.5, false);
+    far.update(1.0, 121, 0.5, PoseKnown::roughly);
     EXPECT_NEAR(far.at(1.0), 100, 1e-6);
     EXPECT_NEAR(far.rate(), 0, 1e-6);
 }
