@@ -1,6 +1,6 @@
 // orvisto-doctor --follow: what orvisto-follow needs.
+#include "Board/host/board_path.h"
 #include "Doctor/checks.h"
-#include "Follow/board_path.h"
 
 void check_follower(Findings& findings, const std::string& board)
 {

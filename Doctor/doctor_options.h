@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "Board/host/board_path.h"
 #include "Common/option_table.h"
 
 struct DoctorOptions {
-    std::string board = "/dev/ttyACM0";  // the port the tracker writes to
-    bool board_named = false;            // --board given
-    bool follow = false;                 // check what orvisto-follow needs instead
+    std::string board = kDefaultBoardPath;  // the port the tracker writes to
+    bool board_named = false;               // --board given
+    bool follow = false;                    // check what orvisto-follow needs instead
 };
 
 // Fills options from argv; an error's message names the option that was

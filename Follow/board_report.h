@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Follow/board_port.h"
+#include "Board/host/board_port.h"
 
 // Asks the board at `path` who it is and says what came back: a line on
 // stdout when the run goes on (our firmware, or no answer: sending anyway),

@@ -11,14 +11,14 @@
 #include <opencv2/highgui.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "Board/host/board_path.h"
+#include "Board/host/board_port.h"
 #include "Board/servos.h"
 #include "Code/vision/band_file.h"
 #include "Code/vision/overlay.h"
 #include "Common/cameras.h"
 #include "Common/close_signals.h"
 #include "Common/display_check.h"
-#include "Follow/board_path.h"
-#include "Follow/board_port.h"
 #include "Follow/board_report.h"
 #include "Follow/calibrate_run.h"
 #include "Follow/calibration_file.h"
