@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -18,12 +19,13 @@ TEST(VersionQuery, AsksAgainUntilTheBoardAnswers)
     support::PtyBoard board;
     const int fd = open(board.path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(fd, 0);
+    // Swallows the queries until the third has come, and answers only then.
     std::thread bootloader([&] {
-        board.read_lines(3, 5);
-        board.send("orvisto-board 7\n");
+        const std::string asked = board.read_lines(3, 5);
+        if (std::count(asked.begin(), asked.end(), '\n') >= 3) board.send("orvisto-board 7\n");
     });
     VersionQuery query;
-    query.wait_s = 10;
+    query.wait_s = 6;
     query.repeat_s = 0.01;
     query.ask = [fd] {
         return write(fd, kVersionQuery, 2) == 2 ? PortResult::done : PortResult::gone;
