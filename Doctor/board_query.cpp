@@ -1,24 +1,19 @@
 #include "Doctor/board_query.h"
 
 #include <errno.h>
-#include <poll.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <iterator>
+
+#include "Board/host/board_line.h"
+#include "Board/host/version_query.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr auto kRepeat = std::chrono::milliseconds(250);
+constexpr double kRepeat_s = 0.25;
 const int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-
-double seconds_since(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The port's settings as they were, for a signal handler to put back.
 int g_raw_fd = -1;
@@ -33,7 +28,7 @@ void restore_and_die(int signal)
 
 // Raw for the exchange, so that the line discipline neither echoes the
 // board's answer back to it nor waits for whole lines; HUPCL stays, and the
-// speed too unless the board's is asked for.
+// speed too unless the board's line is asked for.
 // What waits on the port from before (boot chatter, an echo) is thrown away,
 // not taken for the answer.
 class RawWhileAsking {
@@ -54,10 +49,10 @@ public:
             if (previous_[i].sa_handler != SIG_IGN) sigaction(kEndingSignals[i], &ending, nullptr);
         }
         termios raw = before_;
-        cfmakeraw(&raw);
-        raw.c_cc[VMIN] = 0;
-        raw.c_cc[VTIME] = 0;
-        if (at_board_speed) cfsetspeed(&raw, B9600);
+        if (at_board_speed)
+            set_board_line(raw);
+        else
+            set_raw_bytes(raw);
         tcsetattr(fd_, TCSANOW, &raw);
         tcflush(fd_, TCIFLUSH);
     }
@@ -79,32 +74,24 @@ private:
     struct sigaction previous_[std::size(kEndingSignals)]{};
 };
 
+// A port whose output is held takes nothing now: it is asked again later.
+PortResult ask_without_waiting(int fd)
+{
+    if (write(fd, kVersionQuery, sizeof kVersionQuery - 1) < 0 && errno != EAGAIN && errno != EINTR)
+        return PortResult::gone;
+    return PortResult::done;
+}
+
 }  // namespace
 
 BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed)
 {
-    const Clock::time_point start = Clock::now();
     const RawWhileAsking raw(fd, at_board_speed);
+    VersionQuery query;
+    query.wait_s = timeout_s;
+    query.repeat_s = kRepeat_s;
+    query.ask = [fd] { return ask_without_waiting(fd); };
     BoardAnswer answer;
-    AnswerLines lines;
-    Clock::time_point next_ask = start;
-    while (seconds_since(start) < timeout_s) {
-        if (Clock::now() >= next_ask) {
-            // A port whose output is held takes nothing now: ask again later.
-            if (write(fd, "?\n", 2) < 0 && errno != EAGAIN && errno != EINTR) break;
-            next_ask += kRepeat;
-        }
-        pollfd p{fd, POLLIN, 0};
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(next_ask - Clock::now());
-        if (poll(&p, 1, static_cast<int>(std::max<long long>(wait.count(), 0))) <= 0) continue;
-        char buffer[4096];
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) continue;
-        if (lines.add(buffer, static_cast<std::size_t>(n), answer)) {
-            answer.seconds = seconds_since(start);
-            break;
-        }
-    }
+    query_version(fd, query, answer);
     return answer;
 }

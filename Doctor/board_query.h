@@ -9,6 +9,6 @@
 // signal). A board that has just reset swallows bytes while its bootloader
 // waits, so the query is repeated until the answer comes or timeout_s
 // passes. Empty lines are skipped. The line "?" moves no servo. With
-// at_board_speed the exchange runs at the board's 9600 baud, as the
-// follower sets its port, whatever the port's own speed.
+// at_board_speed the exchange runs on the board's line, 9600 8N1, as the
+// follower sets its port, whatever the port's own settings.
 BoardAnswer query_board(int fd, double timeout_s, bool at_board_speed = false);

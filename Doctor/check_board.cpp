@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Board/host/board_path.h"
+#include "Board/host/board_port.h"
 #include "Board/host/shown_bytes.h"
 #include "Doctor/board_query.h"
 #include "Doctor/checks.h"
 #include "Doctor/installation.h"
 #include "Doctor/port_access.h"
-#include "Follow/board_port.h"
 
 namespace {
 
@@ -26,10 +27,6 @@ constexpr double kWithoutReset_s = 0.5;
 // How the checked program uses the port: the tracker opens it for every
 // message at the port's settings; the follower holds it open at 9600 baud.
 enum class PortUse { per_message, held_open };
-// Where the tracker writes, and the udev rule's link, which the follower
-// takes where it is.
-const char kTrackerPort[] = "/dev/ttyACM0";
-const char kRuleLink[] = "/dev/orvisto-board";
 
 std::string join(const std::vector<std::string>& items)
 {
@@ -48,7 +45,7 @@ void report_missing(Findings& findings, const std::string& port)
         text += "; no serial port is plugged in at all";
     else
         text += "; the serial ports here are " + join(ports)
-                + " (the udev rule links a supported board to /dev/ttyACM0)";
+                + " (the udev rule links a supported board to " + kDefaultBoardPath + ")";
     findings.problem(text);
 }
 
@@ -139,10 +136,11 @@ void report_not_a_device(Findings& findings, const std::string& port, mode_t mod
     std::string text = port + " is " + file_kind(mode) + ", not a serial port";
     // An `echo > /dev/ttyACM0` while the board was out makes such a file,
     // which then stands where the board's device would appear.
-    if (S_ISREG(mode) && (port == kTrackerPort || port == kRuleLink))
+    if (S_ISREG(mode) && (port == kDefaultBoardPath || port == kBoardRuleLink))
         text += ": remove it (sudo rm " + port + ") and plug the board in again";
     else
-        text += ": the board's port is a terminal device, such as /dev/ttyACM0 or /dev/ttyUSB0";
+        text += std::string(": the board's port is a terminal device, such as ") + kDefaultBoardPath
+                + " or /dev/ttyUSB0";
     findings.problem(text);
 }
 

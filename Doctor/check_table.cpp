@@ -1,6 +1,6 @@
 #include "Doctor/check_table.h"
 
-#include "Follow/board_path.h"
+#include "Board/host/board_path.h"
 
 namespace {
 

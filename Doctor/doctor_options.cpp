@@ -7,14 +7,14 @@ using Table = option_table::Table<DoctorOptions>;
 const Table& options_table()
 {
     static const Table table = {
-        {"--board", "PATH", "check this port instead of /dev/ttyACM0",
+        {"--board", "PATH", std::string("check this port instead of ") + kDefaultBoardPath,
          [](DoctorOptions& o, const char* v, std::string&) {
              o.board = v;
              return true;
          }},
         {"--follow", nullptr,
-         "check what orvisto-follow needs instead: its camera, its port\n"
-         "(/dev/orvisto-board, else /dev/ttyACM0) and its calibration",
+         std::string("check what orvisto-follow needs instead: its camera, its port\n(")
+             + kBoardRuleLink + ", else " + kDefaultBoardPath + ") and its calibration",
          [](DoctorOptions& o, const char*, std::string&) {
              o.checked = Checked::follower;
              return true;

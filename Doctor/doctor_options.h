@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "Board/host/board_path.h"
 #include "Common/option_table.h"
 #include "Doctor/checked.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Board/host/board_answer.h"
-#include "Follow/board_port.h"
+#include "Board/host/board_port.h"
 
 class BoardLink {
 public:

@@ -6,10 +6,10 @@
 
 #include <string>
 
+#include "Board/host/board_port.h"
 #include "Code/vision/band.h"
 #include "Common/close_signals.h"
 #include "Common/frame_source.h"
-#include "Follow/board_port.h"
 
 // How far each servo turns each way.
 constexpr int kCalibrationDegrees = 4;

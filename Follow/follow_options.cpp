@@ -1,5 +1,6 @@
 #include "Follow/follow_options.h"
 
+#include "Board/host/board_path.h"
 #include "Common/option_table.h"
 
 namespace {
@@ -17,7 +18,9 @@ const option_table::Table<FollowOptions> kOptions = {
          o.camera = source_named(v);
          return true;
      }},
-    {"--board", "PATH", "the motor board's port (default /dev/orvisto-board, else /dev/ttyACM0)",
+    {"--board", "PATH",
+     std::string("the motor board's port (default ") + kBoardRuleLink + ", else "
+         + kDefaultBoardPath + ")",
      [](FollowOptions& o, const char* v, std::string&) {
          o.board = v;
          return true;

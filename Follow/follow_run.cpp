@@ -4,11 +4,11 @@
 #include <memory>
 #include <optional>
 
+#include "Board/host/board_path.h"
+#include "Board/host/board_port.h"
 #include "Code/vision/band_file.h"
 #include "Common/close_signals.h"
 #include "Common/display_check.h"
-#include "Follow/board_path.h"
-#include "Follow/board_port.h"
 #include "Follow/board_report.h"
 #include "Follow/calibrate_run.h"
 #include "Follow/calibration_file.h"

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-std::string message_bytes(WholePose angles)
-{
-    return std::to_string(angles.pan) + "\n" + std::to_string(angles.tilt) + "\n";
-}
+#include "Board/host/board_message.h"
+
+std::string message_bytes(WholePose angles) { return board_message(angles.pan, angles.tilt); }
 
 LineWriter::LineWriter(std::optional<WholePose> start, double bytes_per_second)
     : bytes_per_second_(bytes_per_second), last_(start)

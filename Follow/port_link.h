@@ -2,7 +2,7 @@
 #pragma once
 
 #include "Follow/board_link.h"
-#include "Follow/board_port.h"
+#include "Board/host/board_port.h"
 
 class PortLink : public BoardLink {
 public:

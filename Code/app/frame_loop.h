@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Board/host/board_path.h"
 #include "Board/servos.h"
 #include "Code/app/control_panel.h"
 #include "Code/app/loop_input.h"
@@ -61,7 +62,7 @@ void run_frame_loop(const LoopParts& parts, int width, int height, LoopState& st
 
 struct TrackerDevices {
     CameraOpener open_camera;
-    std::string motor_device = MOTOR_DEVICE;
+    std::string motor_device = kDefaultBoardPath;
     // The link to the board; empty for the device link to motor_device.
     std::function<std::unique_ptr<MotorLink>()> open_motor;
     // Input beside the window's and the signals', such as a script's, made

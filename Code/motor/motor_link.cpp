@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "Board/host/board_message.h"
+#include "Board/host/board_path.h"
 #include "Code/motor/motor_link.h"
 
 namespace {
@@ -40,7 +42,7 @@ int open_board(const char* device)
 
 }  // namespace
 
-void controle_moteur(const double* angle) { controle_moteur(angle, MOTOR_DEVICE); }
+void controle_moteur(const double* angle) { controle_moteur(angle, kDefaultBoardPath); }
 
 void controle_moteur(const double* angle, const char* device)
 {
@@ -61,7 +63,6 @@ void controle_moteur(const double* angle, const char* device)
     // would be line-buffered, and the board takes a pause of 20 ms between
     // the two lines for the start of a new message.
     setvbuf(fichier, nullptr, _IOFBF, BUFSIZ);
-    fprintf(fichier, "%d\n", static_cast<int>(angle[0]));
-    fprintf(fichier, "%d\n", static_cast<int>(angle[1]));
+    fputs(board_message(static_cast<int>(angle[0]), static_cast<int>(angle[1])).c_str(), fichier);
     fclose(fichier);
 }

@@ -4,10 +4,9 @@
 #include <string>
 #include <utility>
 
-// Default device of the motor board.
-#define MOTOR_DEVICE "/dev/ttyACM0"
-// Sends pan then tilt as two "%d\n" lines; exits with status 1 when the
-// device cannot be opened.
+// Sends pan then tilt as the board's message (Board/host/board_message.h),
+// to kDefaultBoardPath unless a device is given; exits with status 1 when
+// the device cannot be opened.
 void controle_moteur(const double* angle);
 void controle_moteur(const double* angle, const char* device);
 

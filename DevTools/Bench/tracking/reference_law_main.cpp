@@ -2,10 +2,9 @@
 // tracker of its own, for the bench: it reads camera 1 (/dev/video2) through
 // OpenCV's V4L2 backend with one driver buffer, finds the target with the
 // tracker's own locator and band, and writes each frame's angles to
-// /dev/ttyACM0 as the board's two lines, until SIGTERM or SIGINT.
+// the tracker's port as the board's message, until SIGTERM or SIGINT.
 //
 //   desk-reference-law pd|pixel|permille
-#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +16,9 @@
 
 #include <opencv2/videoio.hpp>
 
+#include "Board/host/board_message.h"
+#include "Board/host/board_path.h"
+#include "Board/host/board_port.h"
 #include "Board/servos.h"
 #include "Code/vision/locator.h"
 #include "DevTools/Bench/tracking/reference_laws.h"
@@ -46,12 +48,14 @@ int main(int argc, char** argv)
         return 1;
     }
     camera.set(cv::CAP_PROP_BUFFERSIZE, 1);
-    // Opened once for the whole run, as these programs do.
-    const int port = open("/dev/ttyACM0", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (port < 0) {
-        std::perror("/dev/ttyACM0");
+    // Opened once for the whole run, as the follower holds it.
+    BoardPort port;
+    std::string error;
+    if (!port.open(kDefaultBoardPath, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", argv[0], kDefaultBoardPath, error.c_str());
         return 1;
     }
+    port.stop_waiting_when([] { return g_stop != 0; });
     cv::Mat frame, hsv, mask;
     while (!g_stop && camera.read(frame)) {
         traitement(frame, hsv, mask, kBand[0], kBand[1], kBand[2], kBand[3], kBand[4], kBand[5]);
@@ -60,16 +64,15 @@ int main(int argc, char** argv)
         std::optional<cv::Point2d> offset;
         if (x != INT_MIN) offset = cv::Point2d(x - frame.cols / 2.0, y - frame.rows / 2.0);
         const bench::Angles a = law->step(offset, frame.cols / 2.0);
-        char message[32];
-        const int n =
-            std::snprintf(message, sizeof message, "%d\n%d\n", static_cast<int>(std::lround(a.pan)),
-                          static_cast<int>(std::lround(a.tilt)));
-        if (write(port, message, static_cast<std::size_t>(n)) != n && !g_stop) {
-            std::perror("/dev/ttyACM0");
+        const PortResult sent = port.write(board_message(static_cast<int>(std::lround(a.pan)),
+                                                         static_cast<int>(std::lround(a.tilt))));
+        if (sent == PortResult::interrupted) break;
+        if (sent != PortResult::done) {
+            std::fprintf(stderr, "%s: the board at %s %s\n", argv[0], kDefaultBoardPath,
+                         sent == PortResult::gone ? "is gone" : "stopped taking bytes");
             return 1;
         }
     }
-    close(port);
     camera.release();
     // The emulated camera's capture thread outlives its stream by one
     // capture: no static destructor may run under it.

@@ -1,6 +1,6 @@
 // The motor board's serial port, opened once and held for the whole run:
-// raw, 9600 baud, 8N1. The follower never closes it while it runs, so
-// whether the port drops DTR at a close (HUPCL) does not matter to it.
+// raw, 9600 baud, 8N1. A program that holds it never closes it while it
+// runs, so whether the port drops DTR at a close (HUPCL) does not matter.
 // Nothing on it waits without end: a board that stops taking bytes (its
 // firmware stuck, USB still attached) is told apart within kStallWait, and a
 // close request ends any wait at once.
@@ -10,8 +10,7 @@
 #include <string>
 
 #include "Board/host/board_answer.h"
-
-enum class PortResult { done, interrupted, stalled, gone };
+#include "Board/host/port_result.h"
 
 class BoardPort {
 public:
