@@ -6,7 +6,7 @@
 
 #include "Common/option_table.h"
 #include "Follow/lost_policy.h"
-#include "Sim/rig/servo.h"
+#include "Rig/servo.h"
 #include "Tune/source.h"
 
 struct FollowOptions {

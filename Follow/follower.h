@@ -26,7 +26,7 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
-#include "Sim/rig/servo.h"
+#include "Rig/servo.h"
 
 struct FollowSettings {
     Wiring wiring = default_wiring(640);        // the desk's, at its frame width

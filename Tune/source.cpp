@@ -6,8 +6,8 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "Common/cameras.h"
-#include "Sim/rig/mount.h"
-#include "Sim/rig/scene.h"
+#include "Rig/mount.h"
+#include "Rig/scene.h"
 
 Source source_named(const std::string& text)
 {

@@ -1,4 +1,4 @@
-#include "Sim/rig/servo.h"
+#include "Rig/servo.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // A hobby servo: told an angle, it turns toward it at a fixed speed.
 #pragma once
 
-#include "Sim/rig/sim_clock.h"
+#include "Rig/sim_clock.h"
 
 class Servo {
 public:
