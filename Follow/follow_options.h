@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Common/option_table.h"
+#include "Common/source.h"
 #include "Follow/lost_policy.h"
 #include "Rig/servo.h"
-#include "Tune/source.h"
 
 struct FollowOptions {
     std::optional<Source> camera;  // none: the last node that captures video
