@@ -87,7 +87,7 @@ format-check:
 
 # .clang-tidy's checks over the product code, from the build's
 # compile_commands.json.
-TIDY_FOLDERS = Code|Common|Sim|Board|Tune|Doctor|Viewer|Follow
+TIDY_FOLDERS = Code|Common|Rig|Sim|Board|Tune|Doctor|Viewer|Follow
 tidy:
 	@test -f $(BUILD)/compile_commands.json || { echo "no $(BUILD)/compile_commands.json: run make build"; exit 1; }
 	run-clang-tidy -quiet -p $(BUILD) -j$(JOBS) '^$(CURDIR)/($(TIDY_FOLDERS))/'

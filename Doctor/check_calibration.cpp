@@ -2,10 +2,10 @@
 // one that it cannot read stops it.
 #include <cstdio>
 
+#include "Common/calibration_file.h"
+#include "Common/wiring.h"
 #include "Doctor/checks.h"
 #include "Doctor/installation.h"
-#include "Follow/bearing.h"
-#include "Follow/calibration_file.h"
 
 namespace {
 

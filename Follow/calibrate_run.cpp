@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "Board/servos.h"
+#include "Common/calibration_file.h"
 #include "Follow/calibration.h"
-#include "Follow/calibration_file.h"
 #include "Follow/frame_seen.h"
 #include "Follow/line_writer.h"
 

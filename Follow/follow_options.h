@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
+#include "Board/servo_motion.h"
 #include "Common/option_table.h"
+#include "Common/source.h"
 #include "Follow/lost_policy.h"
-#include "Sim/rig/servo.h"
-#include "Tune/source.h"
 
 struct FollowOptions {
     std::optional<Source> camera;  // none: the last node that captures video
@@ -20,7 +20,7 @@ struct FollowOptions {
     LostMode lost = LostMode::hold;
     bool window = true;
     std::string trace;
-    double servo_speed = Servo::kDefaultSpeed;
+    double servo_speed = kDefaultServoSpeed;
 };
 
 // Fills options from argv; an error's message names the option that was

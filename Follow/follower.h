@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <optional>
 
+#include "Board/servo_motion.h"
 #include "Follow/bearing.h"
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
@@ -26,11 +27,10 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
-#include "Sim/rig/servo.h"
 
 struct FollowSettings {
-    Wiring wiring = default_wiring(640);        // the desk's, at its frame width
-    double servo_speed = Servo::kDefaultSpeed;  // degrees a second, as the rig's servos
+    Wiring wiring = default_wiring(640);      // the desk's, at its frame width
+    double servo_speed = kDefaultServoSpeed;  // degrees a second, as the rig's servos
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
 

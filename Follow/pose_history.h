@@ -52,7 +52,3 @@ private:
     double speed_, spread_;
     std::deque<Entry> entries_;  // never empty; the first is the start
 };
-
-// Where a servo stands `elapsed` seconds after it was at `from` and told
-// `to`, turning at `speed` degrees a second.
-double slewed(double from, double to, double speed, double elapsed);

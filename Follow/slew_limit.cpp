@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "Board/servo_motion.h"
 #include "Board/servos.h"
 
 double slew_limited(double standing, double wanted, double speed, double horizon)
 {
-    const double reach = speed * horizon;
-    const double within = std::clamp(wanted, standing - reach, standing + reach);
+    const double within = slewed(standing, wanted, speed, horizon);
     return std::clamp(within, double(SERVO_MIN_ANGLE), double(SERVO_MAX_ANGLE));
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "Code/motor/motor_link.h"
-#include "Sim/rig/mount.h"
+#include "Rig/mount.h"
 
 class SettledMotorLink final : public MotorLink {
 public:

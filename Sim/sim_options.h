@@ -6,8 +6,8 @@
 
 #include "Board/sim/mcu_settings.h"
 #include "Common/option_table.h"
-#include "Sim/rig/mount.h"
-#include "Sim/rig/target.h"
+#include "Rig/mount.h"
+#include "Rig/target.h"
 
 struct SimOptions {
     std::optional<std::string> camera;  // video file or image sequence instead of the rig

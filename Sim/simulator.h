@@ -3,7 +3,7 @@
 #pragma once
 
 #include "Code/app/pacer.h"
-#include "Sim/rig/sim_clock.h"
+#include "Rig/sim_clock.h"
 
 // How the tracker takes its frames from the simulated camera: the newest,
 // as Orvisto takes them from a real one, or as they queued up, which only a

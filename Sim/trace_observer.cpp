@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "Sim/rig/pan_tilt_camera.h"
+#include "Rig/pan_tilt_camera.h"
 
 namespace {
 

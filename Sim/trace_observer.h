@@ -5,8 +5,8 @@
 #include <opencv2/core.hpp>
 
 #include "Code/app/frame_loop.h"
-#include "Sim/rig/mount.h"
-#include "Sim/rig/trace.h"
+#include "Rig/mount.h"
+#include "Sim/trace.h"
 
 class TraceObserver final : public LoopObserver {
 public:

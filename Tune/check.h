@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "Tune/source.h"
+#include "Common/source.h"
 
 // Reads the recording to its end through the tracker's locator with the
 // built-in band and prints, on standard output, in how many frames it

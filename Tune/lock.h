@@ -2,7 +2,7 @@
 // balance, fixed where they settled or handed back.
 #pragma once
 
-#include "Tune/source.h"
+#include "Common/source.h"
 
 // The device behind a camera source: its path, or the node of its number;
 // empty when there is none.

@@ -4,6 +4,7 @@
 #include "Common/display_check.h"
 #include "Tune/check.h"
 #include "Tune/lock.h"
+#include "Tune/sim_source.h"
 #include "Tune/tune_options.h"
 #include "Tune/tuner.h"
 
@@ -26,6 +27,6 @@ int main(int argc, char** argv)
         break;
     }
     if (!display_available()) return 1;
-    return run_tuner({opener(options.source), describe(options.source), options.faces,
+    return run_tuner({tune_opener(options.source), describe(options.source), options.faces,
                       camera_device_of(options.source), options.save_band});
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Common/option_table.h"
-#include "Tune/source.h"
+#include "Common/source.h"
 
 struct TuneOptions {
     enum class Mode { tune, check, lock, unlock };

@@ -22,8 +22,8 @@
 #include "Code/vision/locator.h"
 #include "Code/vision/locator_path.h"
 #include "Code/vision/overlay.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "Board/servos.h"
-#include "Sim/rig/virtual_board.h"
+#include "Rig/virtual_board.h"
 
 namespace desk {
 

@@ -12,7 +12,7 @@
 
 #include "Board/sim/mcu_board.h"
 #include "DevTools/Desk/desk_state.h"
-#include "Sim/rig/servo.h"
+#include "Rig/servo.h"
 
 class BoardParser;
 class VirtualBoard;

@@ -11,9 +11,9 @@
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
 #include "DevTools/Desk/desk_target.h"
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 
 namespace webcam {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "Board/servos.h"
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 
 namespace desk {
 

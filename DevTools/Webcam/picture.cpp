@@ -10,9 +10,9 @@
 #include <opencv2/videoio.hpp>
 #include <turbojpeg.h>
 
-#include "Sim/rig/scene.h"
-#include "Sim/rig/scene_view.h"
-#include "Sim/rig/target.h"
+#include "Rig/scene.h"
+#include "Rig/scene_view.h"
+#include "Rig/target.h"
 
 namespace webcam {
 

@@ -10,9 +10,9 @@
 #include "DevTools/Bench/tracking/reference_laws.h"
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_target.h"
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 
 #include "Board/board_parser.h"
 #include "Board/servos.h"
+#include "Common/calibration_file.h"
 #include "Follow/calibrate_run.h"
-#include "Follow/calibration_file.h"
 #include "Follow/pose.h"
 
 namespace {

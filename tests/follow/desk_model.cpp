@@ -4,7 +4,6 @@
 #include <deque>
 
 #include "Board/servos.h"
-#include "Follow/pose_history.h"
 
 namespace follow_test {
 
@@ -23,6 +22,16 @@ void offset_seen(Pose b, Pose p, const Wiring& w, double& dx, double& dy)
         w.swapped ? (p.pan - b.pan) * w.pan_sign : (p.tilt - b.tilt) * w.tilt_sign;
     dx = std::tan(along_x * M_PI / 180) / dpx;
     dy = std::tan(along_y * M_PI / 180) / dpx;
+}
+
+// The desk's servo a millisecond on: a step of `step` degrees toward the
+// angle it was told, or onto it from nearer. Its own few lines, not the
+// follower's motion, so that a mistake there shows here.
+double servo_step(double at, double told, double step)
+{
+    if (told > at + step) return at + step;
+    if (told < at - step) return at - step;
+    return told;
 }
 
 struct Frame {
@@ -60,8 +69,9 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             ++messages;
         }
         if (ms > 0) {
-            servo.pan = slewed(servo.pan, told.pan, desk.servo_speed, 0.001);
-            servo.tilt = slewed(servo.tilt, told.tilt, desk.servo_speed, 0.001);
+            const double step = desk.servo_speed * 0.001;
+            servo.pan = servo_step(servo.pan, told.pan, step);
+            servo.tilt = servo_step(servo.tilt, told.tilt, step);
         }
         if (t + 1e-9 >= next_capture / desk.fps) {
             const std::optional<Pose> b = target(t);

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Code/vision/band_file.h"
-#include "Follow/calibration_file.h"
+#include "Common/calibration_file.h"
 #include "tests/support/process.h"
 #include "tests/support/small_disk.h"
 

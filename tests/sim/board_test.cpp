@@ -14,7 +14,7 @@
 
 #include "Board/board_version.h"
 #include "Code/motor/motor_link.h"
-#include "Sim/rig/virtual_board.h"
+#include "Rig/virtual_board.h"
 #include "tests/support/process.h"
 #include "tests/support/pty.h"
 

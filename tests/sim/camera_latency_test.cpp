@@ -3,7 +3,7 @@
 // buffer (or is dropped) only then. On a clock moved by hand.
 #include <gtest/gtest.h>
 
-#include "Sim/rig/camera_queue.h"
+#include "Rig/camera_queue.h"
 #include "tests/sim/manual_clock.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The simulated camera driver's queue of buffers, on a clock moved by hand.
 #include <gtest/gtest.h>
 
-#include "Sim/rig/camera_queue.h"
+#include "Rig/camera_queue.h"
 #include "tests/sim/manual_clock.h"
 
 namespace {

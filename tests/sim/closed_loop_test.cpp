@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "Code/app/panel.h"
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 #include "tests/support/sim_run.h"
 #include "tests/support/sim_trace.h"
 

@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgproc.hpp>
 
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <atomic>
 
-#include "Sim/rig/sim_clock.h"
+#include "Rig/sim_clock.h"
 
 class ManualClock : public SimClock {
 public:

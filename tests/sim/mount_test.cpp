@@ -7,12 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include "Sim/rig/mount.h"
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/servo.h"
-#include "Sim/rig/target.h"
-#include "Sim/rig/virtual_board.h"
+#include "Rig/mount.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/servo.h"
+#include "Rig/target.h"
+#include "Rig/virtual_board.h"
 #include "tests/sim/default_band_locator.h"
 #include "tests/sim/manual_clock.h"
 #include "tests/support/process.h"

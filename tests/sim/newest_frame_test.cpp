@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "Common/frame_source.h"
-#include "Sim/rig/mount.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/mount.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 #include "tests/sim/manual_clock.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/scene.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/scene.h"
+#include "Rig/target.h"
 #include "tests/sim/default_band_locator.h"
 
 namespace {

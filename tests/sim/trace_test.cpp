@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
 
-#include "Sim/rig/trace.h"
+#include "Sim/trace.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
 #include "tests/support/small_disk.h"

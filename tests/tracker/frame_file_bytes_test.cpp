@@ -11,7 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Code/frame_file/frame_file.h"
-#include "Sim/rig/scene.h"
+#include "Rig/scene.h"
 
 namespace {
 

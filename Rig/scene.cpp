@@ -1,4 +1,4 @@
-#include "Sim/rig/scene.h"
+#include "Rig/scene.h"
 
 #include <iterator>
 #include <string>

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "Common/frame_source.h"
-#include "Sim/rig/camera_queue.h"
-#include "Sim/rig/mount_board.h"
-#include "Sim/rig/scene_view.h"
-#include "Sim/rig/servo.h"
-#include "Sim/rig/sim_clock.h"
+#include "Rig/camera_queue.h"
+#include "Rig/mount_board.h"
+#include "Rig/scene_view.h"
+#include "Rig/servo.h"
+#include "Rig/sim_clock.h"
 
 class Mount {
 public:

@@ -1,4 +1,4 @@
-#include "Sim/rig/mount.h"
+#include "Rig/mount.h"
 
 #include <utility>
 

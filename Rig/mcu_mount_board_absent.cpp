@@ -1,7 +1,7 @@
 // McuMountBoard in a build without simavr (ORVISTO_BOARD=OFF): there is no
 // microcontroller to run the firmware on, so no such board is ever made.
 // orvisto-sim refuses --mcu before it would come here.
-#include "Sim/rig/mcu_mount_board.h"
+#include "Rig/mcu_mount_board.h"
 
 #include <stdexcept>
 

@@ -1,12 +1,12 @@
 // A hobby servo: told an angle, it turns toward it at a fixed speed.
 #pragma once
 
-#include "Sim/rig/sim_clock.h"
+#include "Board/servo_motion.h"
+#include "Rig/sim_clock.h"
 
 class Servo {
 public:
-    // A common micro servo: 0.12 s per 60 degrees.
-    static constexpr double kDefaultSpeed = 60 / 0.12;  // degrees a second
+    static constexpr double kDefaultSpeed = kDefaultServoSpeed;  // degrees a second
 
     // Stands at `angle` at time `now`.
     Servo(double angle, double speed, SimClock::time_point now);

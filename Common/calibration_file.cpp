@@ -1,4 +1,4 @@
-#include "Follow/calibration_file.h"
+#include "Common/calibration_file.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Sim/rig/mcu_mount_board.h"
+#include "Rig/mcu_mount_board.h"
 
 #include <mutex>
 

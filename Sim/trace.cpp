@@ -1,4 +1,4 @@
-#include "Sim/rig/trace.h"
+#include "Sim/trace.h"
 
 #include <algorithm>
 #include <cerrno>

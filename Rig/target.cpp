@@ -1,4 +1,4 @@
-#include "Sim/rig/target.h"
+#include "Rig/target.h"
 
 #include <cmath>
 

@@ -13,7 +13,7 @@
 
 #include "Board/board_parser.h"
 #include "Board/sim/serial_pty.h"
-#include "Sim/rig/mount_board.h"
+#include "Rig/mount_board.h"
 
 // The board firmware's own line parser (board_parser.c) on the host: lines
 // alternate pan, tilt; a line holding a whole number sets its servo, clamped

@@ -1,4 +1,4 @@
-#include "Sim/rig/scene_view.h"
+#include "Rig/scene_view.h"
 
 SceneView::SceneView(cv::Mat scene, Target target)
     : scene_(std::move(scene)), canvas_(scene_.clone()), target_(target), camera_(scene_.size())

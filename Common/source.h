@@ -1,4 +1,5 @@
-// Where the frames come from: a camera, a recording, or the simulated mount.
+// Where the frames come from: a camera, a recording, or a simulated camera
+// that a program may have of its own (orvisto-tune's --sim).
 #pragma once
 
 #include <string>
@@ -22,5 +23,6 @@ std::string describe(const Source& source);
 // its --camera the same way.
 Source source_named(const std::string& text);
 
-// Opens the source afresh on every call (a recording starts over).
+// Opens a camera or a recording afresh on every call (a recording starts
+// over). A simulated camera is its program's to open: here it opens as none.
 CameraOpener opener(const Source& source, CameraReads reads = CameraReads::newest);

@@ -1,4 +1,4 @@
-#include "Sim/rig/virtual_board.h"
+#include "Rig/virtual_board.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -9,7 +9,7 @@
 #include <deque>
 #include <functional>
 
-#include "Sim/rig/sim_clock.h"
+#include "Rig/sim_clock.h"
 
 // What the camera saw at one capture: when, and where the servos stood.
 struct Capture {

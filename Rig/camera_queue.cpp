@@ -1,4 +1,4 @@
-#include "Sim/rig/camera_queue.h"
+#include "Rig/camera_queue.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Board/sim/mcu_settings.h"
-#include "Sim/rig/mount_board.h"
+#include "Rig/mount_board.h"
 
 class McuMountBoard : public MountBoard {
 public:

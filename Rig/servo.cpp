@@ -1,7 +1,4 @@
-#include "Sim/rig/servo.h"
-
-#include <algorithm>
-#include <cmath>
+#include "Rig/servo.h"
 
 Servo::Servo(double angle, double speed, SimClock::time_point now)
     : angle_(angle), target_(angle), speed_(speed), at_(now)
@@ -17,9 +14,7 @@ void Servo::command(double angle, SimClock::time_point now)
 double Servo::angle_at(SimClock::time_point now)
 {
     if (now > at_) {
-        const double reach = speed_ * std::chrono::duration<double>(now - at_).count();
-        const double to_go = target_ - angle_;
-        angle_ = std::abs(to_go) <= reach ? target_ : angle_ + std::copysign(reach, to_go);
+        angle_ = slewed(angle_, target_, speed_, std::chrono::duration<double>(now - at_).count());
         at_ = now;
     }
     return angle_;

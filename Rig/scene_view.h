@@ -4,8 +4,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "Sim/rig/pan_tilt_camera.h"
-#include "Sim/rig/target.h"
+#include "Rig/pan_tilt_camera.h"
+#include "Rig/target.h"
 
 class SceneView {
 public:

@@ -1,4 +1,4 @@
-#include "Sim/rig/pan_tilt_camera.h"
+#include "Rig/pan_tilt_camera.h"
 
 #include <cmath>
 #include <limits>

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "Follow/bearing.h"
+#include "Common/wiring.h"
 
 // $XDG_CONFIG_HOME/orvisto/follow.conf, XDG_CONFIG_HOME only when it is an
 // absolute path, else $HOME/.config; empty when neither is known.

@@ -1,4 +1,4 @@
-#include "Tune/source.h"
+#include "Common/source.h"
 
 #include <cstdlib>
 #include <utility>
@@ -6,8 +6,6 @@
 #include <opencv2/core/utils/logger.hpp>
 
 #include "Common/cameras.h"
-#include "Sim/rig/mount.h"
-#include "Sim/rig/scene.h"
 
 Source source_named(const std::string& text)
 {
@@ -70,9 +68,5 @@ CameraOpener opener(const Source& source, CameraReads reads)
     case Source::Kind::sim:
         break;
     }
-    return [] {
-        // The mount stays at rest: nothing here drives its servos, and the
-        // target wanders in and out of the view on its path.
-        return unsteered_camera(SceneView(make_scene(), Target(Target::Motion::path, kSceneSize)));
-    };
+    return [] { return std::unique_ptr<FrameSource>(); };
 }
