@@ -7,7 +7,8 @@
 // behave as uvcvideo's do: the preload library next to this program answers
 // for them. The launcher checks its arguments, sets the environment the
 // library reads and becomes the command, so that signals and the exit
-// status are the command's own.
+// status are the command's own. A tool around the launcher may name a
+// variant of the library instead (orvisto-desk's, with its scene hook).
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
@@ -26,6 +27,7 @@
 #include "DevTools/Webcam/layout.h"
 #include "DevTools/Webcam/picture.h"
 #include "DevTools/Webcam/shared_state.h"
+#include "DevTools/Webcam/webcam_env.h"
 
 namespace {
 
@@ -178,7 +180,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());
         return 2;
     }
-    const std::string library = folder_of_this_program() + "/" + kLibrary;
+    const char* variant = std::getenv(webcam::kPreloadVariable);
+    const std::string library =
+        variant && *variant ? std::string(variant) : folder_of_this_program() + "/" + kLibrary;
     if (access(library.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "%s: %s is missing\n", program, library.c_str());
         return 2;
@@ -194,11 +198,11 @@ int main(int argc, char** argv)
     }
     close(made);
 
-    setenv("ORVISTO_WEBCAM_LAYOUT", layout.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_PICTURE", picture.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_LOG", log.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_STATE_FD", std::to_string(state).c_str(), 1);
-    setenv("ORVISTO_WEBCAM_UNPLUG_AFTER", line.unplug_after.c_str(), 1);
+    setenv(webcam::kLayoutVariable, layout.c_str(), 1);
+    setenv(webcam::kPictureVariable, picture.c_str(), 1);
+    setenv(webcam::kLogVariable, log.c_str(), 1);
+    setenv(webcam::kStateFdVariable, std::to_string(state).c_str(), 1);
+    setenv(webcam::kUnplugAfterVariable, line.unplug_after.c_str(), 1);
     setenv("LD_PRELOAD", preload_list(library).c_str(), 1);
     execvp(command[0], command);
     std::fprintf(stderr, "%s: cannot run %s: %s\n", program, command[0], std::strerror(errno));
