@@ -184,13 +184,15 @@ int main(int argc, char** argv)
         state.to_environment();
         setenv(kDeskPortVariable, mount.port().c_str(), 1);
         setenv(webcam::kPreloadVariable, webcam_library.c_str(), 1);
-        setenv(webcam::kLatencyVariable, std::to_string(line.latency_ms).c_str(), 1);
         const char* preload = std::getenv("LD_PRELOAD");
         setenv("LD_PRELOAD",
                (port_library + (preload && *preload ? std::string(":") + preload : "")).c_str(), 1);
 
-        std::vector<char*> args{const_cast<char*>(webcam.c_str()), const_cast<char*>("--layout"),
-                                const_cast<char*>("laptop"), const_cast<char*>("--")};
+        const std::string latency = std::to_string(line.latency_ms);
+        std::vector<char*> args;
+        for (const char* a :
+             {webcam.c_str(), "--layout", "laptop", "--latency", latency.c_str(), "--"})
+            args.push_back(const_cast<char*>(a));
         for (char** a = command; *a; ++a) args.push_back(*a);
         args.push_back(nullptr);
 

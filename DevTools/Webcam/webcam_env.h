@@ -10,9 +10,8 @@ constexpr char kLayoutVariable[] = "ORVISTO_WEBCAM_LAYOUT";             // --lay
 constexpr char kPictureVariable[] = "ORVISTO_WEBCAM_PICTURE";           // --picture, made whole
 constexpr char kLogVariable[] = "ORVISTO_WEBCAM_LOG";                   // --log, made whole
 constexpr char kUnplugAfterVariable[] = "ORVISTO_WEBCAM_UNPLUG_AFTER";  // --unplug-after
-// From a capture to its hand-over, in ms: orvisto-desk's --latency.
-constexpr char kLatencyVariable[] = "ORVISTO_WEBCAM_LATENCY_MS";
-constexpr char kStateFdVariable[] = "ORVISTO_WEBCAM_STATE_FD";  // the settings' file
+constexpr char kLatencyVariable[] = "ORVISTO_WEBCAM_LATENCY_MS";        // --latency
+constexpr char kStateFdVariable[] = "ORVISTO_WEBCAM_STATE_FD";          // the settings' file
 // To the launcher: the preload to load instead of its own, a variant that
 // brings a scene hook (DevTools/Webcam/scene_hook.h); empty for its own.
 constexpr char kPreloadVariable[] = "ORVISTO_WEBCAM_PRELOAD";
