@@ -5,8 +5,9 @@
 //   orvisto-desk [options] -- CMD [ARGS...]
 //
 // The desk runs the board and the servos itself, and the command under the
-// webcam emulation (orvisto-webcam, beside this program) with the desk's
-// own small preload for the port's names.
+// webcam emulation (orvisto-webcam, beside this program) on the desk's
+// variant of its library, whose scene hook shows the mount camera's scene,
+// with the desk's own small preload for the port's names.
 #include <signal.h>
 #include <unistd.h>
 
@@ -22,13 +23,16 @@
 #include "Common/program_paths.h"
 #include "Common/row_file.h"
 #include "DevTools/Desk/desk_command.h"
+#include "DevTools/Desk/desk_env.h"
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
+#include "DevTools/Webcam/webcam_env.h"
 
 namespace {
 
 const char kPortLibrary[] = "liborvisto-desk-port.so";
+const char kWebcamLibrary[] = "liborvisto-desk-webcam.so";
 
 struct Line {
     desk::MountSettings mount;
@@ -153,8 +157,9 @@ int main(int argc, char** argv)
     }
     const std::string folder = folder_of_this_program();
     const std::string webcam = folder + "/orvisto-webcam",
-                      port_library = folder + "/" + kPortLibrary;
-    for (const std::string& needed : {webcam, port_library})
+                      port_library = folder + "/" + kPortLibrary,
+                      webcam_library = folder + "/" + kWebcamLibrary;
+    for (const std::string& needed : {webcam, port_library, webcam_library})
         if (access(needed.c_str(), R_OK) != 0) {
             std::fprintf(stderr, "orvisto-desk: %s is missing\n", needed.c_str());
             return 1;
@@ -177,14 +182,17 @@ int main(int argc, char** argv)
 
         line.scene.to_environment();
         state.to_environment();
-        setenv("ORVISTO_DESK_PORT", mount.port().c_str(), 1);
-        setenv("ORVISTO_WEBCAM_LATENCY_MS", std::to_string(line.latency_ms).c_str(), 1);
+        setenv(kDeskPortVariable, mount.port().c_str(), 1);
+        setenv(webcam::kPreloadVariable, webcam_library.c_str(), 1);
         const char* preload = std::getenv("LD_PRELOAD");
         setenv("LD_PRELOAD",
                (port_library + (preload && *preload ? std::string(":") + preload : "")).c_str(), 1);
 
-        std::vector<char*> args{const_cast<char*>(webcam.c_str()), const_cast<char*>("--layout"),
-                                const_cast<char*>("laptop"), const_cast<char*>("--")};
+        const std::string latency = std::to_string(line.latency_ms);
+        std::vector<char*> args;
+        for (const char* a :
+             {webcam.c_str(), "--layout", "laptop", "--latency", latency.c_str(), "--"})
+            args.push_back(const_cast<char*>(a));
         for (char** a = command; *a; ++a) args.push_back(*a);
         args.push_back(nullptr);
 

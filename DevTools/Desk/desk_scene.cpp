@@ -15,11 +15,11 @@
 #include "Rig/scene.h"
 #include "Rig/target.h"
 
-namespace webcam {
+namespace desk {
 
 namespace {
 
-class DeskScene : public Scene {
+class DeskScene : public webcam::Scene {
 public:
     DeskScene(const desk::SharedPose& pose, const desk::SceneSettings& settings)
         : pose_(pose), settings_(settings), target_(settings.motion, settings.at_s),
@@ -117,7 +117,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Scene> desk_scene(int camera)
+std::unique_ptr<webcam::Scene> mount_camera_scene(int camera)
 {
     desk::SceneSettings settings;
     if (!desk::SceneSettings::from_environment(settings) || settings.camera != camera)
@@ -131,4 +131,4 @@ std::unique_ptr<Scene> desk_scene(int camera)
     return std::make_unique<DeskScene>(*pose, settings);
 }
 
-}  // namespace webcam
+}  // namespace desk

@@ -7,10 +7,11 @@
 
 #include "DevTools/Webcam/picture.h"
 
-namespace webcam {
+namespace desk {
 
 // The scene of camera `camera` (its index in the layout) when the desk runs
-// this process and that camera is the mount's; null otherwise.
-std::unique_ptr<Scene> desk_scene(int camera);
+// this process and that camera is the mount's; null otherwise. The
+// emulation's scene hook, in the desk's variant of its preload.
+std::unique_ptr<webcam::Scene> mount_camera_scene(int camera);
 
-}  // namespace webcam
+}  // namespace desk

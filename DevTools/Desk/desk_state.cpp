@@ -13,6 +13,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "DevTools/Desk/desk_env.h"
+
 namespace desk {
 
 namespace {
@@ -82,16 +84,16 @@ StateFile::~StateFile()
 
 void StateFile::to_environment() const
 {
-    setenv(kStateFdVariable, std::to_string(fd_).c_str(), 1);
-    setenv(kStateIdVariable, identity_of(fd_).c_str(), 1);
+    setenv(kDeskStateFdVariable, std::to_string(fd_).c_str(), 1);
+    setenv(kDeskStateIdVariable, identity_of(fd_).c_str(), 1);
 }
 
 const SharedPose* inherited_pose(std::string& refusal)
 {
     refusal.clear();
-    const char* number = std::getenv(kStateFdVariable);
+    const char* number = std::getenv(kDeskStateFdVariable);
     if (!number || !*number) return nullptr;
-    const char* expected = std::getenv(kStateIdVariable);
+    const char* expected = std::getenv(kDeskStateIdVariable);
     const int fd = std::atoi(number);
     const std::string found = identity_of(fd);
     std::string why;

@@ -10,10 +10,6 @@
 
 namespace desk {
 
-// The inherited file's descriptor, and the file's identity ("DEVICE:INODE"),
-// by which a reader tells it from another file that took the number.
-constexpr char kStateFdVariable[] = "ORVISTO_DESK_STATE_FD";
-constexpr char kStateIdVariable[] = "ORVISTO_DESK_STATE_ID";
 // The lowest number the file is handed over on: above those that shells
 // and launchers take for their own redirections (`exec 3>&1`).
 constexpr int kStateFdFloor = 100;

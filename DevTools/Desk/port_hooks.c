@@ -1,6 +1,6 @@
 /* The desk's board port for the command: its two names, /dev/ttyACM0 and
    /dev/orvisto-board, stand for the simulated board's pseudo-terminal
-   (ORVISTO_DESK_PORT) in every call that takes a path: the open family,
+   (kDeskPortVariable) in every call that takes a path: the open family,
    fopen, the stat family and access. Each stand-in swaps the path and calls
    the next definition (RTLD_NEXT): another preload's or the C library's.
    The machine's real /dev is never touched. */
@@ -14,13 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "DevTools/Desk/desk_env.h"
 #include "DevTools/preload.h"
 
 static const char* port_for(const char* path)
 {
     if (!path || strncmp(path, "/dev/", 5) != 0) return path;
     if (strcmp(path, "/dev/ttyACM0") != 0 && strcmp(path, "/dev/orvisto-board") != 0) return path;
-    const char* port = getenv("ORVISTO_DESK_PORT");
+    const char* port = getenv(kDeskPortVariable);
     return port && *port ? port : path;
 }
 

@@ -12,8 +12,8 @@
 #include <linux/uvcvideo.h>
 #include <opencv2/core.hpp>
 
-#include "DevTools/Desk/desk_scene.h"
 #include "DevTools/Webcam/libc.h"
+#include "DevTools/Webcam/scene_hook.h"
 
 namespace webcam {
 
@@ -261,8 +261,8 @@ const std::vector<uint8_t>& Camera::draw(uint64_t frame, const Format& format, c
 {
     if (!payloads_) {
         const CameraInfo& info = layout_.cameras[index_];
-        // On orvisto-desk, the mount's camera sees where the desk's servos stand.
-        std::unique_ptr<Scene> scene = picture_.empty() ? desk_scene(index_) : nullptr;
+        // A tool's own scene first (orvisto-desk's mount camera), then the plain ones.
+        std::unique_ptr<Scene> scene = picture_.empty() ? hooked_scene(index_) : nullptr;
         if (!scene)
             scene =
                 picture_.empty() ? simulated_scene(info.pan, info.tilt) : picture_scene(picture_);

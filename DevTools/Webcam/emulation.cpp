@@ -24,6 +24,7 @@
 #include "DevTools/Webcam/camera.h"
 #include "DevTools/Webcam/libc.h"
 #include "DevTools/Webcam/sysfs.h"
+#include "DevTools/Webcam/webcam_env.h"
 
 namespace webcam {
 namespace {
@@ -53,17 +54,15 @@ struct Mapping {
 class Emulation {
 public:
     Emulation()
-        : layout_(layout_named(env_or("ORVISTO_WEBCAM_LAYOUT", "laptop"))
-                      .value_or(*layout_named("laptop"))),
-          log_(env_or("ORVISTO_WEBCAM_LOG", "")),
-          state_(std::atoi(env_or("ORVISTO_WEBCAM_STATE_FD", "-1")),
-                 static_cast<int>(layout_.cameras.size()))
+        : layout_(
+            layout_named(env_or(kLayoutVariable, "laptop")).value_or(*layout_named("laptop"))),
+          log_(env_or(kLogVariable, "")), state_(std::atoi(env_or(kStateFdVariable, "-1")),
+                                                 static_cast<int>(layout_.cameras.size()))
     {
-        const std::string picture = env_or("ORVISTO_WEBCAM_PICTURE", "");
+        const std::string picture = env_or(kPictureVariable, "");
         // Only the USB webcam, the machine's last camera, can be pulled out.
         const int cameras = static_cast<int>(layout_.cameras.size());
-        const uint64_t unplug_after =
-            std::strtoull(env_or("ORVISTO_WEBCAM_UNPLUG_AFTER", "0"), nullptr, 10);
+        const uint64_t unplug_after = std::strtoull(env_or(kUnplugAfterVariable, "0"), nullptr, 10);
         for (int c = 0; c < cameras; ++c)
             cameras_.push_back(std::make_unique<Camera>(layout_, c, lock_, log_, state_, picture,
                                                         c == cameras - 1 ? unplug_after : 0));

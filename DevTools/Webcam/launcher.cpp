@@ -1,13 +1,14 @@
 // orvisto-webcam: runs a command on an emulated machine's webcams.
 //
 //   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]
-//   [--unplug-after N] -- COMMAND [ARGS...]
+//   [--unplug-after N] [--latency MS] -- COMMAND [ARGS...]
 //
 // The command, and every process it starts, finds /dev/video nodes that
 // behave as uvcvideo's do: the preload library next to this program answers
 // for them. The launcher checks its arguments, sets the environment the
 // library reads and becomes the command, so that signals and the exit
-// status are the command's own.
+// status are the command's own. A tool around the launcher may name a
+// variant of the library instead (orvisto-desk's, with its scene hook).
 #include <fcntl.h>
 #include <link.h>
 #include <sys/mman.h>
@@ -26,6 +27,7 @@
 #include "DevTools/Webcam/layout.h"
 #include "DevTools/Webcam/picture.h"
 #include "DevTools/Webcam/shared_state.h"
+#include "DevTools/Webcam/webcam_env.h"
 
 namespace {
 
@@ -34,6 +36,7 @@ const char kLibrary[] = "liborvisto-webcam.so";
 // The machine, what its cameras show and where their log goes.
 struct Line {
     std::string layout = "laptop", picture, log, unplug_after;
+    double latency_ms = 0;
 };
 
 bool whole_number(const std::string& text)
@@ -75,6 +78,16 @@ const option_table::Table<Line> kOptions = {
          l.unplug_after = v;
          return true;
      }},
+    {"--latency", "MS",
+     "each frame is handed over MS milliseconds after its\n"
+     "capture, and stamped with its capture's time, as the\n"
+     "sensor, the USB transfer and the driver delay it\n"
+     "(default 0: at once)",
+     [](Line& l, const char* v, std::string& m) {
+         if (option_table::number_in(v, 0, 10'000, l.latency_ms)) return true;
+         m = "--latency needs milliseconds from 0 to 10000";
+         return false;
+     }},
     {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
@@ -82,7 +95,7 @@ std::string usage(const char* program)
 {
     return std::string("usage: ") + program
            + " [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]"
-             " [--unplug-after N] -- COMMAND [ARGS...]\n"
+             " [--unplug-after N] [--latency MS] -- COMMAND [ARGS...]\n"
            + option_table::usage_lines(kOptions, 16)
            + "\n"
              "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
@@ -178,7 +191,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot write the log %s\n", program, log.c_str());
         return 2;
     }
-    const std::string library = folder_of_this_program() + "/" + kLibrary;
+    const char* variant = std::getenv(webcam::kPreloadVariable);
+    const std::string library =
+        variant && *variant ? std::string(variant) : folder_of_this_program() + "/" + kLibrary;
     if (access(library.c_str(), R_OK) != 0) {
         std::fprintf(stderr, "%s: %s is missing\n", program, library.c_str());
         return 2;
@@ -194,11 +209,12 @@ int main(int argc, char** argv)
     }
     close(made);
 
-    setenv("ORVISTO_WEBCAM_LAYOUT", layout.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_PICTURE", picture.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_LOG", log.c_str(), 1);
-    setenv("ORVISTO_WEBCAM_STATE_FD", std::to_string(state).c_str(), 1);
-    setenv("ORVISTO_WEBCAM_UNPLUG_AFTER", line.unplug_after.c_str(), 1);
+    setenv(webcam::kLayoutVariable, layout.c_str(), 1);
+    setenv(webcam::kPictureVariable, picture.c_str(), 1);
+    setenv(webcam::kLogVariable, log.c_str(), 1);
+    setenv(webcam::kStateFdVariable, std::to_string(state).c_str(), 1);
+    setenv(webcam::kUnplugAfterVariable, line.unplug_after.c_str(), 1);
+    setenv(webcam::kLatencyVariable, std::to_string(line.latency_ms).c_str(), 1);
     setenv("LD_PRELOAD", preload_list(library).c_str(), 1);
     execvp(command[0], command);
     std::fprintf(stderr, "%s: cannot run %s: %s\n", program, command[0], std::strerror(errno));

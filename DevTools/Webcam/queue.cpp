@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "DevTools/Webcam/libc.h"
+#include "DevTools/Webcam/webcam_env.h"
 
 namespace webcam {
 
@@ -327,7 +328,7 @@ void Queue::complete(uint32_t index, const std::vector<uint8_t>& bytes, const ti
 
 std::chrono::steady_clock::duration Queue::latency_from_environment()
 {
-    const char* ms = std::getenv("ORVISTO_WEBCAM_LATENCY_MS");
+    const char* ms = std::getenv(kLatencyVariable);
     const double value = ms && *ms ? std::atof(ms) : 0;
     return std::chrono::duration_cast<Clock::duration>(
         std::chrono::duration<double, std::milli>(value > 0 ? value : 0));

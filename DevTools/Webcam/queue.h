@@ -148,7 +148,7 @@ private:
     bool capturing_ = false;  // capture_ runs, started by process capture_pid_
     pthread_t capture_{};
     pid_t capture_pid_ = 0;
-    // From capture to hand-over (ORVISTO_WEBCAM_LATENCY_MS; 0: at once).
+    // From capture to hand-over (the launcher's --latency; 0: at once).
     std::chrono::steady_clock::duration latency_;
 };
 

@@ -15,6 +15,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "Code/app/panel.h"
+#include "DevTools/Desk/desk_env.h"
 #include "tests/desk/desk_trace.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
@@ -340,6 +341,21 @@ INSTANTIATE_TEST_SUITE_P(
         HandOver{"its_fd_closed", "/bin/bash", "eval \"exec $ORVISTO_DESK_STATE_FD<&-\"",
                  "it is "}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The mount camera's scene comes with the desk's own variant of the webcam
+// emulation's library: the plain orvisto-webcam takes no desk's variables
+// for its own, such as a shell that ran under a desk leaves behind.
+TEST(WebcamOffTheDesk, TakesNoDesksVariablesForItsOwn)
+{
+    const support::ProcessResult r = support::run(
+        {build_path("orvisto-webcam"), "--layout", "laptop", "--", "/usr/bin/env",
+         std::string(kDeskCameraVariable) + "=1", std::string(kDeskTargetVariable) + "=step",
+         std::string(kDeskStateFdVariable) + "=3", std::string(kDeskStateIdVariable) + "=0:0",
+         WEBCAM_EXIT_PROBE, "2", "3"},
+        {}, 60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+}
 
 // The desk's own command line: every option in --help, a wrong one refused,
 // and the command's status (a SIGTERM after --duration reads as 143).

@@ -30,8 +30,8 @@ TEST(WebcamCommandLine, HelpNamesEveryOption)
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("usage: " + program() + " [--layout desktop|laptop|legacy]", 0), 0u)
         << r.out;
-    for (const char* option :
-         {"  --layout NAME ", "  --picture SOURCE ", "  --log FILE ", "  --help "})
+    for (const char* option : {"  --layout NAME ", "  --picture SOURCE ", "  --log FILE ",
+                               "  --latency MS ", "  --help "})
         EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
     // A help's further lines start in its column, under its first.
     EXPECT_NE(r.out.find("\n  --layout NAME     the machine: "), std::string::npos) << r.out;

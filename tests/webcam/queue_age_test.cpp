@@ -1,7 +1,8 @@
 // The tracker's newest-frame policy on the driver's queue, as OpenCV's V4L2
 // backend reads it from an emulated webcam: after every pause the policy
 // hands over a frame captured after the read was asked for, while the same
-// reads taken as queued fall behind by the queue's depth.
+// reads taken as queued fall behind by the queue's depth. With --latency no
+// frame is handed over younger than the latency asked for.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -15,14 +16,16 @@
 namespace {
 
 struct Reads {
-    int depth;     // buffers asked of the driver
-    int pause_ms;  // the reader's pause before each read
-    bool newest;   // through the newest-frame policy
+    int depth;           // buffers asked of the driver
+    int pause_ms;        // the reader's pause before each read
+    bool newest;         // through the newest-frame policy
+    int latency_ms = 0;  // orvisto-webcam --latency
 };
 void PrintTo(const Reads& c, std::ostream* os)
 {
     *os << c.pause_ms << " ms, " << c.depth
         << (c.newest ? " buffers, newest" : " buffers, as queued");
+    if (c.latency_ms) *os << ", " << c.latency_ms << " ms latency";
 }
 
 struct Read {
@@ -33,11 +36,12 @@ constexpr int kReads = 12;
 
 std::vector<Read> run_reader(const Reads& c)
 {
-    const support::ProcessResult r = support::run(
-        {support::build_path("orvisto-webcam"), "--layout", "desktop", "--", WEBCAM_QUEUE_READER,
-         "/dev/video0", std::to_string(c.depth), std::to_string(c.pause_ms), std::to_string(kReads),
-         c.newest ? "newest" : "queued"},
-        {}, 60);
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", "desktop"};
+    if (c.latency_ms) argv.insert(argv.end(), {"--latency", std::to_string(c.latency_ms)});
+    argv.insert(argv.end(), {"--", WEBCAM_QUEUE_READER, "/dev/video0", std::to_string(c.depth),
+                             std::to_string(c.pause_ms), std::to_string(kReads),
+                             c.newest ? "newest" : "queued"});
+    const support::ProcessResult r = support::run(argv, {}, 60);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<Read> reads;
     std::istringstream lines(r.out);
@@ -72,6 +76,7 @@ TEST_P(QueueAge, FramesAreAsOldAsThePolicySays)
     for (int k = 0; k < kReads; ++k) {
         const Read& r = reads[k];
         EXPECT_LE(r.captured, r.got) << "read " << k;
+        EXPECT_GE(r.got - r.captured, c.latency_ms * 1000LL) << "read " << k;
         if (c.newest) {
             // Captured after the read was asked for, so after the pause began.
             EXPECT_GE(r.captured, r.asked) << "read " << k;
@@ -88,7 +93,9 @@ TEST_P(QueueAge, FramesAreAsOldAsThePolicySays)
 std::string name(const testing::TestParamInfo<Reads>& info)
 {
     return std::string(info.param.newest ? "newest_" : "queued_")
-           + std::to_string(info.param.pause_ms) + "ms_depth" + std::to_string(info.param.depth);
+           + std::to_string(info.param.pause_ms) + "ms_depth" + std::to_string(info.param.depth)
+           + (info.param.latency_ms ? "_latency" + std::to_string(info.param.latency_ms) + "ms"
+                                    : "");
 }
 
 std::vector<Reads> all_reads()
@@ -97,6 +104,8 @@ std::vector<Reads> all_reads()
     for (const bool newest : {true, false})
         for (const int depth : {1, 4})
             for (const int pause : {0, 33, 200, 500}) cases.push_back({depth, pause, newest});
+    // Late frames, as the queue holds them.
+    for (const int depth : {1, 4}) cases.push_back({depth, 33, false, 100});
     return cases;
 }
 

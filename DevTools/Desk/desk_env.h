@@ -1,0 +1,22 @@
+/* What orvisto-desk tells the command's processes and the libraries
+   preloaded into them through the environment: each variable's name once.
+   C, for the port's preload, and C++. */
+#pragma once
+
+/* The board's pseudo-terminal, which /dev/ttyACM0 and /dev/orvisto-board
+   stand for. */
+static const char kDeskPortVariable[] = "ORVISTO_DESK_PORT";
+
+/* The shared state's inherited descriptor, and the file's identity
+   ("DEVICE:INODE"), by which a reader tells it from another file that took
+   the number. */
+static const char kDeskStateFdVariable[] = "ORVISTO_DESK_STATE_FD";
+static const char kDeskStateIdVariable[] = "ORVISTO_DESK_STATE_ID";
+
+/* The mount camera's scene: which camera it is, the target's motion and
+   when it begins, the field of view, the trace (empty: none). */
+static const char kDeskCameraVariable[] = "ORVISTO_DESK_CAMERA";
+static const char kDeskTargetVariable[] = "ORVISTO_DESK_TARGET";
+static const char kDeskAtVariable[] = "ORVISTO_DESK_AT";
+static const char kDeskFovVariable[] = "ORVISTO_DESK_FOV";
+static const char kDeskTraceVariable[] = "ORVISTO_DESK_TRACE";
