@@ -84,10 +84,10 @@ TEST(BoardParser, ReportsMalformedLines)
     const Case cases[] = {
         {"abc\n90\n", 100, 90, {"malformed pan line \"abc\" ignored"}},
         {"95\n\r\n80\n70\n", 80, 70, {"malformed tilt line \"\" ignored"}},
-        {"9 5\n1.5\n61\n",
+        {"9 5\n1.555\n61\n",
          61,
          100,
-         {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.5\" ignored"}},
+         {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.555\" ignored"}},
         {"99\r\r\n88\n", 100, 88, {"malformed pan line \"99\\x0d\" ignored"}},
         {std::string("4\0\n", 3), 100, 100, {"malformed pan line \"4\\x00\" ignored"}},
         {std::string(100000, '7') + "\n50\n",
