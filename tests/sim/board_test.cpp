@@ -104,6 +104,22 @@ TEST(BoardParser, ReportsMalformedLines)
     }
 }
 
+// Lines with hundredths of a degree set the servos to them, as on the
+// firmware; a finer one is malformed.
+TEST(BoardParser, TakesHundredthsOfADegree)
+{
+    RecordingParser r;
+    std::vector<ServoAngles> pairs;
+    r.parser.on_pair([&](ServoAngles a) { pairs.push_back(a); });
+    r.parser.feed("94.35\r\n100.5\r\n94.351\r\n129.99\r\n");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].pan, 94.35);
+    EXPECT_EQ(pairs[0].tilt, 100.5);
+    EXPECT_EQ(pairs[1].pan, 94.35);
+    EXPECT_EQ(pairs[1].tilt, 129.99);
+    EXPECT_EQ(r.got.errors, std::vector<std::string>{"malformed pan line \"94.351\" ignored"});
+}
+
 TEST(BoardParser, AMalformedTiltLineStillEndsItsPair)
 {
     RecordingParser r;
