@@ -3,8 +3,10 @@
    and the host's simulated board compile this same file.
 
    Rules: a line ends with '\n', and a '\r' just before it is ignored. A line
-   holding an optional sign and decimal digits sets its servo, clamped to the
-   servo range; any other line is malformed and leaves its servo as it was.
+   holding an optional sign, decimal digits and, optionally, a '.' with one
+   or two digits after it ("94", "94.5", "94.35") sets its servo, clamped to
+   the servo range; any other line ("94.", ".5", "94.351", "9.4.3") is
+   malformed and leaves its servo as it was.
    Lines alternate pan, tilt from the first one on, malformed ones included.
    A silence of BOARD_SILENCE_MS or more restarts the alternation at pan and
    drops any line cut short by it, so a lost or broken line cannot swap the
@@ -43,7 +45,10 @@ typedef enum {
 extern const char board_answer[];
 
 typedef struct {
-    uint8_t angle[2];   /* the servos' angles, indexed by BOARD_PAN, BOARD_TILT */
+    /* The servos' angles, indexed by BOARD_PAN, BOARD_TILT: in hundredths of
+       a degree, and to the nearest whole degree (halves up). */
+    uint16_t centi[2];
+    uint8_t angle[2];
     uint8_t axis;       /* the servo the line being read is for */
     uint8_t line_axis;  /* the servo of the line that ended last */
     uint16_t cut_lines; /* lines dropped by a silence, counted for reports */
@@ -53,7 +58,8 @@ typedef struct {
     uint8_t length; /* its bytes so far, saturating past BOARD_LINE_MAX */
     uint8_t negative;
     uint8_t cr_pending; /* a '\r' arrived: the line's end or part of it */
-    uint16_t magnitude; /* saturating */
+    uint16_t magnitude; /* whole degrees, saturating */
+    uint8_t fraction;   /* hundredths after the '.' */
 
     uint8_t heard;    /* any byte arrived yet */
     uint32_t last_ms; /* when the previous byte arrived */

@@ -5,7 +5,7 @@
 #define ORVISTO_BOARD_VERSION_H
 
 #define BOARD_FIRMWARE_NAME "orvisto-board"
-#define BOARD_FIRMWARE_VERSION "3"
+#define BOARD_FIRMWARE_VERSION "4"
 /* One line, ended as the tracker ends its own. */
 #define BOARD_ANSWER BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION "\n"
 

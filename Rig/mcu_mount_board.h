@@ -29,11 +29,12 @@ public:
     void on_command(CommandListener listener) override;
     std::optional<ServoPulses> pulses() const override;
 
-    // The whole degrees closest to what the pulses encode.
+    // The whole degrees closest to what the pulses encode, as the
+    // simulator prints them.
     static ServoAngles angles_for(const ServoPulses& pulses)
     {
-        return {static_cast<int>(std::lround(angle_for_pulse(pulses.pan_us))),
-                static_cast<int>(std::lround(angle_for_pulse(pulses.tilt_us)))};
+        return {std::round(angle_for_pulse(pulses.pan_us)),
+                std::round(angle_for_pulse(pulses.tilt_us))};
     }
 
 private:

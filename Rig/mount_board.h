@@ -9,9 +9,10 @@
 #include "Board/servos.h"
 #include "Board/sim/mcu_settings.h"
 
+// In degrees, to the hundredth that the board's lines may give.
 struct ServoAngles {
-    int pan = START_PAN;
-    int tilt = START_TILT;
+    double pan = START_PAN;
+    double tilt = START_TILT;
 };
 
 class MountBoard {

@@ -49,7 +49,7 @@ BoardParser::BoardParser(Clock clock) : clock_(clock ? std::move(clock) : Clock(
 
 ServoAngles BoardParser::angles() const
 {
-    return {parser_.angle[BOARD_PAN], parser_.angle[BOARD_TILT]};
+    return {parser_.centi[BOARD_PAN] / 100.0, parser_.centi[BOARD_TILT] / 100.0};
 }
 
 void BoardParser::feed(std::string_view bytes)

@@ -16,8 +16,9 @@
 #include "Rig/mount_board.h"
 
 // The board firmware's own line parser (board_parser.c) on the host: lines
-// alternate pan, tilt; a line holding a whole number sets its servo, clamped
-// to the servo range; any other line is reported and changes nothing, but
+// alternate pan, tilt; a line holding a number of degrees, whole or to the
+// hundredth ("94", "94.35"), sets its servo, clamped to the servo range; any
+// other line is reported and changes nothing, but
 // still takes its turn. A silence of 20 ms restarts the alternation at pan.
 // The servos start at 100, 100, where the tracker's own angles start. A line
 // "?" asks who the board is, and is answered; neither it nor the answer

@@ -24,7 +24,7 @@ namespace {
 // standard output is gone.
 LineOut g_out(stdout);
 
-void print_pair(ServoAngles a) { g_out.print("board: pan %d tilt %d\n", a.pan, a.tilt); }
+void print_pair(ServoAngles a) { g_out.print("board: pan %g tilt %g\n", a.pan, a.tilt); }
 
 void print_board_error(const std::string& message)
 {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -27,6 +28,9 @@ bool start_trace(const char* program, Trace& trace)
                  std::strerror(errno));
     return false;
 }
+
+// The trace keeps the whole degrees that the tracker sends.
+int whole_degrees(double angle) { return static_cast<int>(std::lround(angle)); }
 
 }  // namespace
 
@@ -57,10 +61,10 @@ TraceRow TraceObserver::row_of(const IterationReport& r)
     const Mount::Pose actual = mount_.actual();
     if (r.iteration == 1) start_ = actual.at;
     const double t = std::chrono::duration<double>(actual.at - start_).count();
-    // A board we cannot see into got what the tracker sent.
-    const ServoAngles commanded =
-        sight_.board ? mount_.board().commanded()
-                     : ServoAngles{static_cast<int>(r.angle[0]), static_cast<int>(r.angle[1])};
+    // A board we cannot see into got what the tracker sent, whole degrees.
+    const ServoAngles commanded = sight_.board
+                                      ? mount_.board().commanded()
+                                      : ServoAngles{std::trunc(r.angle[0]), std::trunc(r.angle[1])};
     const double unknown = std::numeric_limits<double>::quiet_NaN();
     const double age = sight_.frame_age ? mount_.last_frame_age_ms().value_or(unknown) : unknown;
     const ServoPulses pulses =
@@ -69,8 +73,17 @@ TraceRow TraceObserver::row_of(const IterationReport& r)
     // never move.
     const double pan_actual = sight_.board ? actual.pan : unknown;
     const double tilt_actual = sight_.board ? actual.tilt : unknown;
-    return {r.iteration, t,           r.posX, r.posY,        commanded.pan, commanded.tilt,
-            pan_actual,  tilt_actual, age,    pulses.pan_us, pulses.tilt_us};
+    return {r.iteration,
+            t,
+            r.posX,
+            r.posY,
+            whole_degrees(commanded.pan),
+            whole_degrees(commanded.tilt),
+            pan_actual,
+            tilt_actual,
+            age,
+            pulses.pan_us,
+            pulses.tilt_us};
 }
 
 void TraceObserver::finish()

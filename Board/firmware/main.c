@@ -34,7 +34,7 @@ int main(void)
 
     board_parser parser;
     board_parser_init(&parser, START_PAN, START_TILT);
-    servo_init(parser.angle[BOARD_PAN], parser.angle[BOARD_TILT]);
+    servo_init(parser.centi[BOARD_PAN], parser.centi[BOARD_TILT]);
     serial_init();
     /* avr-libc's macro masks the register in int: the value fits its byte. */
 #pragma GCC diagnostic push
@@ -49,7 +49,7 @@ int main(void)
         while (serial_read(&byte)) {
             const board_result result = board_parser_feed(&parser, byte, now);
             if (result == BOARD_SET)
-                servo_set(parser.line_axis, parser.angle[parser.line_axis]);
+                servo_set(parser.line_axis, parser.centi[parser.line_axis]);
             else if (result == BOARD_QUERY)
                 serial_write(board_answer);
         }

@@ -23,16 +23,21 @@
 static volatile uint16_t wanted[2];
 static uint16_t sending[2];
 
-/* 544 + angle * (2400 - 544) / 180 us, rounded to the nearest tick. */
-static uint16_t ticks_for(uint8_t angle)
+/* 544 + centi * (2400 - 544) / 18000 us, rounded to the nearest tick: for
+   whole degrees the ticks of 544 + angle * (2400 - 544) / 180 us. No tick
+   lies half-way between two, so the rounding's direction at a tie never
+   matters. */
+#define CENTI_PER_HALF_TURN 18000UL
+static uint16_t ticks_for(uint16_t centi)
 {
     const uint32_t span = SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US;
     const uint32_t scaled =
-        TICKS_PER_US * ((uint32_t)SERVO_PULSE_AT_0_US * 180 + (uint32_t)angle * span);
-    return (uint16_t)((scaled + 90) / 180);
+        TICKS_PER_US
+        * ((uint32_t)SERVO_PULSE_AT_0_US * CENTI_PER_HALF_TURN + (uint32_t)centi * span);
+    return (uint16_t)((scaled + CENTI_PER_HALF_TURN / 2) / CENTI_PER_HALF_TURN);
 }
 
-void servo_init(uint8_t pan, uint8_t tilt)
+void servo_init(uint16_t pan, uint16_t tilt)
 {
     wanted[BOARD_PAN] = ticks_for(pan);
     wanted[BOARD_TILT] = ticks_for(tilt);
@@ -49,9 +54,9 @@ void servo_init(uint8_t pan, uint8_t tilt)
     TCCR1B = _BV(CS11); /* F_CPU / 8 */
 }
 
-void servo_set(uint8_t axis, uint8_t angle)
+void servo_set(uint8_t axis, uint16_t centi)
 {
-    const uint16_t ticks = ticks_for(angle);
+    const uint16_t ticks = ticks_for(centi);
     ATOMIC_BLOCK(ATOMIC_RESTORESTATE) { wanted[axis] = ticks; }
 }
 

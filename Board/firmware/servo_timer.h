@@ -9,9 +9,10 @@
    board's clock counts in these ticks too. */
 #define TIMER1_TICKS_PER_MS (F_CPU / 8 / 1000)
 
-/* Starts Timer1 with both servos at these angles (degrees). */
-void servo_init(uint8_t pan, uint8_t tilt);
-/* The next pulse of servo `axis` (BOARD_PAN or BOARD_TILT) is for `angle`. */
-void servo_set(uint8_t axis, uint8_t angle);
+/* Starts Timer1 with both servos at these angles, in hundredths of a degree. */
+void servo_init(uint16_t pan, uint16_t tilt);
+/* The next pulse of servo `axis` (BOARD_PAN or BOARD_TILT) is for `centi`
+   hundredths of a degree. */
+void servo_set(uint8_t axis, uint16_t centi);
 
 #endif

@@ -11,6 +11,19 @@ constexpr std::size_t kKept = 256;
 // A version is a small plain number.
 constexpr std::size_t kVersionDigits = 9;
 
+struct KnownVersion {
+    const char* number;
+    bool fractions;
+};
+constexpr KnownVersion kKnownVersions[] = {{"3", false}, {"4", true}};
+
+const KnownVersion* known(const std::string& version)
+{
+    for (const KnownVersion& v : kKnownVersions)
+        if (version == v.number) return &v;
+    return nullptr;
+}
+
 bool plain_number(const std::string& text)
 {
     return !text.empty() && text.size() <= kVersionDigits
@@ -57,6 +70,14 @@ FirmwareAnswer read_firmware_answer(const std::string& line, std::string& versio
 }
 
 const char* expected_firmware_version() { return BOARD_FIRMWARE_VERSION; }
+
+bool known_firmware_version(const std::string& version) { return known(version) != nullptr; }
+
+bool takes_fractions(const std::string& version)
+{
+    const KnownVersion* v = known(version);
+    return v != nullptr && v->fractions;
+}
 
 std::string answer_in_words(const BoardAnswer& answer, const std::string& port)
 {

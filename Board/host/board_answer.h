@@ -36,6 +36,13 @@ FirmwareAnswer read_firmware_answer(const std::string& line, std::string& versio
 // The version this build's programs expect.
 const char* expected_firmware_version();
 
+// What this build knows of a version of Orvisto's firmware, as
+// read_firmware_answer gives it: version 4 takes angles to a hundredth of a
+// degree ("94.35"), the older version 3 whole degrees only. Both are ours;
+// of any other, newer or older, this build cannot say what it takes.
+bool known_firmware_version(const std::string& version);
+bool takes_fractions(const std::string& version);
+
 // The answer in words, without advice: "PORT answers "…", which is not
 // Orvisto's firmware", "the board runs orvisto-board version N, and this
 // Orvisto is built for version M", or "the board runs orvisto-board version

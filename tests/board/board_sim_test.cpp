@@ -156,6 +156,30 @@ TEST(BoardSim, AnswersAQueryOnItsTerminal)
     EXPECT_EQ(sim.process->wait(10).status, 0);
 }
 
+// Lines to the hundredth of a degree, written on its terminal, give the
+// pulses of those angles to the timer's tick.
+TEST(BoardSim, TakesHundredthsOfADegree)
+{
+    BoardSim sim;
+    ASSERT_FALSE(sim.device.empty()) << sim.process->err();
+    const int fd = open(sim.device.c_str(), O_WRONLY | O_NOCTTY);
+    ASSERT_GE(fd, 0);
+    const std::string message = "94.35\n100.5\n";
+    ASSERT_EQ(write(fd, message.data(), message.size()), static_cast<ssize_t>(message.size()));
+    close(fd);
+    EXPECT_TRUE(support::eventually(
+        [&] {
+            const Pulses p = last_pulses(sim.process->out());
+            return std::abs(p.pan - tick_pulse_for(94.35)) < 0.1
+                   && std::abs(p.tilt - tick_pulse_for(100.5)) < 0.1;
+        },
+        10))
+        << sim.process->out();
+
+    kill(sim.process->pid(), SIGTERM);
+    EXPECT_EQ(sim.process->wait(10).status, 0);
+}
+
 TEST(BoardSim, LinkNamesTheTerminalWhileItRuns)
 {
     support::RunDir dir(false);

@@ -9,6 +9,7 @@
 
 #include "Board/board_version.h"
 #include "Board/sim/mcu.h"
+#include "tests/board/fraction_lines.h"
 #include "tests/board/pulse_for.h"
 
 namespace {
@@ -125,6 +126,40 @@ TEST(Firmware, EveryAngleOfTheRangeToTheTick)
         put(mcu, {message(angle, 160 - angle), 45});
         EXPECT_NEAR(mcu.pan().width_us(), tick_pulse_for(angle), kCycleUs);
         EXPECT_NEAR(mcu.tilt().width_us(), tick_pulse_for(160 - angle), kCycleUs);
+    }
+}
+
+// The parser's own table of fraction lines, byte for byte, on the firmware:
+// each angle's width to the tick.
+TEST(Firmware, PulseWidthsFollowFractionLines)
+{
+    for (const fraction_lines::Case& c : fraction_lines::cases()) {
+        SCOPED_TRACE(c.name);
+        Mcu mcu(kFirmware);
+        mcu.run_for_us(30'000);
+        for (const fraction_lines::Burst& b : c.bursts) put(mcu, {b.bytes, double(b.then_ms)});
+        mcu.run_for_us(45'000);
+        EXPECT_NEAR(mcu.pan().width_us(), tick_pulse_for(c.pan_centi / 100.0), kCycleUs);
+        EXPECT_NEAR(mcu.tilt().width_us(), tick_pulse_for(c.tilt_centi / 100.0), kCycleUs);
+    }
+}
+
+// A twentieth of a degree moves the pulse by a tick. The exact widths are
+// 1513.24, 1513.76 and 1516.85 us.
+TEST(Firmware, FractionsOfADegreeToTheNearestTick)
+{
+    struct Case {
+        const char* line;
+        double width_us;
+    };
+    const Case cases[] = {{"94", 1513.0}, {"94.05", 1514.0}, {"94.35", 1517.0}};
+    Mcu mcu(kFirmware);
+    mcu.run_for_us(30'000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        put(mcu, {std::string(c.line) + "\r\n" + c.line + "\r\n", 45});
+        EXPECT_NEAR(mcu.pan().width_us(), c.width_us, kCycleUs);
+        EXPECT_NEAR(mcu.tilt().width_us(), c.width_us, kCycleUs);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "Board/board_parser.h"
 #include "Board/board_version.h"
 #include "Board/servos.h"
+#include "tests/board/fraction_lines.h"
 
 namespace {
 
@@ -20,15 +21,16 @@ struct Burst {
 };
 
 struct Parsed {
-    int pan, tilt;
+    int pan = 0, tilt = 0;           // whole degrees
     std::vector<board_result> ends;  // what each ended line did
+    int pan_centi = 0, tilt_centi = 0;
 };
 
 Parsed parse(const std::vector<Burst>& bursts, std::uint32_t start_ms = 1000)
 {
     board_parser p;
     board_parser_init(&p, REST_PAN, REST_TILT);
-    Parsed out{0, 0, {}};
+    Parsed out;
     std::uint32_t now = start_ms;
     for (const Burst& b : bursts) {
         now += b.after_ms;
@@ -39,8 +41,24 @@ Parsed parse(const std::vector<Burst>& bursts, std::uint32_t start_ms = 1000)
     }
     out.pan = p.angle[BOARD_PAN];
     out.tilt = p.angle[BOARD_TILT];
+    out.pan_centi = p.centi[BOARD_PAN];
+    out.tilt_centi = p.centi[BOARD_TILT];
     return out;
 }
+
+// The shared table's bursts, each pause before the next burst.
+std::vector<Burst> timed(const std::vector<fraction_lines::Burst>& bursts)
+{
+    std::vector<Burst> out;
+    std::uint32_t pause = 0;
+    for (const fraction_lines::Burst& b : bursts) {
+        out.push_back({pause, b.bytes});
+        pause = b.then_ms;
+    }
+    return out;
+}
+
+int nearest_whole_degree(int centi) { return (centi + 50) / 100; }
 
 const std::string digits_64 = std::string(62, '0') + "70";  // as long as a line may be
 const std::string digits_65 = std::string(63, '0') + "70";
@@ -111,6 +129,19 @@ TEST(LineParser, Table)
         const Parsed got = parse(c.bursts);
         EXPECT_EQ(got.pan, c.pan);
         EXPECT_EQ(got.tilt, c.tilt);
+    }
+}
+
+// To the hundredth, and the whole degree nearest to it, halves up.
+TEST(LineParser, FractionLines)
+{
+    for (const fraction_lines::Case& c : fraction_lines::cases()) {
+        SCOPED_TRACE(c.name);
+        const Parsed got = parse(timed(c.bursts));
+        EXPECT_EQ(got.pan_centi, c.pan_centi);
+        EXPECT_EQ(got.tilt_centi, c.tilt_centi);
+        EXPECT_EQ(got.pan, nearest_whole_degree(c.pan_centi));
+        EXPECT_EQ(got.tilt, nearest_whole_degree(c.tilt_centi));
     }
 }
 

@@ -5,8 +5,8 @@
 
 #include <cmath>
 
-inline double pulse_for(int angle) { return 544 + angle * (2400.0 - 544.0) / 180; }
+inline double pulse_for(double angle) { return 544 + angle * (2400.0 - 544.0) / 180; }
 
 // The same to the nearest tick of the board's timer, which counts half
 // microseconds: the width the firmware's pins give, exactly.
-inline double tick_pulse_for(int angle) { return std::round(pulse_for(angle) * 2) / 2; }
+inline double tick_pulse_for(double angle) { return std::round(pulse_for(angle) * 2) / 2; }

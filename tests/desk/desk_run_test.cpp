@@ -244,6 +244,8 @@ struct PortCall {
     const char* name;
     const char* how;   // fopen, open or openat
     const char* port;  // the name the program opens
+    const char* message = "80\n110\n";
+    double pan = 80, tilt = 110;  // where the message sends the mount
 };
 void PrintTo(const PortCall& c, std::ostream* os) { *os << c.name; }
 
@@ -256,8 +258,8 @@ TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
     const PortCall& c = GetParam();
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv");
-    const std::string script =
-        std::string("\"$0\" ") + c.how + " " + c.port + " '80\n110\n' && sleep 0.3 && \"$1\" 5";
+    const std::string script = std::string("\"$0\" ") + c.how + " " + c.port + " '" + c.message
+                               + "' && sleep 0.3 && \"$1\" 5";
     const support::ProcessResult r = support::run(
         on_desk({"--board", "virtual", "--trace", trace},
                 {"/bin/sh", "-c", script, DESK_PORT_WRITER, build_path("bench/desk-frame-age")}),
@@ -266,8 +268,8 @@ TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
     const std::vector<Row> rows = read_trace(trace);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().messages, 1);
-    EXPECT_EQ(rows.back().pan, 80);
-    EXPECT_EQ(rows.back().tilt, 110);
+    EXPECT_EQ(rows.back().pan, c.pan);
+    EXPECT_EQ(rows.back().tilt, c.tilt);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +278,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCall{"open", "open", "/dev/ttyACM0"},
                     PortCall{"openat", "openat", "/dev/ttyACM0"},
                     PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
-                    PortCall{"openat_board_link", "openat", "/dev/orvisto-board"}),
+                    PortCall{"openat_board_link", "openat", "/dev/orvisto-board"},
+                    PortCall{"hundredths", "open", "/dev/ttyACM0", "80.25\n109.5\n", 80.25, 109.5}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HandOver {

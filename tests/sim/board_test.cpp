@@ -84,10 +84,10 @@ TEST(BoardParser, ReportsMalformedLines)
     const Case cases[] = {
         {"abc\n90\n", 100, 90, {"malformed pan line \"abc\" ignored"}},
         {"95\n\r\n80\n70\n", 80, 70, {"malformed tilt line \"\" ignored"}},
-        {"9 5\n1.5\n61\n",
+        {"9 5\n1.555\n61\n",
          61,
          100,
-         {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.5\" ignored"}},
+         {"malformed pan line \"9 5\" ignored", "malformed tilt line \"1.555\" ignored"}},
         {"99\r\r\n88\n", 100, 88, {"malformed pan line \"99\\x0d\" ignored"}},
         {std::string("4\0\n", 3), 100, 100, {"malformed pan line \"4\\x00\" ignored"}},
         {std::string(100000, '7') + "\n50\n",
@@ -102,6 +102,22 @@ TEST(BoardParser, ReportsMalformedLines)
         EXPECT_EQ(r.parser.angles().tilt, c.tilt) << c.stream;
         EXPECT_EQ(r.got.errors, c.errors) << c.stream;
     }
+}
+
+// Lines with hundredths of a degree set the servos to them, as on the
+// firmware; a finer one is malformed.
+TEST(BoardParser, TakesHundredthsOfADegree)
+{
+    RecordingParser r;
+    std::vector<ServoAngles> pairs;
+    r.parser.on_pair([&](ServoAngles a) { pairs.push_back(a); });
+    r.parser.feed("94.35\r\n100.5\r\n94.351\r\n129.99\r\n");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0].pan, 94.35);
+    EXPECT_EQ(pairs[0].tilt, 100.5);
+    EXPECT_EQ(pairs[1].pan, 94.35);
+    EXPECT_EQ(pairs[1].tilt, 129.99);
+    EXPECT_EQ(r.got.errors, std::vector<std::string>{"malformed pan line \"94.351\" ignored"});
 }
 
 TEST(BoardParser, AMalformedTiltLineStillEndsItsPair)
