@@ -99,8 +99,8 @@ AxisSweep sweep(Session& s, Axis axis)
 
 }  // namespace
 
-int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, const std::string& path,
-                    const CloseOnSignals& signals)
+int learn_wiring(FrameSource& source, BoardPort& port, const Band& band, const std::string& path,
+                 const CloseOnSignals& signals)
 {
     Session s(source, port, band, signals);
     const WholePose centre{START_PAN, START_TILT};

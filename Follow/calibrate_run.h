@@ -18,5 +18,5 @@ constexpr int kCalibrationDegrees = 4;
 constexpr double kCalibrationSettle = 0.8;  // seconds
 
 // Returns the exit status.
-int calibrate_mount(FrameSource& source, BoardPort& port, const Band& band, const std::string& path,
-                    const CloseOnSignals& signals);
+int learn_wiring(FrameSource& source, BoardPort& port, const Band& band, const std::string& path,
+                 const CloseOnSignals& signals);

@@ -163,7 +163,7 @@ int run_follow(const FollowOptions& o)
     if (!o.no_board)
         if (const std::optional<int> end = set_up_board(port, board, signals)) return *end;
     if (o.calibrate)
-        return calibrate_mount(*source, port, files->band, files->calibration_path, signals);
+        return learn_wiring(*source, port, files->band, files->calibration_path, signals);
     const Devices devices{*source, o.no_board ? nullptr : &link, camera_named, board};
     return follow(o, *files, devices, signals);
 }

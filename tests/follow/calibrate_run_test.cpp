@@ -128,7 +128,7 @@ TEST_F(CalibrateRun, LearnsEachWrongWiringAndWritesIt)
         WiredMount mount(master_, truth, true);
         const std::string path = dir_ + "/made/follow.conf";
         testing::internal::CaptureStdout();
-        EXPECT_EQ(calibrate_mount(mount, port_, kBuiltInBand, path, signals_), 0);
+        EXPECT_EQ(learn_wiring(mount, port_, kBuiltInBand, path, signals_), 0);
         const std::string out = testing::internal::GetCapturedStdout();
         std::string error;
         const auto read = read_calibration(path, error);
@@ -146,7 +146,7 @@ TEST_F(CalibrateRun, WithoutTheTargetItWritesNothing)
 {
     WiredMount mount(master_, Wiring{}, false);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(calibrate_mount(mount, port_, kBuiltInBand, dir_ + "/follow.conf", signals_), 1);
+    EXPECT_EQ(learn_wiring(mount, port_, kBuiltInBand, dir_ + "/follow.conf", signals_), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "orvisto-follow: calibration failed: the target is not in view; nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/follow.conf"));
@@ -159,7 +159,7 @@ TEST_F(CalibrateRun, InterruptedItSaysSoAndPutsTheMountBack)
     // Past the start pose's settling and measuring, while pan stands turned.
     WiredMount mount(master_, Wiring{}, true, 40);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(calibrate_mount(mount, port_, kBuiltInBand, dir_ + "/follow.conf", signals_), 0);
+    EXPECT_EQ(learn_wiring(mount, port_, kBuiltInBand, dir_ + "/follow.conf", signals_), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "orvisto-follow: calibration interrupted; nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/follow.conf"));
