@@ -1,17 +1,26 @@
 #include "Sim/rig/mcu_mount_board.h"
 
+#include <chrono>
 #include <mutex>
 
 #include "Board/sim/mcu_board.h"
 
 struct McuMountBoard::Wiring {
-    Wiring(const std::string& elf_path, const McuBoardSettings& settings, PrintHandler print)
+    Wiring(const std::string& elf_path, const McuBoardSettings& settings, PrintHandler print,
+           SimClock& clock)
         : on_change(std::move(print)),
-          board(elf_path, settings, [this](const ServoPulses& pulses) { changed(pulses); })
+          board(
+              elf_path, settings, [this](const ServoPulses& pulses) { changed(pulses); },
+              clock.stepped() ? McuBoard::Pace::driven : McuBoard::Pace::wall_time)
     {
+        if (!clock.stepped()) return;
+        const SimClock::time_point plugged_in = clock.now();
+        clock.follow([this, plugged_in](SimClock::time_point t) {
+            board.advance_to(std::chrono::duration<double>(t - plugged_in).count());
+        });
     }
 
-    // On the board's thread.
+    // On the board's thread, or the clock's stepper.
     void changed(const ServoPulses& pulses)
     {
         const ServoAngles angles = angles_for(pulses);
@@ -31,8 +40,8 @@ struct McuMountBoard::Wiring {
 };
 
 McuMountBoard::McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings,
-                             PrintHandler on_change)
-    : wiring_(std::make_unique<Wiring>(elf_path, settings, std::move(on_change)))
+                             PrintHandler on_change, SimClock& clock)
+    : wiring_(std::make_unique<Wiring>(elf_path, settings, std::move(on_change), clock))
 {
 }
 

@@ -80,8 +80,8 @@ private:
 };
 
 // orvisto-sim on a clock that its own pauses step (orvisto-sim-stepped):
-// for the runs that check the tracker's logic on the virtual board, and
-// need no real time.
+// for the runs that check the tracker's logic on the virtual board or the
+// firmware's, and need no real time.
 std::string stepped_sim();
 
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
