@@ -140,17 +140,19 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
 }
 
 // `orvisto-sim --track | head -1`: the reader leaves after one line, and the
-// run goes on to its end, plot and all.
+// run goes on to its end, plot and all. The second line comes a tracking
+// pause after the first, long after head has gone, and meets the closed
+// pipe: a few lines more add nothing.
 TEST(CloseSignals, AReaderOfStandardOutputThatLeavesEndsNothing)
 {
     SimRun run;
     const support::ProcessResult r =
         support::run({"bash", "-c", "\"$@\" | head -1; echo \"status ${PIPESTATUS[0]}\"", "bash",
-                      support::build_path("orvisto-sim"), "--track", "--frames", "30"},
+                      support::build_path("orvisto-sim"), "--track", "--frames", "5"},
                      sim_options(run), 60);
     EXPECT_EQ(r.out.rfind("board: pan ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstatus 0\n"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(read_trace(run.dir.file("sim-trace.csv")).size(), 31u);
+    EXPECT_EQ(read_trace(run.dir.file("sim-trace.csv")).size(), 6u);
     EXPECT_TRUE(std::filesystem::exists(run.dir.file("sim-trace.png")));
 }
 
