@@ -18,6 +18,12 @@ struct McuMountBoard::Wiring {
         clock.follow([this, plugged_in](SimClock::time_point t) {
             board.advance_to(std::chrono::duration<double>(t - plugged_in).count());
         });
+        followed = &clock;
+    }
+    // The clock, which outlives the board, steps it no more.
+    ~Wiring()
+    {
+        if (followed) followed->follow(nullptr);
     }
 
     // On the board's thread, or the clock's stepper.
@@ -34,6 +40,7 @@ struct McuMountBoard::Wiring {
     }
 
     PrintHandler on_change;
+    SimClock* followed = nullptr;  // a stepped clock, which steps the board
     std::mutex mutex;
     CommandListener listener;
     McuBoard board;  // last: its thread stops before the rest goes
