@@ -12,8 +12,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -40,10 +43,17 @@ TEST_P(SignalBurstRun, CountsAsOneRequestToClose)
     const int signal = GetParam();
     // Back to back the second one lands after the first was taken in only
     // some runs: several of them, and a few with a short gap, where it does
-    // every time.
-    for (const double gap_s : {0.0, 0.0, 0.0, 0.0, 0.001, 0.02}) {
-        SimRun run;
-        ASSERT_NE(run.start({"--target", "still"}), 0u);
+    // every time. The runs start side by side, each on its own display.
+    const double gaps_s[] = {0.0, 0.0, 0.0, 0.0, 0.001, 0.02};
+    std::vector<std::unique_ptr<SimRun>> runs;
+    for (std::size_t i = 0; i < std::size(gaps_s); ++i) {
+        runs.push_back(std::make_unique<SimRun>());
+        runs.back()->launch({"--target", "still"});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SimRun& run = *runs[i];
+        const double gap_s = gaps_s[i];
+        ASSERT_NE(run.wait_for_window(), 0u);
         // Its first iteration on the screen: the loop runs.
         ASSERT_FALSE(run.first_display().empty());
         const pid_t pid = run.sim->pid();
