@@ -10,6 +10,7 @@
 
 #include "Board/sim/mcu_settings.h"
 #include "Rig/mount_board.h"
+#include "Rig/sim_clock.h"
 
 class McuMountBoard : public MountBoard {
 public:
@@ -17,11 +18,12 @@ public:
     // own listener; may be empty.
     using PrintHandler = std::function<void(ServoAngles)>;
 
-    // Throws std::runtime_error when the firmware cannot be loaded or the
-    // board cannot be plugged in, and always in a build without the
-    // simulated microcontroller.
-    explicit McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings = {},
-                           PrintHandler on_change = nullptr);
+    // On a stepped clock the firmware runs as the clock is stepped, on
+    // the steady clock in wall time. Throws std::runtime_error when the
+    // firmware cannot be loaded or the board cannot be plugged in, and
+    // always in a build without the simulated microcontroller.
+    McuMountBoard(const std::string& elf_path, const McuBoardSettings& settings,
+                  PrintHandler on_change, SimClock& clock);
     ~McuMountBoard() override;
 
     std::string device_path() const override;

@@ -7,7 +7,7 @@
 
 struct McuMountBoard::Wiring {};
 
-McuMountBoard::McuMountBoard(const std::string&, const McuBoardSettings&, PrintHandler)
+McuMountBoard::McuMountBoard(const std::string&, const McuBoardSettings&, PrintHandler, SimClock&)
 {
     throw std::runtime_error(
         "this build has no simulated microcontroller (built with ORVISTO_BOARD=OFF)");

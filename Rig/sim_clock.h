@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 class SimClock {
@@ -14,6 +15,12 @@ public:
     virtual time_point now() const = 0;
     // Returns once now() has reached t.
     virtual void sleep_until(time_point t) = 0;
+    // Whether the clock moves only as its run steps it: a simulated board
+    // then keeps no time of its own, but follows it.
+    virtual bool stepped() const { return false; }
+    // On a stepped clock, `step` runs up to each time the clock comes to
+    // before anyone reads that time; set before the clock first moves.
+    virtual void follow(std::function<void(time_point)> step) { static_cast<void>(step); }
 };
 
 class SteadyClock : public SimClock {

@@ -31,12 +31,12 @@ void print_board_error(const std::string& message)
     std::fprintf(stderr, "board: %s\n", message.c_str());
 }
 
-std::unique_ptr<MountBoard> make_board(const SimOptions& options)
+std::unique_ptr<MountBoard> make_board(const SimOptions& options, SimClock& clock)
 {
     if (options.board) return std::make_unique<BlindBoard>(*options.board);
     if (options.mcu)
         return std::make_unique<McuMountBoard>(firmware_beside_program(), options.mcu_board,
-                                               print_pair);
+                                               print_pair, clock);
     return std::make_unique<VirtualBoard>(print_pair, print_board_error);
 }
 
@@ -77,7 +77,7 @@ int run_simulator(int argc, char** argv, FramePolicy policy, const SimTime& time
 
     std::unique_ptr<MountBoard> board;
     try {
-        board = make_board(options);
+        board = make_board(options, time.clock);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s: %s\n", program, e.what());
         return 1;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -14,8 +15,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// How often the board's thread looks at the line and catches up with wall time.
+// How often the board's thread looks at the line and catches up with wall
+// time; a driven board looks as often in its own time.
 constexpr int kSliceMs = 1;
+constexpr std::uint64_t kSliceCycles = static_cast<std::uint64_t>(Mcu::kHz / 1000) * kSliceMs;
 // What the USB serial chip holds between the host and the line. The rest
 // waits in the terminal, whose buffer then fills and holds the writer, as a
 // real port's does.
@@ -30,7 +33,7 @@ bool moved(double a, double b) { return std::fabs(a - b) > kSameWidthUs; }
 }  // namespace
 
 McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings,
-                   ChangeHandler on_change)
+                   ChangeHandler on_change, Pace pace)
     : mcu_(elf_path, settings.boot_wait_ms * 1000), on_change_(std::move(on_change))
 {
     pty_.use_serial_port_defaults();
@@ -49,14 +52,15 @@ McuBoard::McuBoard(const std::string& elf_path, const McuBoardSettings& settings
     // Powered on before anyone looks: both servos have had their first pulses.
     mcu_.run_for_us(kPowerOnUs);
     plug_in(settings);
+    plugged_in_cycle_ = mcu_.cycle();
     powered_on_ = true;
-    thread_ = std::thread([this] { run(); });
+    if (pace == Pace::wall_time) thread_ = std::thread([this] { run(); });
 }
 
 McuBoard::~McuBoard()
 {
     stop_ = true;
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 ServoPulses McuBoard::pulses() const
@@ -84,23 +88,49 @@ void McuBoard::plug_in(const McuBoardSettings& settings)
 
 // The microcontroller's cycles follow wall time: each slice runs it up to
 // the cycle that corresponds to now, then waits for the port or the next
-// slice. A DTR rise resets it before the bytes that came with the open.
+// slice.
 void McuBoard::run()
 {
     const Clock::time_point start = Clock::now();
-    const std::uint64_t first_cycle = mcu_.cycle();
     try {
         while (!stop_) {
-            if (dtr_.rose()) mcu_.reset();
-            read_line_input();
-            const double elapsed_s = std::chrono::duration<double>(Clock::now() - start).count();
-            mcu_.run_until(first_cycle + static_cast<std::uint64_t>(elapsed_s * Mcu::kHz));
+            run_slice(cycle_at(std::chrono::duration<double>(Clock::now() - start).count()));
             wait_for_the_port();
         }
     } catch (const std::exception& e) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        failure_ = e.what();
+        stopped(e);
     }
+}
+
+void McuBoard::advance_to(double s)
+{
+    std::lock_guard<std::mutex> lock(drive_);
+    if (!failure().empty()) return;
+    const std::uint64_t until = cycle_at(s);
+    try {
+        while (mcu_.cycle() < until) run_slice(std::min(until, mcu_.cycle() + kSliceCycles));
+    } catch (const std::exception& e) {
+        stopped(e);
+    }
+}
+
+// A DTR rise resets the board before the bytes that came with the open.
+void McuBoard::run_slice(std::uint64_t until_cycle)
+{
+    if (dtr_.rose()) mcu_.reset();
+    read_line_input();
+    mcu_.run_until(until_cycle);
+}
+
+std::uint64_t McuBoard::cycle_at(double s) const
+{
+    return plugged_in_cycle_ + static_cast<std::uint64_t>(s * Mcu::kHz);
+}
+
+void McuBoard::stopped(const std::exception& e)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    failure_ = e.what();
 }
 
 // For an open or a close, for bytes while the line has room for them, or

@@ -21,8 +21,21 @@ namespace webcam {
 namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the driver stamps
-const Clock::duration kFramePeriod =
-    std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / kFps));
+
+// The sensor's pace: kFps, as the node says, unless ORVISTO_WEBCAM_FRAME_PERIOD_MS
+// gives another, for a run whose checks do not depend on it (the compliance
+// suite's, which streams a fixed number of frames).
+Clock::duration frame_period()
+{
+    static const Clock::duration period = [] {
+        const char* ms = std::getenv("ORVISTO_WEBCAM_FRAME_PERIOD_MS");
+        const double value = ms && *ms ? std::atof(ms) : 0;
+        return std::chrono::duration_cast<Clock::duration>(
+            value > 0 ? std::chrono::duration<double, std::milli>(value)
+                      : std::chrono::duration<double, std::milli>(1000.0 / kFps));
+    }();
+    return period;
+}
 
 std::size_t page_aligned(std::size_t n)
 {
@@ -352,7 +365,7 @@ void Queue::capture_loop(uint64_t stream)
     const Format format = format_;
     std::deque<InFlight> in_flight;
     for (uint64_t next = 0;;) {
-        const Clock::time_point due = start + kFramePeriod * static_cast<int64_t>(next + 1);
+        const Clock::time_point due = start + frame_period() * static_cast<int64_t>(next + 1);
         const Clock::time_point wake =
             in_flight.empty() ? due : std::min(due, in_flight.front().handed_over);
         if (wake_.wait_until(held, wake, [&] { return stream_ != stream; })) return;
@@ -360,7 +373,7 @@ void Queue::capture_loop(uint64_t stream)
         if (Clock::now() < due) continue;
         // The sensor keeps its own pace: a late wake-up missed the captures between.
         const Clock::time_point now = Clock::now();
-        const uint64_t sequence = static_cast<uint64_t>((now - start) / kFramePeriod) - 1;
+        const uint64_t sequence = static_cast<uint64_t>((now - start) / frame_period()) - 1;
         next = sequence + 1;
         timespec stamp;
         clock_gettime(CLOCK_MONOTONIC, &stamp);

@@ -12,8 +12,11 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core.hpp>
@@ -40,10 +43,17 @@ TEST_P(SignalBurstRun, CountsAsOneRequestToClose)
     const int signal = GetParam();
     // Back to back the second one lands after the first was taken in only
     // some runs: several of them, and a few with a short gap, where it does
-    // every time.
-    for (const double gap_s : {0.0, 0.0, 0.0, 0.0, 0.001, 0.02}) {
-        SimRun run;
-        ASSERT_NE(run.start({"--target", "still"}), 0u);
+    // every time. The runs start side by side, each on its own display.
+    const double gaps_s[] = {0.0, 0.0, 0.0, 0.0, 0.001, 0.02};
+    std::vector<std::unique_ptr<SimRun>> runs;
+    for (std::size_t i = 0; i < std::size(gaps_s); ++i) {
+        runs.push_back(std::make_unique<SimRun>());
+        runs.back()->launch({"--target", "still"});
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SimRun& run = *runs[i];
+        const double gap_s = gaps_s[i];
+        ASSERT_NE(run.wait_for_window(), 0u);
         // Its first iteration on the screen: the loop runs.
         ASSERT_FALSE(run.first_display().empty());
         const pid_t pid = run.sim->pid();
@@ -140,17 +150,19 @@ TEST(CloseSignals, ASignalDuringTheStartupIsARequestToClose)
 }
 
 // `orvisto-sim --track | head -1`: the reader leaves after one line, and the
-// run goes on to its end, plot and all.
+// run goes on to its end, plot and all. The second line comes a tracking
+// pause after the first, long after head has gone, and meets the closed
+// pipe: a few lines more add nothing.
 TEST(CloseSignals, AReaderOfStandardOutputThatLeavesEndsNothing)
 {
     SimRun run;
     const support::ProcessResult r =
         support::run({"bash", "-c", "\"$@\" | head -1; echo \"status ${PIPESTATUS[0]}\"", "bash",
-                      support::build_path("orvisto-sim"), "--track", "--frames", "30"},
+                      support::build_path("orvisto-sim"), "--track", "--frames", "5"},
                      sim_options(run), 60);
     EXPECT_EQ(r.out.rfind("board: pan ", 0), 0u) << r.out;
     EXPECT_NE(r.out.find("\nstatus 0\n"), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(read_trace(run.dir.file("sim-trace.csv")).size(), 31u);
+    EXPECT_EQ(read_trace(run.dir.file("sim-trace.csv")).size(), 6u);
     EXPECT_TRUE(std::filesystem::exists(run.dir.file("sim-trace.png")));
 }
 

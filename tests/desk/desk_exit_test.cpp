@@ -44,8 +44,11 @@ TEST_P(DeskExit, IsNeverDisturbedByACapture)
                                   "2",
                                   "3"};
     if (!e.released) argv.push_back("streaming");
+    // Side by side: each desk has its own webcam and board.
+    const std::vector<support::ProcessResult> results =
+        support::run_side_by_side(argv, std::vector<support::ProcessOptions>(kRuns), 60);
     for (int run = 0; run < kRuns; ++run) {
-        const support::ProcessResult r = support::run(argv, {}, 60);
+        const support::ProcessResult& r = results[run];
         ASSERT_EQ(r.status, 0) << "run " << run << ", signal " << r.signal << ": " << r.err;
         if (!e.released) continue;
         // The capture thread has ended; the worker threads it started stay.

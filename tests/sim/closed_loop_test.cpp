@@ -1,7 +1,6 @@
 // The whole loop closed: orvisto-sim's tracker steering its simulated mount,
-// switched on and reset with real clicks. The tracker's logic runs on the
-// stepped clock; the firmware's board, which keeps real time, on orvisto-sim
-// itself, sleeps and all.
+// switched on and reset with real clicks, on the stepped clock: the
+// firmware's board runs as the clock is stepped.
 #include <algorithm>
 #include <cmath>
 
@@ -113,11 +112,10 @@ TEST_P(ClosedLoop, StillTargetIsBroughtIntoTheRingAndResetTurnsTheViewToRest)
     EXPECT_NEAR(last.dy + 240, expected.y, 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boards, ClosedLoop,
-    testing::Values(Board{"virtual_board", {}, false, stepped_sim()},
-                    Board{"mcu", {"--mcu"}, true, support::build_path("orvisto-sim")}),
-    [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Boards, ClosedLoop,
+                         testing::Values(Board{"virtual_board", {}, false, stepped_sim()},
+                                         Board{"mcu", {"--mcu"}, true, stepped_sim()}),
+                         [](const testing::TestParamInfo<Board>& info) { return info.param.name; });
 
 // The default moving target: the mount turns until it sits in the ring,
 // then follows it there, with no servo at the end of its range.

@@ -13,6 +13,7 @@
 #include "tests/support/display.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
+#include "tests/support/sim_run.h"
 #include "tests/support/sim_trace.h"
 
 namespace {
@@ -57,7 +58,8 @@ TEST(SimMcu, HelpSaysWhichBoardResets)
 // without the udev rule each open resets the board, whose bootloader takes
 // the message: tracking from the first frame, the mount never leaves its
 // power-on pose. With the rule, or a bootloader that waits for nothing, it
-// turns.
+// turns. On the stepped clock: the firmware runs its second-long boot waits
+// and the tracker's pauses in its compute time alone.
 TEST(SimMcu, WithoutTheUdevRuleTheMountStaysAtItsPowerOnPose)
 {
     struct Case {
@@ -74,8 +76,8 @@ TEST(SimMcu, WithoutTheUdevRuleTheMountStaysAtItsPowerOnPose)
         SCOPED_TRACE(c.name);
         support::XvfbDisplay display;
         support::RunDir dir;
-        std::vector<std::string> argv{kSim,    "--mcu",    "--track", "--target",
-                                      "still", "--frames", "40"};
+        std::vector<std::string> argv{stepped_sim(), "--mcu",    "--track", "--target",
+                                      "still",       "--frames", "40"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         const support::ProcessResult r = support::run(argv, display.options(dir.path()), 90);
         ASSERT_EQ(r.status, 0) << r.err;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -149,6 +150,18 @@ ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& op
 {
     Process process(argv, options);
     return process.wait(timeout_s);
+}
+
+std::vector<ProcessResult> run_side_by_side(const std::vector<std::string>& argv,
+                                            const std::vector<ProcessOptions>& options,
+                                            double timeout_s)
+{
+    std::vector<std::unique_ptr<Process>> processes;
+    for (const ProcessOptions& o : options) processes.push_back(std::make_unique<Process>(argv, o));
+    std::vector<ProcessResult> results;
+    for (const std::unique_ptr<Process>& process : processes)
+        results.push_back(process->wait(timeout_s));
+    return results;
 }
 
 bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s)

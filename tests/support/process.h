@@ -61,6 +61,13 @@ private:
 ProcessResult run(const std::vector<std::string>& argv, const ProcessOptions& options = {},
                   double timeout_s = 60);
 
+// Runs argv once for each of `options`, all side by side, each to its end
+// as run() does; the results in the order of `options`. For a run repeated
+// to catch a race: as many runs, in the time of about one.
+std::vector<ProcessResult> run_side_by_side(const std::vector<std::string>& argv,
+                                            const std::vector<ProcessOptions>& options,
+                                            double timeout_s = 60);
+
 // Polls condition every 20 ms until it holds or timeout_s passes.
 bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s);
 template <class Condition>

@@ -23,11 +23,21 @@ public:
     unsigned long start(const std::vector<std::string>& args,
                         const std::string& program = support::build_path("orvisto-sim"))
     {
+        launch(args, program);
+        return wait_for_window();
+    }
+    // The same in two halves, for runs started side by side.
+    void launch(const std::vector<std::string>& args,
+                const std::string& program = support::build_path("orvisto-sim"))
+    {
         std::vector<std::string> argv{program};
         argv.insert(argv.end(), args.begin(), args.end());
         support::ProcessOptions o = display.options(dir.path());
         o.env.emplace_back("ALSOFT_CONF", sound_conf_);
         sim = std::make_unique<support::Process>(argv, o);
+    }
+    unsigned long wait_for_window()
+    {
         window = display.wait_for_window("Orvisto");
         return window;
     }
@@ -80,8 +90,8 @@ private:
 };
 
 // orvisto-sim on a clock that its own pauses step (orvisto-sim-stepped):
-// for the runs that check the tracker's logic on the virtual board, and
-// need no real time.
+// for the runs that check the tracker's logic on the virtual board or the
+// firmware's, and need no real time.
 std::string stepped_sim();
 
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png

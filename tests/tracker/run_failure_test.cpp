@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/imgcodecs.hpp>
@@ -16,17 +19,24 @@ namespace {
 
 // The click sound still plays when the first tracking step finds no board.
 // Teardown under a playing sound used to abort in about half of the runs, so
-// the run is repeated: each must end the same way.
+// the run is repeated: each must end the same way. The runs go side by side,
+// each in a folder of its own.
 TEST(RunFailure, MotorBoardGoneEndsEveryRunWithStatusOneAndBothMessages)
 {
     support::XvfbDisplay display;
-    support::RunDir dir;
-    const std::string board = dir.file("ttyACM0");
-    support::ProcessOptions o = display.options(dir.path());
-    o.env.emplace_back("ALSOFT_DRIVERS", "null");
+    support::RunDir board_dir(false);
+    const std::string board = board_dir.file("ttyACM0");
+    std::vector<std::unique_ptr<support::RunDir>> dirs;
+    std::vector<support::ProcessOptions> runs;
     for (int run = 0; run < 8; ++run) {
-        const support::ProcessResult r =
-            support::run({support::build_path("orvisto-sim"), "--track", "--board", board}, o, 30);
+        dirs.push_back(std::make_unique<support::RunDir>());
+        runs.push_back(display.options(dirs.back()->path()));
+        runs.back().env.emplace_back("ALSOFT_DRIVERS", "null");
+    }
+    const std::vector<support::ProcessResult> results = support::run_side_by_side(
+        {support::build_path("orvisto-sim"), "--track", "--board", board}, runs, 30);
+    for (std::size_t run = 0; run < results.size(); ++run) {
+        const support::ProcessResult& r = results[run];
         ASSERT_EQ(r.status, 1) << "run " << run << '\n' << r.err;
         EXPECT_EQ(r.out, "Erreur ouverture fichier\n");
         EXPECT_NE(r.err.find("fopen failed for " + board + ": No such file or directory\n"),

@@ -23,13 +23,26 @@ bool installed(const std::string& tool)
 
 support::ProcessResult under_webcam(const std::string& layout,
                                     const std::vector<std::string>& command,
-                                    const std::string& cwd = {})
+                                    const std::string& cwd = {},
+                                    const support::ProcessOptions& env = {})
 {
     std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", layout, "--"};
     argv.insert(argv.end(), command.begin(), command.end());
-    support::ProcessOptions options;
+    support::ProcessOptions options = env;
     options.cwd = cwd;
     return support::run(argv, options, 240);
+}
+
+// The compliance suite streams 60 frames in each of its three streaming
+// tests and checks each frame, not the pace they come at: a sensor at
+// 100 fps, where the node says 30, gives it as many in a third of the time.
+// (Its first frame, drawn while the next captures are due, then comes a few
+// sequence numbers ahead: a warning, as any dropped frame is.)
+support::ProcessOptions fast_sensor()
+{
+    support::ProcessOptions options;
+    options.env.emplace_back("ORVISTO_WEBCAM_FRAME_PERIOD_MS", "10");
+    return options;
 }
 
 struct NodeCase {
@@ -55,7 +68,8 @@ TEST_P(Compliance, NoTestFails)
         GTEST_SKIP() << "v4l2-compliance (v4l-utils) is not installed";
     const NodeCase& c = GetParam();
     const support::ProcessResult r = under_webcam(
-        c.layout, {"v4l2-compliance", "-d", "/dev/video" + std::to_string(c.node), "-s"});
+        c.layout, {"v4l2-compliance", "-d", "/dev/video" + std::to_string(c.node), "-s"}, {},
+        fast_sensor());
     std::smatch total;
     ASSERT_TRUE(std::regex_search(
         r.out, total,
