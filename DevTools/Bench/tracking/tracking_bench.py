@@ -200,15 +200,22 @@ def step_points(rows):
     return [(r["t"] - AT_S, r["ex"]) for r in rows if r["seen"] and r["t"] >= AT_S - 1]
 
 
-def plot_step(ax, lines, title, zoom=None):
-    """The step responses on one panel; zoom: the seconds after the jump
-    that the panel shows, its error axis fitted to them."""
+def plot_step(ax, lines, colours, title, zoom=None):
+    """The step responses on one panel, each controller in its own colour
+    on every panel; zoom: the seconds after the jump that the panel shows,
+    its error axis fitted to them."""
+    if not lines:
+        ax.set_title(title)
+        ax.text(0.5, 0.5, "no run", ha="center", va="center", transform=ax.transAxes)
+        ax.axis("off")
+        return
     low, high = -NEAR_PX, NEAR_PX
     for controller, points in lines:
         if zoom:
             points = [p for p in points if -0.1 <= p[0] <= zoom]
         if points:
-            ax.plot([p[0] for p in points], [p[1] for p in points], label=controller, linewidth=1)
+            ax.plot([p[0] for p in points], [p[1] for p in points], label=controller, linewidth=1,
+                    color=colours[controller])
             low, high = min([low] + [p[1] for p in points]), max([high] + [p[1] for p in points])
     ax.axhspan(-NEAR_PX, NEAR_PX, color="0.9")
     if zoom:
@@ -235,15 +242,17 @@ def plot(path, traces):
         return
     conditions = sorted({(run.latency, run.speed) for run in steps})
     desks = [d for d in DESKS if any(run.desk == d for run in steps)]
+    palette = plt.rcParams["axes.prop_cycle"].by_key()["color"]
+    colours = {c: palette[i % len(palette)] for i, c in enumerate(sorted({run.controller for run in steps}))}
     fig, axes = plt.subplots(len(conditions), 2 * len(desks), figsize=(5 * 2 * len(desks), 3.5 * len(conditions)),
-                             squeeze=False, sharey="col")
+                             squeeze=False)
     for row, (latency, speed) in zip(axes, conditions):
         for i, desk in enumerate(desks):
             lines = [(run.controller, step_points(rows)) for run, rows in sorted(steps.items())
                      if (run.latency, run.speed, run.desk) == (latency, speed, desk)]
             title = f"step, {latency} ms, {speed} deg/s, {desk}"
-            plot_step(row[2 * i], lines, title)
-            plot_step(row[2 * i + 1], lines, title + ": 1st s", zoom=1.0)
+            plot_step(row[2 * i], lines, colours, title)
+            plot_step(row[2 * i + 1], lines, colours, title + ": 1st s", zoom=1.0)
     fig.tight_layout()
     fig.savefig(path, dpi=90)
 
