@@ -40,6 +40,8 @@ import sys
 import tempfile
 import time
 
+# The figures' module beside this script, imported without leaving its bytecode in the source tree.
+sys.dont_write_bytecode = True
 from tracking_figures import AT_S, NEAR_PX, RAMP_S, STILL_WINDOW_S, combined, figures, read_trace, scores
 
 # Each motion: the desk's options for it, and the seconds it runs.
