@@ -107,12 +107,15 @@ bench: build
 	  $(BENCH_PHOTO) ours=$(BUILD)/orvisto-sim $(BENCH_BASELINE)
 	$(MAKE) bench-tracking
 
-# How well each controller tracks, on orvisto-desk: the tracker and the
-# peers' reference laws for each target motion at several camera latencies
-# and servo speeds. Writes $(BUILD)/bench/tracking.csv and tracking-step.png;
-# asserts nothing. BENCH_TRACKING=--full runs every latency at every speed
-# (the default runs the row and the column through the middle).
+# How well each controller tracks, on orvisto-desk: the tracker, the
+# peers' reference laws and the follower for each target motion at several
+# camera latencies and servo speeds, on the clean desk and in the room
+# (--room). Writes $(BUILD)/bench/tracking.csv, tracking-runs.csv and
+# tracking-step.png; asserts nothing. BENCH_TRACKING=--full runs every
+# motion at every latency and speed on both desks (the default runs the row
+# and the column through the middle, and each controller's own condition in
+# the room).
 BENCH_TRACKING ?=
 bench-tracking: build
-	cmake --build $(BUILD) --target orvisto-desk desk-reference-law Orvisto -j$(JOBS)
+	cmake --build $(BUILD) --target orvisto-desk desk-reference-law Orvisto orvisto-follow -j$(JOBS)
 	/usr/bin/python3 DevTools/Bench/tracking/tracking_bench.py $(BUILD) $(BENCH_TRACKING)

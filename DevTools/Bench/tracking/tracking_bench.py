@@ -1,22 +1,35 @@
 #!/usr/bin/python3
 """The tracking bench: each controller on orvisto-desk, for each target
-motion, camera latency and servo speed; the figures from the desk's traces.
+motion, camera latency and servo speed, on the clean desk and in the room;
+the figures from the desk's traces.
 
-    tracking_bench.py BUILD_DIR [--full] [--latencies 33,100,166] [--speeds 60,150,300]
-                      [--controllers orvisto,pd,pixel,permille] [--jobs N]
+    tracking_bench.py BUILD_DIR [--full] [--latencies 33,50,100,120,166] [--speeds 60,150,300]
+                      [--controllers orvisto,pd,pixel,permille,follower] [--motions step,...,light,...]
+                      [--desks clean,room] [--jobs N]
 
-By default it runs the three latencies at 150 deg/s and the three speeds at
-100 ms (five conditions, the row and the column through the middle of the
-full matrix); --full runs all nine. Writes BUILD_DIR/bench/tracking.csv, the
-step responses' plot BUILD_DIR/bench/tracking-step.png, each run's trace in
-BUILD_DIR/bench/tracking/, and a summary table on standard output. It
-measures and checks nothing.
+By default it runs today's five motions (step, ramp, sine, still, occlude)
+at the five latencies at 150 deg/s and at the three speeds at 100 ms, the
+row and the column through the middle of the full matrix, on the clean
+desk; and every motion at each controller's own condition (100 ms and the
+middle speed, the follower at 500 deg/s, the desk's and a micro servo's
+rated speed) on both desks, clean and room (orvisto-desk --room). --full
+runs every motion at every condition on both desks. The latencies 50 and
+120 ms fall between frame periods, where the board's pulse phase decides
+which capture first shows a command.
+
+A desk that lacks a motion's options or --room (its --help refuses them)
+has those runs skipped, each said once. Writes BUILD_DIR/bench/tracking.csv
+(a row per controller, condition and desk), tracking-runs.csv (each run's
+precision, failures and unseen share), the step responses' plot
+BUILD_DIR/bench/tracking-step.png, each run's trace in BUILD_DIR/bench/tracking/,
+and summary tables on standard output. It measures and checks nothing.
 
 Controllers: the real Orvisto, unchanged, with "Tracking Moteurs" clicked on
 a private Xvfb display (xdotool); the three reference laws of
 desk-reference-law; and the follower (orvisto-follow) once the build has one.
 """
 import argparse
+import collections
 import concurrent.futures
 import csv
 import math
@@ -27,19 +40,41 @@ import sys
 import tempfile
 import time
 
-MOTIONS = ["step", "ramp", "sine", "still", "occlude"]
-# When the step, the ramp and the occlusion begin: time for the tracker to
-# start and for its button to be clicked. Every controller gets the same.
-AT_S = 8.0
-NEAR_PX = 10.0
-STILL_WINDOW_S = 30.0
-# Seconds each motion runs.
-DURATION_S = {"step": AT_S + 35, "ramp": AT_S + 2 + 10, "sine": AT_S + 12, "still": 45 + STILL_WINDOW_S,
-              "occlude": AT_S + 1 + 30}
+# The figures' module beside this script, imported without leaving its bytecode in the source tree.
+sys.dont_write_bytecode = True
+from tracking_figures import AT_S, NEAR_PX, RAMP_S, STILL_WINDOW_S, combined, figures, read_trace, scores
+
+# Each motion: the desk's options for it, and the seconds it runs.
+MOTIONS = {
+    "step": (["--target", "step"], AT_S + 35),
+    "ramp": (["--target", "ramp"], AT_S + RAMP_S + 10),
+    "sine": (["--target", "sine"], AT_S + 12),
+    "still": (["--target", "still"], 45 + STILL_WINDOW_S),
+    "occlude": (["--target", "occlude"], AT_S + 1 + 30),
+    "parabola": (["--target", "parabola"], AT_S + RAMP_S + 6),
+    "ramp-stop": (["--target", "ramp-stop"], AT_S + RAMP_S + 10),
+    "distractor": (["--target", "step", "--distractor"], AT_S + 15),
+    "light-off": (["--target", "still", "--light", "off", "--light-at", str(AT_S)], AT_S + 10),
+    "light-warm": (["--target", "still", "--light", "warm", "--light-at", str(AT_S)], AT_S + 10),
+    "approach": (["--target", "approach"], AT_S + 3 + 5),
+    "half": (["--target", "half"], AT_S + 6),
+}
+# Names --motions takes for several motions at once.
+MOTION_GROUPS = {"light": ["light-off", "light-warm"]}
+# The motions run along the row and the column of conditions by default.
+SWEPT_MOTIONS = ["step", "ramp", "sine", "still", "occlude"]
+DESKS = {"clean": [], "room": ["--room"]}
+LATENCIES = [33, 50, 100, 120, 166]
+SPEEDS = [60, 150, 300]
+# The servo speed a controller runs at by default where it is not the middle
+# speed: the follower is told its servos' speed, and runs at the desk's.
+OWN_SPEED = {"follower": 500}
 # In a controller's command, the desk's servo speed of the run.
 SERVO_SPEED = "{servo_speed}"
 # The Tracking button's middle, beside the 640-pixel camera view.
 TRACKING_BUTTON = (700, 55)
+
+Run = collections.namedtuple("Run", "controller motion latency speed desk")
 
 
 class Display:
@@ -89,11 +124,25 @@ def click_tracking(display, env, deadline):
     return False
 
 
-def run_one(build, out_dir, controller, command, clicked, motion, latency, speed):
-    name = f"{controller}-{motion}-{latency}ms-{speed}dps"
+def desk_takes(build, options):
+    """Whether this orvisto-desk takes the options: its --help after them
+    succeeds, where an unknown option or value ends it with status 2."""
+    probe = subprocess.run([os.path.join(build, "orvisto-desk")] + options + ["--help"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
+def run_name(run):
+    return f"{run.controller}-{run.motion}-{run.latency}ms-{run.speed}dps-{run.desk}"
+
+
+def run_one(build, out_dir, command, clicked, run):
+    name = run_name(run)
     trace = os.path.join(out_dir, name + ".csv")
-    desk = [os.path.join(build, "orvisto-desk"), "--target", motion, "--at", str(AT_S), "--latency", str(latency),
-            "--servo-speed", str(speed), "--trace", trace, "--duration", str(DURATION_S[motion]), "--"]
+    options, duration = MOTIONS[run.motion]
+    desk = ([os.path.join(build, "orvisto-desk")] + options + DESKS[run.desk]
+            + ["--at", str(AT_S), "--latency", str(run.latency), "--servo-speed", str(run.speed), "--trace", trace,
+               "--duration", str(duration), "--"])
     env = dict(os.environ)
     display = Display() if clicked else None
     run_dir = tempfile.mkdtemp(prefix="orvisto-bench-")
@@ -104,96 +153,39 @@ def run_one(build, out_dir, controller, command, clicked, motion, latency, speed
             env["DISPLAY"] = display.name
             env.pop("WAYLAND_DISPLAY", None)
             shutil.copytree(os.path.join(build, "Stock SFML"), os.path.join(run_dir, "Stock SFML"))
-        command = [str(speed) if word == SERVO_SPEED else word for word in command]
+        command = [str(run.speed) if word == SERVO_SPEED else word for word in command]
         process = subprocess.Popen(desk + command, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         if display and not click_tracking(display, env, time.monotonic() + AT_S - 1):
             print(f"{name}: no window to click", file=sys.stderr)
-        _, err = process.communicate(timeout=DURATION_S[motion] + 60)
+        _, err = process.communicate(timeout=duration + 60)
         if process.returncode not in (0, 143):
             print(f"{name}: status {process.returncode}: {err.strip()[-300:]}", file=sys.stderr)
     finally:
         if display:
             display.close()
         shutil.rmtree(run_dir, ignore_errors=True)
-    return name, trace
+    return trace
 
 
-def read_trace(path):
-    rows = []
-    with open(path) as f:
-        for r in csv.DictReader(f):
-            seen = r["seen"] == "1"
-            rows.append({"t": float(r["time_s"]), "pan": float(r["pan"]), "tilt": float(r["tilt"]),
-                         "ex": float(r["err_x_px"]) if seen else None, "ey": float(r["err_y_px"]) if seen else None,
-                         "seen": seen, "messages": int(r["messages"])})
-    return rows
-
-
-def error(r):
-    return math.hypot(r["ex"], r["ey"]) if r["seen"] else math.inf
-
-
-def settle_time(rows, start):
-    """From start until the error is within 10 px and stays there for a second."""
-    after = [r for r in rows if r["t"] >= start]
-    for i, r in enumerate(after):
-        if error(r) > NEAR_PX:
+def plan(controller_names, motions, desks, latencies, speeds, full, own_speeds):
+    """The runs: with full, every motion at every condition on every desk;
+    else the swept motions along the row and the column through the middle
+    on the clean desk, and every motion at each controller's own condition
+    (the middle latency, its own or the middle speed) on every desk."""
+    middle_latency, middle_speed = latencies[len(latencies) // 2], speeds[len(speeds) // 2]
+    runs = set()
+    for c in controller_names:
+        own = own_speeds.get(c, middle_speed)
+        if full:
+            runs |= {Run(c, m, l, s, d) for m in motions for l in latencies for s in set(speeds) | {own}
+                     for d in desks}
             continue
-        window = [s for s in after[i:] if s["t"] <= r["t"] + 1.0]
-        if window[-1]["t"] >= r["t"] + 1.0 - 0.05 and all(error(s) <= NEAR_PX for s in window):
-            return r["t"] - start
-    return math.nan
-
-
-def first_near(rows, start):
-    for r in rows:
-        if r["t"] >= start and error(r) <= NEAR_PX:
-            return r["t"] - start
-    return math.nan
-
-
-def figures(motion, rows):
-    if not rows:
-        return {}
-    if motion == "step":
-        after = [r for r in rows if r["t"] >= AT_S and r["seen"]]
-        overshoot = max([0.0] + [-r["ex"] for r in after])  # the jump is to the right: +x
-        return {"settle_s": settle_time(rows, AT_S), "overshoot_px": overshoot}
-    if motion == "ramp":
-        # The second second of the motion, once a tracker has caught up. The
-        # lag is the mean offset behind the target (it moves right: +x); the
-        # mean distance also counts the scatter about it, which whole-degree
-        # angles alone make about 2.4 px at 20 degrees a second.
-        moving = [r for r in rows if AT_S + 1.0 <= r["t"] <= AT_S + 2.0]
-        seen = [r["ex"] for r in moving if r["seen"]]
-        if not seen or len(seen) != len(moving):
-            return {"ramp_lag_px": math.inf, "ramp_err_px": math.inf}
-        return {"ramp_lag_px": sum(seen) / len(seen), "ramp_err_px": sum(abs(e) for e in seen) / len(seen)}
-    if motion == "sine":
-        last = [r for r in rows if r["t"] >= rows[-1]["t"] - 4.0]
-        seen = [r["ex"] for r in last if r["seen"]]
-        amplitude = (max(seen) - min(seen)) / 2 if seen and len(seen) == len(last) else math.inf
-        return {"sine_amp_px": amplitude}
-    if motion == "still":
-        settled = settle_time(rows, 0.0)
-        begin = settled if not math.isnan(settled) else rows[-1]["t"] - STILL_WINDOW_S
-        window = [r for r in rows if begin <= r["t"] <= begin + STILL_WINDOW_S]
-        span = window[-1]["t"] - window[0]["t"] if len(window) > 1 else math.nan
-        rate = (window[-1]["messages"] - window[0]["messages"]) / span if span else math.nan
-        spread = max(max(r["pan"] for r in window) - min(r["pan"] for r in window),
-                     max(r["tilt"] for r in window) - min(r["tilt"] for r in window)) if window else math.nan
-        return {"still_settle_s": settled, "still_msg_per_s": rate, "still_spread_deg": spread}
-    if motion == "occlude":
-        hidden = [r for r in rows if AT_S <= r["t"] < AT_S + 1.0]
-        moved = max((math.hypot(r["pan"] - hidden[0]["pan"], r["tilt"] - hidden[0]["tilt"]) for r in hidden),
-                    default=math.nan)
-        return {"occlude_moved_deg": moved, "reacquire_s": first_near(rows, AT_S + 1.0)}
-    return {}
-
-
-COLUMNS = ["settle_s", "overshoot_px", "ramp_lag_px", "ramp_err_px", "sine_amp_px", "still_settle_s", "still_msg_per_s",
-           "still_spread_deg", "occlude_moved_deg", "reacquire_s"]
+        sweep = {(l, middle_speed) for l in latencies} | {(middle_latency, s) for s in speeds}
+        runs |= {Run(c, m, l, s, "clean") for m in motions if m in SWEPT_MOTIONS for (l, s) in sweep
+                 if "clean" in desks}
+        runs |= {Run(c, m, middle_latency, own, d) for m in motions for d in desks}
+    return sorted(runs)
 
 
 def cell(v):
@@ -206,7 +198,40 @@ def cell(v):
     return f"{v:.2f}" if isinstance(v, float) else str(v)
 
 
-def plot(path, results, traces):
+def step_points(rows):
+    return [(r["t"] - AT_S, r["ex"]) for r in rows if r["seen"] and r["t"] >= AT_S - 1]
+
+
+def plot_step(ax, lines, colours, title, zoom=None):
+    """The step responses on one panel, each controller in its own colour
+    on every panel; zoom: the seconds after the jump that the panel shows,
+    its error axis fitted to them."""
+    if not lines:
+        ax.set_title(title)
+        ax.text(0.5, 0.5, "no run", ha="center", va="center", transform=ax.transAxes)
+        ax.axis("off")
+        return
+    low, high = -NEAR_PX, NEAR_PX
+    for controller, points in lines:
+        if zoom:
+            points = [p for p in points if -0.1 <= p[0] <= zoom]
+        if points:
+            ax.plot([p[0] for p in points], [p[1] for p in points], label=controller, linewidth=1,
+                    color=colours[controller])
+            low, high = min([low] + [p[1] for p in points]), max([high] + [p[1] for p in points])
+    ax.axhspan(-NEAR_PX, NEAR_PX, color="0.9")
+    if zoom:
+        ax.set_xlim(-0.1, zoom)
+        ax.set_ylim(low - 5, high + 5)
+    ax.set_title(title)
+    ax.set_xlabel("s from the jump")
+    ax.set_ylabel("err_x px")
+    ax.legend(fontsize="small")
+
+
+def plot(path, traces):
+    """A row per condition with a step run; for each desk, the whole
+    response and its first second, where the fast laws' lines part."""
     try:
         import matplotlib
         matplotlib.use("Agg")
@@ -214,88 +239,146 @@ def plot(path, results, traces):
     except ImportError:
         print("no matplotlib (python3-matplotlib): no plot", file=sys.stderr)
         return
-    conditions = sorted({(l, s) for (_, l, s) in results})
-    cols = min(3, len(conditions))
-    rows = math.ceil(len(conditions) / cols)
-    fig, axes = plt.subplots(rows, cols, figsize=(5 * cols, 3.5 * rows), squeeze=False, sharey=True)
-    for ax, (latency, speed) in zip(axes.flat, conditions):
-        for controller in sorted({c for (c, _, _) in results}):
-            rows_ = traces.get((controller, "step", latency, speed), [])
-            points = [(r["t"] - AT_S, r["ex"]) for r in rows_ if r["seen"] and r["t"] >= AT_S - 1]
-            if points:
-                ax.plot([p[0] for p in points], [p[1] for p in points], label=controller, linewidth=1)
-        ax.axhspan(-NEAR_PX, NEAR_PX, color="0.9")
-        ax.set_title(f"step, {latency} ms, {speed} deg/s")
-        ax.set_xlabel("s from the jump")
-        ax.set_ylabel("err_x px")
-        ax.legend(fontsize="small")
-    for ax in list(axes.flat)[len(conditions):]:
-        ax.axis("off")
+    steps = {run: rows for run, rows in traces.items() if run.motion == "step"}
+    if not steps:
+        return
+    conditions = sorted({(run.latency, run.speed) for run in steps})
+    desks = [d for d in DESKS if any(run.desk == d for run in steps)]
+    palette = plt.rcParams["axes.prop_cycle"].by_key()["color"]
+    colours = {c: palette[i % len(palette)] for i, c in enumerate(sorted({run.controller for run in steps}))}
+    fig, axes = plt.subplots(len(conditions), 2 * len(desks), figsize=(5 * 2 * len(desks), 3.5 * len(conditions)),
+                             squeeze=False)
+    for row, (latency, speed) in zip(axes, conditions):
+        for i, desk in enumerate(desks):
+            lines = [(run.controller, step_points(rows)) for run, rows in sorted(steps.items())
+                     if (run.latency, run.speed, run.desk) == (latency, speed, desk)]
+            title = f"step, {latency} ms, {speed} deg/s, {desk}"
+            plot_step(row[2 * i], lines, colours, title)
+            plot_step(row[2 * i + 1], lines, colours, title + ": 1st s", zoom=1.0)
     fig.tight_layout()
     fig.savefig(path, dpi=90)
+
+
+# The summary tables: each a header word and the figure it shows.
+MOTION_TABLE = [("step s", "settle_s"), ("overshoot", "overshoot_px"), ("ramp lag", "ramp_lag_px"),
+                ("ramp |e|", "ramp_err_px"), ("sine amp", "sine_amp_px"), ("still settle", "still_settle_s"),
+                ("msg/s", "still_msg_per_s"), ("spread deg", "still_spread_deg"),
+                ("hidden moved", "occlude_moved_deg"), ("reacquire s", "reacquire_s")]
+ROOM_MOTION_TABLE = [("parabola |e|", "parabola_err_px"), ("stop over", "stop_overshoot_px"),
+                     ("stop s", "stop_settle_s"), ("note held", "note_held"), ("off unseen", "off_unseen"),
+                     ("off |e|", "off_err_px"), ("warm unseen", "warm_unseen"), ("warm |e|", "warm_err_px"),
+                     ("approach |e|", "approach_err_px"), ("half max", "half_max_px")]
+SCORE_TABLE = [("within 10", "precision_10"), ("within 20", "precision_20"), ("failures", "failures"),
+               ("unseen", "unseen_share")]
+KEY_HEADER = ["controller", "lat ms", "deg/s", "desk"]
+
+
+def print_table(results, columns):
+    """The rows with any of the columns' figures, a desk's clean and room
+    rows side by side."""
+    keys = sorted((k for k in results if any(f in results[k] for _, f in columns)),
+                  key=lambda k: (k[1], k[2], k[0], list(DESKS).index(k[3])))
+    if not keys:
+        return
+    lines = [KEY_HEADER + [h for h, _ in columns]]
+    lines += [[c, str(l), str(s), d] + [cell(results[(c, l, s, d)].get(f)) for _, f in columns]
+              for (c, l, s, d) in keys]
+    widths = [max(len(line[i]) for line in lines) for i in range(len(lines[0]))]
+    print()
+    for line in lines:
+        print("  ".join(v.rjust(w) for v, w in zip(line, widths)))
+
+
+def motion_list(words):
+    return [m for w in words.split(",") for m in MOTION_GROUPS.get(w, [w])]
+
+
+def available(build, motions, desks):
+    """The motions and desks this orvisto-desk takes, each one it lacks said."""
+    kept_motions = [m for m in motions if desk_takes(build, MOTIONS[m][0])]
+    for m in motions:
+        if m not in kept_motions:
+            print(f"tracking bench: {m} skipped: orvisto-desk does not take {' '.join(MOTIONS[m][0])}",
+                  file=sys.stderr)
+    kept_desks = [d for d in desks if desk_takes(build, DESKS[d])]
+    for d in desks:
+        if d not in kept_desks:
+            print(f"tracking bench: the {d} column skipped: orvisto-desk does not take {' '.join(DESKS[d])}",
+                  file=sys.stderr)
+    return kept_motions, kept_desks
+
+
+def write_csv(path, header, rows):
+    with open(path, "w", newline="") as f:
+        w = csv.writer(f)
+        w.writerow(header)
+        w.writerows(rows)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("build")
-    parser.add_argument("--full", action="store_true", help="every latency at every servo speed")
-    parser.add_argument("--latencies", default="33,100,166")
-    parser.add_argument("--speeds", default="60,150,300")
+    parser.add_argument("--full", action="store_true", help="every motion at every latency and servo speed")
+    parser.add_argument("--latencies", default=",".join(map(str, LATENCIES)))
+    parser.add_argument("--speeds", default=None, help=f"default {','.join(map(str, SPEEDS))}; given, every "
+                        "controller's own condition is at the middle one")
     parser.add_argument("--controllers", default="")
-    parser.add_argument("--motions", default=",".join(MOTIONS))
+    parser.add_argument("--motions", default=",".join(MOTIONS), help="light: light-off and light-warm")
+    parser.add_argument("--desks", default=",".join(DESKS))
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     args = parser.parse_args()
 
     build = os.path.abspath(args.build)
     latencies = [int(v) for v in args.latencies.split(",")]
-    speeds = [int(v) for v in args.speeds.split(",")]
-    middle_latency, middle_speed = latencies[len(latencies) // 2], speeds[len(speeds) // 2]
-    if args.full:
-        conditions = [(l, s) for l in latencies for s in speeds]
-    else:
-        conditions = sorted({(l, middle_speed) for l in latencies} | {(middle_latency, s) for s in speeds})
+    speeds = [int(v) for v in args.speeds.split(",")] if args.speeds else SPEEDS
     table = controllers(build)
     if args.controllers:
         table = {k: v for k, v in table.items() if k in args.controllers.split(",")}
-    motions = args.motions.split(",")
+    unknown = [m for m in motion_list(args.motions) if m not in MOTIONS]
+    unknown += [d for d in args.desks.split(",") if d not in DESKS]
+    if unknown:
+        parser.error(f"no motion or desk {', '.join(unknown)}: motions {', '.join(MOTIONS)}, light; "
+                     f"desks {', '.join(DESKS)}")
+    motions, desks = available(build, motion_list(args.motions), args.desks.split(","))
+    runs = plan(table, motions, desks, latencies, speeds, args.full, {} if args.speeds else OWN_SPEED)
     out_dir = os.path.join(build, "bench", "tracking")
     os.makedirs(out_dir, exist_ok=True)
 
-    jobs = [(c, cmd, clicked, m, l, s) for c, (cmd, clicked) in table.items() for (l, s) in conditions
-            for m in motions]
-    print(f"tracking bench: {len(table)} controllers, {len(conditions)} conditions, {len(motions)} motions: "
-          f"{len(jobs)} runs, {args.jobs} at a time", flush=True)
-    traces, results = {}, {}
+    print(f"tracking bench: {len(table)} controllers, {len(motions)} motions, desks {', '.join(desks)}: "
+          f"{len(runs)} runs, {args.jobs} at a time", flush=True)
+    traces, results, run_scores = {}, {}, {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        futures = {pool.submit(run_one, build, out_dir, c, cmd, clicked, m, l, s): (c, m, l, s)
-                   for (c, cmd, clicked, m, l, s) in jobs}
+        futures = {pool.submit(run_one, build, out_dir, *table[run.controller], run): run for run in runs}
         for future in concurrent.futures.as_completed(futures):
-            c, m, l, s = futures[future]
-            _, trace = future.result()
+            run = futures[future]
+            trace = future.result()
             rows = read_trace(trace) if os.path.exists(trace) else []
-            traces[(c, m, l, s)] = rows
-            results.setdefault((c, l, s), {}).update(figures(m, rows))
+            traces[run] = rows
+            run_scores[run] = scores(rows)
+            results.setdefault((run.controller, run.latency, run.speed, run.desk), {}).update(figures(run.motion, rows))
+    for key, figures_ in results.items():
+        figures_.update(combined(s for run, s in run_scores.items()
+                                 if (run.controller, run.latency, run.speed, run.desk) == key))
 
+    columns = [f for _, f in MOTION_TABLE + ROOM_MOTION_TABLE + SCORE_TABLE]
     csv_path = os.path.join(build, "bench", "tracking.csv")
-    with open(csv_path, "w", newline="") as f:
-        w = csv.writer(f)
-        w.writerow(["controller", "latency_ms", "servo_speed_dps"] + COLUMNS)
-        for (c, l, s) in sorted(results):
-            w.writerow([c, l, s] + [results[(c, l, s)].get(k, "") for k in COLUMNS])
+    write_csv(csv_path, ["controller", "latency_ms", "servo_speed_dps", "desk"] + columns,
+              [list(k) + [results[k].get(f, "") for f in columns] for k in sorted(results)])
+    runs_path = os.path.join(build, "bench", "tracking-runs.csv")
+    score_columns = [f for _, f in SCORE_TABLE] + ["captures"]
+    write_csv(runs_path, list(Run._fields) + score_columns,
+              [list(run) + [run_scores[run].get(f, "") for f in score_columns] for run in sorted(run_scores)])
     png_path = os.path.join(build, "bench", "tracking-step.png")
-    plot(png_path, results, traces)
+    plot(png_path, traces)
 
-    header = ["controller", "lat ms", "deg/s", "step s", "overshoot", "ramp lag", "ramp |e|", "sine amp",
-              "still settle", "msg/s", "spread deg", "hidden moved", "reacquire s"]
-    widths = [10, 6, 6, 7, 9, 8, 8, 8, 12, 6, 10, 12, 11]
-    print("  ".join(h.rjust(w) for h, w in zip(header, widths)))
-    for (c, l, s) in sorted(results, key=lambda k: (k[1], k[2], k[0])):
-        r = results[(c, l, s)]
-        values = [c, str(l), str(s)] + [cell(r.get(k)) for k in COLUMNS]
-        print("  ".join(v.rjust(w) for v, w in zip(values, widths)))
+    print_table(results, MOTION_TABLE)
+    print_table(results, ROOM_MOTION_TABLE)
+    print_table(results, SCORE_TABLE)
     print(f"(px: the error in the mount camera's 640 x 480 picture; \"never\": not within {NEAR_PX:.0f} px for a "
-          f"second, \"lost\": the target left the picture)")
-    print(f"wrote {csv_path}, {png_path} and the traces in {out_dir}")
+          f"second, \"lost\": the target left the picture; within 10, 20: the share of captures from {AT_S:.0f} s "
+          f"with the target that near the centre; failures: the times it was lost or the sticky note held for "
+          f"over half a second; unseen: the share of captures without the target)")
+    print(f"wrote {csv_path}, {runs_path}, {png_path} and the traces in {out_dir}")
 
 
 if __name__ == "__main__":
