@@ -72,8 +72,28 @@ const option_table::Table<Line> kOptions = {
          l.mount.board.udev_rule.clear();
          return true;
      }},
-    {"--servo-speed", "DEG_S", "how fast the servos turn (default 500)",
-     numeric([](Line& l) -> double& { return l.mount.servo_speed; }, 1, 100'000,
+    {"--servo", "ideal|micro",
+     "the servos: ideal ones that turn at --servo-speed and stop\n"
+     "exactly where told (the default), or hobby micro servos as\n"
+     "they really move: 544-2400 us over 180 deg, a 5 us dead band\n"
+     "(about 0.5 deg) about their position, rated 0.12 s/60 deg at\n"
+     "no load (--servo-speed, default 500 deg/s) times --servo-load,\n"
+     "a 3 Hz bandwidth, a step's overshoot of about 5 %, and\n"
+     "0.1 deg of jitter while holding",
+     [](Line& l, const char* v, std::string& m) {
+         if (desk::parse_servo_kind(v, l.mount.servo.kind)) return true;
+         m = "--servo is ideal or micro";
+         return false;
+     }},
+    {"--servo-load", "F",
+     "the micro servos' speed under the mount's load, a factor of\n"
+     "their rated speed from 0.1 to 1 (default 0.7)",
+     numeric([](Line& l) -> double& { return l.mount.servo.load; }, 0.1, 1,
+             "--servo-load needs a factor from 0.1 to 1")},
+    {"--servo-speed", "DEG_S",
+     "how fast the servos turn (default 500); the micro servos'\n"
+     "rated speed at no load",
+     numeric([](Line& l) -> double& { return l.mount.servo.speed; }, 1, 100'000,
              "--servo-speed needs a positive number of degrees a second")},
     {"--invert-pan", nullptr, "the pan servo mounted the other way round",
      [](Line& l, const char*, std::string&) { return l.mount.wiring.invert_pan = true; }},

@@ -24,13 +24,13 @@ Pose Wiring::pose(double pan_servo, double tilt_servo) const
 
 DeskMount::DeskMount(const MountSettings& settings, SharedPose& shared)
     : settings_(settings), shared_(shared),
-      pan_(START_PAN, settings.servo_speed, std::chrono::steady_clock::now()),
-      tilt_(START_TILT, settings.servo_speed, std::chrono::steady_clock::now())
+      pan_(START_PAN, settings.servo, 1, std::chrono::steady_clock::now()),
+      tilt_(START_TILT, settings.servo, 2, std::chrono::steady_clock::now())
 {
     if (settings.virtual_board) {
         virtual_ = std::make_unique<VirtualBoard>([this](ServoAngles a) {
             message_taken();
-            command(a.pan, a.tilt);
+            command_angles(a.pan, a.tilt);
         });
     } else {
         // The count of whole messages comes from the bytes the running
@@ -43,7 +43,7 @@ DeskMount::DeskMount(const MountSettings& settings, SharedPose& shared)
             received_->feed(std::string_view(&c, 1));
         };
         mcu_ = std::make_unique<McuBoard>(settings.firmware, board, [this](const ServoPulses& p) {
-            command(angle_for_pulse(p.pan_us), angle_for_pulse(p.tilt_us));
+            command_pulses(p.pan_us, p.tilt_us);
         });
     }
     shared_.publish(settings_.wiring.pose(START_PAN, START_TILT));
@@ -62,12 +62,20 @@ std::string DeskMount::port() const { return mcu_ ? mcu_->path() : virtual_->pat
 
 std::string DeskMount::failure() const { return mcu_ ? mcu_->failure() : std::string(); }
 
-void DeskMount::command(double pan, double tilt)
+void DeskMount::command_angles(double pan, double tilt)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> held(mutex_);
-    pan_.command(pan, now);
-    tilt_.command(tilt, now);
+    pan_.command_angle(pan, now);
+    tilt_.command_angle(tilt, now);
+}
+
+void DeskMount::command_pulses(double pan_us, double tilt_us)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> held(mutex_);
+    pan_.command_pulse(pan_us, now);
+    tilt_.command_pulse(tilt_us, now);
 }
 
 void DeskMount::message_taken() { ++messages_; }

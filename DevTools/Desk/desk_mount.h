@@ -1,7 +1,8 @@
 // The desk's mount: a motor board (the firmware on the simulated ATmega328P,
 // or the rig's virtual board), two servos that turn toward the angles its
-// pulses encode at a servo's speed, the wiring between them and the camera,
-// and the pose published for the camera every millisecond.
+// pulses encode (ideal ones at their speed, or micro servos as they really
+// move), the wiring between them and the camera, and the pose published for
+// the camera every millisecond.
 #pragma once
 
 #include <atomic>
@@ -11,8 +12,8 @@
 #include <thread>
 
 #include "Board/sim/mcu_board.h"
+#include "DevTools/Desk/desk_servo.h"
 #include "DevTools/Desk/desk_state.h"
-#include "Rig/servo.h"
 
 class BoardParser;
 class VirtualBoard;
@@ -33,7 +34,7 @@ struct MountSettings {
     bool virtual_board = false;
     std::string firmware = firmware_beside_program();
     McuBoardSettings board;  // bootloader wait, udev rule
-    double servo_speed = Servo::kDefaultSpeed;
+    ServoSettings servo;
     Wiring wiring;
 };
 
@@ -51,14 +52,15 @@ public:
     std::string failure() const;
 
 private:
-    void command(double pan, double tilt);
+    void command_angles(double pan, double tilt);
+    void command_pulses(double pan_us, double tilt_us);
     void message_taken();
     void publish_loop();
 
     MountSettings settings_;
     SharedPose& shared_;
     mutable std::mutex mutex_;
-    Servo pan_, tilt_;  // driven by the pan and the tilt pulse
+    DeskServo pan_, tilt_;  // driven by the pan and the tilt pulse
     std::atomic<uint64_t> messages_{0};
     std::unique_ptr<BoardParser> received_;  // the firmware's bytes, for the count
     std::unique_ptr<McuBoard> mcu_;

@@ -246,13 +246,17 @@ struct PortCall {
     const char* port;  // the name the program opens
     const char* message = "80\n110\n";
     double pan = 80, tilt = 110;  // where the message sends the mount
+    const char* servo = "ideal";
+    double pan_within = 0, tilt_within = 0;  // degrees
 };
 void PrintTo(const PortCall& c, std::ostream* os) { *os << c.name; }
 
 class DeskPort : public testing::TestWithParam<PortCall> {};
 
 // Whichever way a program opens the port's two names, the board takes the
-// message: the camera, looking on, sees the mount where it was sent.
+// message: the camera, looking on, sees the mount where it was sent. Micro
+// servos leave a command inside their dead band alone, and hold a tenth of
+// a degree about their place.
 TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
 {
     const PortCall& c = GetParam();
@@ -261,15 +265,15 @@ TEST_P(DeskPort, TheBoardTakesWhatIsWrittenThere)
     const std::string script = std::string("\"$0\" ") + c.how + " " + c.port + " '" + c.message
                                + "' && sleep 0.3 && \"$1\" 5";
     const support::ProcessResult r = support::run(
-        on_desk({"--board", "virtual", "--trace", trace},
+        on_desk({"--board", "virtual", "--servo", c.servo, "--trace", trace},
                 {"/bin/sh", "-c", script, DESK_PORT_WRITER, build_path("bench/desk-frame-age")}),
         {}, 60);
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().messages, 1);
-    EXPECT_EQ(rows.back().pan, c.pan);
-    EXPECT_EQ(rows.back().tilt, c.tilt);
+    EXPECT_NEAR(rows.back().pan, c.pan, c.pan_within);
+    EXPECT_NEAR(rows.back().tilt, c.tilt, c.tilt_within);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,7 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                     PortCall{"openat", "openat", "/dev/ttyACM0"},
                     PortCall{"fopen_board_link", "fopen", "/dev/orvisto-board"},
                     PortCall{"openat_board_link", "openat", "/dev/orvisto-board"},
-                    PortCall{"hundredths", "open", "/dev/ttyACM0", "80.25\n109.5\n", 80.25, 109.5}),
+                    PortCall{"hundredths", "open", "/dev/ttyACM0", "80.25\n109.5\n", 80.25, 109.5},
+                    // From the start pose: pan a third of a degree, inside
+                    // the 5 us band; tilt a degree and a half, past it.
+                    PortCall{"micro_servos", "open", "/dev/ttyACM0", "100.3\n101.5\n", 100, 101.5,
+                             "micro", 0.1, 0.5 + 0.1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct HandOver {
@@ -366,9 +374,9 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
 {
     const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* o :
-         {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan",
-          "--invert-tilt", "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
+    for (const char* o : {"--latency", "--board", "--without-udev-rule", "--servo", "--servo-load",
+                          "--servo-speed", "--invert-pan", "--invert-tilt", "--swap-servos",
+                          "--fov", "--target", "--at", "--trace", "--duration"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
     const support::ProcessResult wrong =
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
