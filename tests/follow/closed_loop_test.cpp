@@ -193,6 +193,26 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
     EXPECT_LT(largest_error(sine, 3, 8), 5 / default_wiring(640).degrees_per_pixel);
 }
 
+// The delay alone carries the mount past a target that stops, by the
+// ramp's rate times the latency: once a frame shows the stop, the mount
+// comes straight back, not after the filter's rate has died away.
+TEST(FollowerStop, ComesBackAtOnceWhenTheRampStops)
+{
+    for (const double latency : {0.033, 0.1}) {
+        SCOPED_TRACE(testing::Message() << latency * 1000 << " ms");
+        DeskSetup d;
+        d.latency = latency;
+        const auto rows = run_desk(d, FollowSettings{}, ramp_target(), 7);
+        const double stop = kAt + 2;
+        const double px = default_wiring(640).degrees_per_pixel;
+        double past = 0;
+        for (const Capture& c : rows)
+            if (c.t >= stop) past = std::max(past, -c.err_x);
+        EXPECT_LT(past, 20 * latency / px + 5);
+        EXPECT_LE(settles(rows, stop, 10, 1), latency + 0.15);
+    }
+}
+
 TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
 {
     const auto rows = run_desk(desk(), settings, occlude_target(), 6);
