@@ -213,6 +213,33 @@ TEST(FollowerStop, ComesBackAtOnceWhenTheRampStops)
     }
 }
 
+// A lens it was not told about: the first step goes part of the way, the
+// turn teaches the scale, and the step back is as quick as calibrated.
+TEST(FollowerUntoldLens, LearnsTheLensFromItsTurnsWithoutHunting)
+{
+    // A third of the frame right for 4 s, then back.
+    const TargetPath there_and_back = [](double t) {
+        const bool away = t >= kAt && t < kAt + 4;
+        return Pose{kCentre.pan - (away ? third_of_frame_degrees() : 0), kCentre.tilt};
+    };
+    DeskSetup calibrated;
+    const double told = settles(run_desk(calibrated, {}, there_and_back, 10), kAt + 4);
+    for (const double fov : {45.0, 75.0}) {
+        SCOPED_TRACE(testing::Message() << fov << " degrees");
+        DeskSetup d;
+        d.wiring = default_wiring(640, fov);
+        FollowSettings s;
+        s.lens = Lens::assumed;
+        const auto rows = run_desk(d, s, there_and_back, 10);
+        const std::vector<Capture> first(rows.begin(), rows.begin() + int((kAt + 4) * d.fps));
+        EXPECT_LE(overshoot(first, kAt), 10);
+        EXPECT_FALSE(std::isnan(settles(first, kAt, 10, 0.5)));
+        EXPECT_LE(settles(rows, kAt + 4), told + 0.05);
+        EXPECT_EQ(messages_between(rows, kAt + 1.5, kAt + 4), 0);
+        EXPECT_EQ(messages_between(rows, kAt + 5.5, 10), 0);
+    }
+}
+
 TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
 {
     const auto rows = run_desk(desk(), settings, occlude_target(), 6);
