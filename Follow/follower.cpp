@@ -43,15 +43,20 @@ void Follower::forget_motion()
     tilt_motion_.reset();
 }
 
-Pose Follower::cautious(Pose wanted, double captured) const
+Pose Follower::cautious(Pose wanted, double captured, Paces paces) const
 {
     if (!lens_ || lens_->sure()) return wanted;
+    // A moving target is followed on the guessed scale, as it must be to
+    // keep up: the share is for corrections toward a still one, the turns
+    // the scale is learned from.
+    const bool pan_still = paces.pan == Pace::still, tilt_still = paces.tilt == Pace::still;
     // Each share from where a turn ended: from a frame within the turn, the
     // shares would add up to the whole way on the guessed scale.
-    if (history_.uncertainty(captured) > 1e-9 && aim_) return aim_->wanted;
-    const Pose at = history_.at(captured);
-    return {at.pan + s_.unsure_share * (wanted.pan - at.pan),
-            at.tilt + s_.unsure_share * (wanted.tilt - at.tilt)};
+    const bool turned = history_.uncertainty(captured) > 1e-9 && aim_;
+    const Pose from = turned ? aim_->wanted : history_.at(captured);
+    const double share = turned ? 0 : s_.unsure_share;
+    return {pan_still ? from.pan + share * (wanted.pan - from.pan) : wanted.pan,
+            tilt_still ? from.tilt + share * (wanted.tilt - from.tilt) : wanted.tilt};
 }
 
 void Follower::frame(double captured, std::optional<Seen> target, double now)
@@ -114,7 +119,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
                       pace_of(tilt_motion_.moving(now, tilt_.at(captured)))};
     steer(cautious({pan_.at(paces.pan == Pace::moving ? pan_at : captured),
                     tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
-                   captured),
+                   captured, paces),
           now, paces);
 }
 

@@ -100,9 +100,10 @@ private:
     bool show_lens(double captured, const Seen& target);
     // Forgets the target's motion: the bearings before say nothing of it.
     void forget_motion();
-    // Part of the way there from the pose at `captured`, while the lens is
-    // not learned; the aim as it stands while the servos turned then.
-    Pose cautious(Pose wanted, double captured) const;
+    // Part of the way there from the pose at `captured` on a still axis,
+    // while the lens is not learned; the aim as it stands while the servos
+    // turned then.
+    Pose cautious(Pose wanted, double captured, Paces paces) const;
     // The capture that shows a line of `bytes` written at `now`.
     double shown_at(double now, std::size_t bytes, double captured) const;
 
