@@ -6,6 +6,12 @@ void BearingFilter::start(double t, double z)
 {
     valid_ = true;
     time_ = t;
+    watch_.reset();
+    settle(z);
+}
+
+void BearingFilter::settle(double z)
+{
     x_ = {z, 0, 0};
     p_ = cv::Matx33d::diag({tuning_.noise * tuning_.noise, tuning_.rate * tuning_.rate,
                             tuning_.acceleration * tuning_.acceleration});
@@ -35,6 +41,11 @@ void BearingFilter::update(double t, double z, double extra, PoseKnown known)
     time_ = t;
     // The measurement picks the angle (H = [1 0 0]).
     const double r = tuning_.noise * tuning_.noise + extra * extra;
+    // A target that stopped stands where it is measured.
+    if (watch_.stopped(t, z, z - x_(0), p_(0, 0) + r, x_(1))) {
+        settle(z);
+        return;
+    }
     const cv::Vec3d gain = cv::Vec3d(p_(0, 0), p_(1, 0), p_(2, 0)) * (1 / (p_(0, 0) + r));
     x_ += gain * (z - x_(0));
     // P <- (I - K H) P.

@@ -10,10 +10,15 @@
 // measurement by its own uncertainty, so the gains follow from the time
 // between frames and hold at any frame rate. A measurement further than
 // `jump` degrees from the prediction is a new place (the target was moved,
-// or found again): the filter starts there, at rest.
+// or found again): the filter starts there, at rest. A target that stops or
+// turns (ManoeuvreWatch) is taken to stand where it was measured, its rate
+// and acceleration as open as at a new place, so that the rate the filter
+// held does not carry the mount on past it.
 #pragma once
 
 #include <opencv2/core/matx.hpp>
+
+#include "Follow/manoeuvre_watch.h"
 
 // How well the pose a measurement was taken from is known.
 enum class PoseKnown { closely, roughly };
@@ -21,13 +26,14 @@ enum class PoseKnown { closely, roughly };
 class BearingFilter {
 public:
     struct Tuning {
-        double jerk = 3e3;         // the white jerk's density (deg^2 / s^5)
-        double noise = 0.05;       // a measurement's own error (deg, one sigma)
-        double jump = 3;           // a new place beyond this (deg)
-        double rate = 10;          // at a new place, the rate's sigma (deg/s)
-        double acceleration = 50;  // and the acceleration's (deg/s^2)
+        double jerk = 3e3;            // the white jerk's density (deg^2 / s^5)
+        double noise = 0.05;          // a measurement's own error (deg, one sigma)
+        double jump = 3;              // a new place beyond this (deg)
+        double rate = 10;             // at a new place, the rate's sigma (deg/s)
+        double acceleration = 50;     // and the acceleration's (deg/s^2)
+        ManoeuvreWatch::Tuning stop;  // when the motion it holds is over
     };
-    explicit BearingFilter(const Tuning& tuning) : tuning_(tuning) {}
+    explicit BearingFilter(const Tuning& tuning) : tuning_(tuning), watch_(tuning.stop) {}
 
     // A measurement z of the bearing at time t, whose error is the tuning's
     // noise and `extra` degrees more (the pose at its capture, not exactly
@@ -38,7 +44,11 @@ public:
     // and the prediction's spread both counted.
     bool agrees(double t, double z, double sigmas) const;
     // Forgets everything: the next measurement starts afresh.
-    void reset() { valid_ = false; }
+    void reset()
+    {
+        valid_ = false;
+        watch_.reset();
+    }
 
     bool valid() const { return valid_; }
     // Whether the last measurement started the filter at a new place.
@@ -51,8 +61,12 @@ public:
 private:
     void start(double t, double z);
     void predict(double dt);
+    // The target's motion changed: it stands at z, its rate and acceleration
+    // as unknown as at a new place.
+    void settle(double z);
 
     Tuning tuning_;
+    ManoeuvreWatch watch_;
     bool valid_ = false;
     bool restarted_ = false;
     double time_ = 0;

@@ -66,6 +66,8 @@ Follower& FollowLoop::follower_for(const cv::Mat& frame)
     if (!follower_) {
         FollowSettings s = settings_;
         s.wiring = wiring_.value_or(default_wiring(frame.cols));
+        // Without a calibration the lens is a guess, to be learned.
+        s.lens = wiring_ ? Lens::told : Lens::assumed;
         follower_.emplace(s, WholePose{START_PAN, START_TILT}, BoardPose::unknown);
     }
     return *follower_;

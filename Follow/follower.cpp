@@ -22,6 +22,41 @@ Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose bo
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
       commanded_(start)
 {
+    if (settings.lens == Lens::assumed) lens_.emplace(settings.wiring, kDefaultFieldOfView);
+}
+
+bool Follower::show_lens(double captured, const Seen& target)
+{
+    if (!lens_) return false;
+    // At rest for certain: even the slowest servo stood at its angles.
+    if (history_.uncertainty(captured) <= 1e-9)
+        return lens_->at_rest(history_.at(captured), target.dx);
+    lens_->turning();
+    return false;
+}
+
+void Follower::forget_motion()
+{
+    pan_.reset();
+    tilt_.reset();
+    pan_motion_.reset();
+    tilt_motion_.reset();
+}
+
+Pose Follower::cautious(Pose wanted, double captured, Paces paces) const
+{
+    if (!lens_ || lens_->sure()) return wanted;
+    // A moving target is followed on the guessed scale, as it must be to
+    // keep up: the share is for corrections toward a still one, the turns
+    // the scale is learned from.
+    const bool pan_still = paces.pan == Pace::still, tilt_still = paces.tilt == Pace::still;
+    // Each share from where a turn ended: from a frame within the turn, the
+    // shares would add up to the whole way on the guessed scale.
+    const bool turned = history_.uncertainty(captured) > 1e-9 && aim_;
+    const Pose from = turned ? aim_->wanted : history_.at(captured);
+    const double share = turned ? 0 : s_.unsure_share;
+    return {pan_still ? from.pan + share * (wanted.pan - from.pan) : wanted.pan,
+            tilt_still ? from.tilt + share * (wanted.tilt - from.tilt) : wanted.tilt};
 }
 
 void Follower::frame(double captured, std::optional<Seen> target, double now)
@@ -32,16 +67,16 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     history_.forget_before(captured - 2);
     if (const std::optional<Pose> search =
             lost_.update(now, target.has_value(), as_pose(commanded_))) {
-        pan_.reset();
-        tilt_.reset();
-        pan_motion_.reset();
-        tilt_motion_.reset();
+        forget_motion();
         steer(*search, now, {Pace::moving, Pace::moving});
         aim_.reset();
         return;
     }
     // A frame without the target moves nothing.
     if (!target) return;
+    // A new scale moves every bearing: the filters start again from the
+    // frame's, as at a new place.
+    if (show_lens(captured, *target)) forget_motion();
     // Only a measured frame sets where to steer: one whose pose is not known
     // well enough leaves that as it stands, so that the prediction never
     // runs on while nothing checks it. The servos are still steered on
@@ -53,7 +88,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
         if (aim_) steer(aim_->wanted, now, aim_->paces);
         return;
     }
-    const Pose b = bearing(history_.at(captured), target->dx, target->dy, s_.wiring);
+    const Pose b = bearing(history_.at(captured), target->dx, target->dy, wiring());
     const PoseKnown known = unsure <= s_.trusted ? PoseKnown::closely : PoseKnown::roughly;
     // That uncertainty is the extreme, a servo as slow as any acting as late
     // as it may: taken as three standard deviations. But a frame whose pose
@@ -82,8 +117,9 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     const double tilt_at = shown_at(now, bytes.size(), captured);
     const Paces paces{pace_of(pan_motion_.moving(now, pan_.at(captured))),
                       pace_of(tilt_motion_.moving(now, tilt_.at(captured)))};
-    steer({pan_.at(paces.pan == Pace::moving ? pan_at : captured),
-           tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
+    steer(cautious({pan_.at(paces.pan == Pace::moving ? pan_at : captured),
+                    tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
+                   captured, paces),
           now, paces);
 }
 

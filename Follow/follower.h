@@ -13,7 +13,10 @@
 // steer, so the prediction never runs on unchecked. A dead band with
 // hysteresis keeps a still target from sending anything. Every figure is in
 // degrees and seconds, so it holds at any frame rate, latency and servo
-// speed.
+// speed. Without a calibration the lens's scale is learned from the
+// follower's own turns (LensLearner), and until then each correction goes
+// only part of the way, so that a lens narrower than assumed cannot make it
+// overshoot and hunt.
 #pragma once
 
 #include <cstddef>
@@ -23,16 +26,22 @@
 #include "Follow/bearing.h"
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
+#include "Follow/lens_learner.h"
 #include "Follow/line_writer.h"
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
+
+// Whether the wiring's degrees per pixel were told (a calibration) or are
+// the default lens's, assumed until learned.
+enum class Lens { told, assumed };
 
 struct FollowSettings {
     Wiring wiring = default_wiring(640);      // the desk's, at its frame width
     double servo_speed = kDefaultServoSpeed;  // degrees a second, as the rig's servos
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
+    Lens lens = Lens::told;
 
     // The law's constants.
     BearingFilter::Tuning filter;  // the target's motion and a measurement's error
@@ -47,6 +56,8 @@ struct FollowSettings {
     double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
                                  // half of the board's 20 ms pulse period
     double horizon = 0.1;        // the slew limit's look-ahead (s)
+    double unsure_share = 0.5;   // of each correction, while the lens is not learned: a lens
+                                 // twice as narrow as assumed then still does not overshoot
 };
 
 // Whether the board is known to hold the start pose: else the first angles
@@ -78,9 +89,21 @@ public:
     // The servos' pose at t, as the follower reckons it.
     Pose pose_at(double t) const { return history_.at(t); }
     bool searching() const { return lost_.searching(); }
+    // The wiring it steers by: the lens's scale learned so far, when not told.
+    const Wiring& wiring() const { return lens_ ? lens_->wiring() : s_.wiring; }
+    bool lens_learned() const { return lens_ && lens_->sure(); }
 
 private:
     void steer(Pose wanted, double now, Paces paces);
+    // A frame captured at `captured` for the lens's learner; whether the
+    // scale changed.
+    bool show_lens(double captured, const Seen& target);
+    // Forgets the target's motion: the bearings before say nothing of it.
+    void forget_motion();
+    // Part of the way there from the pose at `captured` on a still axis,
+    // while the lens is not learned; the aim as it stands while the servos
+    // turned then.
+    Pose cautious(Pose wanted, double captured, Paces paces) const;
     // The capture that shows a line of `bytes` written at `now`.
     double shown_at(double now, std::size_t bytes, double captured) const;
 
@@ -91,6 +114,7 @@ private:
     DeadBand pan_band_, tilt_band_;
     Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;
+    std::optional<LensLearner> lens_;  // when the lens is not told
     WholePose commanded_;
     std::optional<double> last_capture_;
     struct Aim {

@@ -193,6 +193,53 @@ TEST_P(FollowerOnTheDesk, FollowsARampAndASine)
     EXPECT_LT(largest_error(sine, 3, 8), 5 / default_wiring(640).degrees_per_pixel);
 }
 
+// The delay alone carries the mount past a target that stops, by the
+// ramp's rate times the latency: once a frame shows the stop, the mount
+// comes straight back, not after the filter's rate has died away.
+TEST(FollowerStop, ComesBackAtOnceWhenTheRampStops)
+{
+    for (const double latency : {0.033, 0.1}) {
+        SCOPED_TRACE(testing::Message() << latency * 1000 << " ms");
+        DeskSetup d;
+        d.latency = latency;
+        const auto rows = run_desk(d, FollowSettings{}, ramp_target(), 7);
+        const double stop = kAt + 2;
+        const double px = default_wiring(640).degrees_per_pixel;
+        double past = 0;
+        for (const Capture& c : rows)
+            if (c.t >= stop) past = std::max(past, -c.err_x);
+        EXPECT_LT(past, 20 * latency / px + 5);
+        EXPECT_LE(settles(rows, stop, 10, 1), latency + 0.15);
+    }
+}
+
+// A lens it was not told about: the first step goes part of the way, the
+// turn teaches the scale, and the step back is as quick as calibrated.
+TEST(FollowerUntoldLens, LearnsTheLensFromItsTurnsWithoutHunting)
+{
+    // A third of the frame right for 4 s, then back.
+    const TargetPath there_and_back = [](double t) {
+        const bool away = t >= kAt && t < kAt + 4;
+        return Pose{kCentre.pan - (away ? third_of_frame_degrees() : 0), kCentre.tilt};
+    };
+    DeskSetup calibrated;
+    const double told = settles(run_desk(calibrated, {}, there_and_back, 10), kAt + 4);
+    for (const double fov : {45.0, 75.0}) {
+        SCOPED_TRACE(testing::Message() << fov << " degrees");
+        DeskSetup d;
+        d.wiring = default_wiring(640, fov);
+        FollowSettings s;
+        s.lens = Lens::assumed;
+        const auto rows = run_desk(d, s, there_and_back, 10);
+        const std::vector<Capture> first(rows.begin(), rows.begin() + int((kAt + 4) * d.fps));
+        EXPECT_LE(overshoot(first, kAt), 10);
+        EXPECT_FALSE(std::isnan(settles(first, kAt, 10, 0.5)));
+        EXPECT_LE(settles(rows, kAt + 4), told + 0.05);
+        EXPECT_EQ(messages_between(rows, kAt + 1.5, kAt + 4), 0);
+        EXPECT_EQ(messages_between(rows, kAt + 5.5, 10), 0);
+    }
+}
+
 TEST_P(FollowerOnTheDesk, AHiddenTargetMovesNothing)
 {
     const auto rows = run_desk(desk(), settings, occlude_target(), 6);

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "Board/servos.h"
+#include "Follow/bearing.h"
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
+#include "Follow/lens_learner.h"
 #include "Follow/motion.h"
 #include "Follow/showing_capture.h"
 #include "Follow/slew_limit.h"
@@ -164,3 +166,30 @@ TEST(BearingFilter, AnUnsureMeasurementCountsLessAndStartsNothing)
 }
 
 }  // namespace
+
+// A still target seen from poses at rest: the turns between them give a
+// 45-degree lens's scale, though a 60-degree one was assumed.
+TEST(LensLearner, LearnsTheScaleFromTurnsOfKnownSize)
+{
+    const Wiring lens = default_wiring(640, 45);
+    LensLearner learner(default_wiring(640), kDefaultFieldOfView);
+    const double target = 80;  // the target's pan bearing
+    const auto seen_from = [&](double pan) {
+        // Raising pan moves the target right: it stands at pan - target.
+        return std::tan((pan - target) * M_PI / 180)
+               / std::tan(lens.degrees_per_pixel * M_PI / 180);
+    };
+    for (const double pan : {100.0, 90.0, 84.0}) {
+        learner.at_rest({pan, 90}, seen_from(pan) + 0.4);
+        learner.at_rest({pan, 90}, seen_from(pan) - 0.4);
+        learner.turning();
+        EXPECT_EQ(learner.sure(), pan != 100.0) << pan;
+    }
+    EXPECT_NEAR(learner.wiring().degrees_per_pixel, lens.degrees_per_pixel,
+                0.02 * lens.degrees_per_pixel);
+    // A target that moved during a turn gives no sane lens: left out.
+    learner.at_rest({70, 90}, 300);
+    learner.at_rest({70, 90}, 300);
+    EXPECT_NEAR(learner.wiring().degrees_per_pixel, lens.degrees_per_pixel,
+                0.02 * lens.degrees_per_pixel);
+}
