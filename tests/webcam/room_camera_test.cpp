@@ -161,7 +161,10 @@ TEST_P(RoomExposure, SettlesAndPacesTheCaptures)
     const std::vector<Frame> frames =
         frames_of(grey_picture(dir, "grey.png", c.grey), c.options, 1.5, c.controls);
     ASSERT_GT(frames.size(), 5u);
-    EXPECT_NEAR(frames.front().y, luma_of(c.grey), 1.5);
+    // The first frame at the exposure the camera starts at, 1/60 s unless locked.
+    if (c.controls.empty()) {
+        EXPECT_NEAR(frames.front().y, luma_of(c.grey), 1.5);
+    }
     // Within about a second of the stream's time the loop has done its work.
     for (const Frame& f : frames) {
         if (f.t_ms >= 1000) {
@@ -189,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1000.0 / 30},
         // Bright: a shorter exposure.
         Exposing{"bright", 200, {"--exposure-model"}, {}, 118, 1000.0 / 30},
-        // Locked at 1/60 s (16.7 ms): the picture as it is.
+        // Locked at 1/30 s (33.4 ms): twice the picture's light, for good.
         Exposing{"locked",
                  30,
                  {"--exposure-model"},
-                 {kExposureAuto + "=1", kExposureTime + "=167"},
-                 30 * 167 / 166.67,
+                 {kExposureAuto + "=1", kExposureTime + "=334"},
+                 30 * 334 / 166.67,
                  1000.0 / 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
