@@ -192,12 +192,12 @@ INSTANTIATE_TEST_SUITE_P(
                  1000.0 / 30},
         // Bright: a shorter exposure.
         Exposing{"bright", 200, {"--exposure-model"}, {}, 118, 1000.0 / 30},
-        // Locked at 1/30 s (33.4 ms): twice the picture's light, for good.
+        // Locked at 33 ms: about twice the picture's light, for good, at 30 a second.
         Exposing{"locked",
                  30,
                  {"--exposure-model"},
-                 {kExposureAuto + "=1", kExposureTime + "=334"},
-                 30 * 334 / 166.67,
+                 {kExposureAuto + "=1", kExposureTime + "=330"},
+                 30 * 330 / 166.67,
                  1000.0 / 30}),
     [](const auto& info) { return std::string(info.param.name); });
 
