@@ -27,6 +27,7 @@
 #include "DevTools/Desk/desk_mount.h"
 #include "DevTools/Desk/desk_scene_settings.h"
 #include "DevTools/Desk/desk_state.h"
+#include "DevTools/Webcam/camera_effects.h"
 #include "DevTools/Webcam/webcam_env.h"
 
 namespace {
@@ -37,6 +38,7 @@ const char kWebcamLibrary[] = "liborvisto-desk-webcam.so";
 struct Line {
     desk::MountSettings mount;
     desk::SceneSettings scene;
+    webcam::CameraEffects camera;  // the emulation's effects on the cameras
     double latency_ms = 100;
     double duration_s = 0;  // 0: until the command ends
 };
@@ -56,6 +58,16 @@ const option_table::Table<Line> kOptions = {
     {"--latency", "MS", "from a capture to its frame's hand-over (default 100)",
      numeric([](Line& l) -> double& { return l.latency_ms; }, 0, 10'000,
              "--latency needs milliseconds from 0 to 10000")},
+    {"--noise", nullptr, "sensor noise on the mount camera (orvisto-webcam --noise)",
+     [](Line& l, const char*, std::string&) { return l.camera.noise = true; }},
+    {"--exposure-model", nullptr,
+     "the mount camera's exposure time, auto exposure and dynamic\n"
+     "frame rate (orvisto-webcam --exposure-model)",
+     [](Line& l, const char*, std::string&) { return l.camera.exposure_model = true; }},
+    {"--awb-model", nullptr,
+     "the mount camera's auto white balance (orvisto-webcam\n"
+     "--awb-model)",
+     [](Line& l, const char*, std::string&) { return l.camera.awb_model = true; }},
     {"--board", "mcu|virtual",
      "the board: the firmware on the simulated ATmega328P (mcu,\n"
      "the default), or the simulator's simpler virtual board",
@@ -120,7 +132,7 @@ const option_table::Table<Line> kOptions = {
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"
      "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
-     "seen,messages",
+     "seen,messages,exposure_s",
      [](Line& l, const char* v, std::string&) {
          l.scene.trace = v;
          return true;
@@ -210,9 +222,11 @@ int main(int argc, char** argv)
 
         const std::string latency = std::to_string(line.latency_ms);
         std::vector<char*> args;
-        for (const char* a :
-             {webcam.c_str(), "--layout", "laptop", "--latency", latency.c_str(), "--"})
+        const std::vector<std::string> effects = line.camera.launcher_options();
+        for (const char* a : {webcam.c_str(), "--layout", "laptop", "--latency", latency.c_str()})
             args.push_back(const_cast<char*>(a));
+        for (const std::string& e : effects) args.push_back(const_cast<char*>(e.c_str()));
+        args.push_back(const_cast<char*>("--"));
         for (char** a = command; *a; ++a) args.push_back(*a);
         args.push_back(nullptr);
 

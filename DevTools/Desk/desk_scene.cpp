@@ -34,6 +34,8 @@ public:
         if (!settings.trace.empty()) trace_.open(settings.trace, RowFile::Opening::append);
     }
 
+    void expose(double seconds) override { exposure_s_ = seconds; }
+
     const cv::Mat& at(uint64_t, uint64_t& version) override
     {
         const int64_t now = desk::monotonic_ns();
@@ -96,9 +98,10 @@ private:
         else
             std::snprintf(error, sizeof error, ",");
         char row[256];
-        const int n = std::snprintf(row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu\n", t,
-                                    where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
-                                    static_cast<unsigned long long>(pose.messages));
+        const int n =
+            std::snprintf(row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu,%.6f\n", t,
+                          where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
+                          static_cast<unsigned long long>(pose.messages), exposure_s_);
         if (!trace_.write(std::string(row, static_cast<std::size_t>(n))))
             std::fprintf(stderr, "orvisto-desk: the trace %s stopped: %s\n",
                          settings_.trace.c_str(), trace_.reason().c_str());
@@ -113,6 +116,7 @@ private:
     cv::Matx33d zoom_;
     RowFile trace_;
     uint64_t renders_ = 0;
+    double exposure_s_ = 1.0 / 60;  // as the camera last told
 };
 
 }  // namespace

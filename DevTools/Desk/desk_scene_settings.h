@@ -23,6 +23,6 @@ struct SceneSettings {
 
 // The trace's first line.
 constexpr char kTraceHeader[] =
-    "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages\n";
+    "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages,exposure_s\n";
 
 }  // namespace desk

@@ -98,6 +98,17 @@ private:
     cv::Mat grey_ = cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(128));
 };
 
+// What the camera's controls ask of a capture's exposure and white balance.
+CaptureSettings capture_settings(const ControlValues& v)
+{
+    CaptureSettings settings;
+    settings.exposure.automatic = v[kAutoExposure] != V4L2_EXPOSURE_MANUAL;
+    settings.exposure.manual_s = v[kExposure] * 100e-6;  // in 100 us, as uvcvideo
+    settings.exposure.dynamic_framerate = v[kExposureDynamicFramerate] != 0;
+    settings.auto_white_balance = v[kAutoWhiteBalance] != 0;
+    return settings;
+}
+
 std::atomic<int> g_listening{0};
 
 // Keeps the count of listening files as a file's subscriptions change.
@@ -125,6 +136,9 @@ Camera::Camera(const Layout& layout, int index, std::mutex& lock, const EventLog
       queue_(lock, *this, [this] { signal_ready(); }), metadata_(lock, [this] { signal_ready(); })
 {
     metadata_.queue.set_type(V4L2_BUF_TYPE_META_CAPTURE);
+    const CameraEffects effects = CameraEffects::from_environment();
+    if (effects.any())
+        sensor_model_ = std::make_unique<SensorModel>(effects, static_cast<uint64_t>(index) + 1);
 }
 
 void Camera::opened(Handle& handle)
@@ -200,11 +214,24 @@ void Camera::signal_ready()
     for (Handle* h : handles_) signal(*h);
 }
 
+void Camera::capturing(double seconds)
+{
+    if (!sensor_model_) return;
+    ControlValues now = controls_;
+    state_.load(index_, now);
+    sensor_model_->begin_capture(capture_settings(now), seconds);
+}
+
 Tone Camera::tone(double seconds) const
 {
     ControlValues now = controls_;
     state_.load(index_, now);
-    return tone_of(now, seconds);
+    return tone_of(now, seconds, sensor_model_ != nullptr);
+}
+
+double Camera::frame_period_s() const
+{
+    return sensor_model_ ? sensor_model_->frame_period_s() : Sensor::frame_period_s();
 }
 
 void Camera::catch_up(Handle& h)
@@ -269,7 +296,8 @@ const std::vector<uint8_t>& Camera::draw(uint64_t frame, const Format& format, c
         if (!scene) scene = std::make_unique<GreyScene>();
         payloads_ = std::make_unique<Payloads>(std::move(scene));
     }
-    return payloads_->payload(frame, format.fourcc, format.width, format.height, tone);
+    return payloads_->payload(frame, format.fourcc, format.width, format.height, tone,
+                              sensor_model_.get());
 }
 
 const std::vector<uint8_t>& Camera::Headers::draw(uint64_t frame, const Format&, const Tone&)

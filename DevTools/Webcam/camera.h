@@ -15,6 +15,7 @@
 #include "DevTools/Webcam/layout.h"
 #include "DevTools/Webcam/picture.h"
 #include "DevTools/Webcam/queue.h"
+#include "DevTools/Webcam/sensor_model.h"
 #include "DevTools/Webcam/shared_state.h"
 
 namespace webcam {
@@ -65,7 +66,9 @@ public:
     }
 
     // With the values of the moment: any process of the run may set them.
+    void capturing(double seconds) override;
     Tone tone(double seconds) const override;
+    double frame_period_s() const override;
     std::mutex& drawing() override { return drawing_; }
     const std::vector<uint8_t>& draw(uint64_t frame, const Format& format,
                                      const Tone& tone) override;
@@ -151,6 +154,9 @@ private:
 
     std::mutex drawing_;
     std::unique_ptr<Payloads> payloads_;
+    // A real room's sensor, when its effects were asked for; the capture
+    // thread's alone.
+    std::unique_ptr<SensorModel> sensor_model_;
 };
 
 }  // namespace webcam

@@ -29,6 +29,10 @@ const Definition kDefinitions[kControls] = {
      V4L2_EXPOSURE_APERTURE_PRIORITY},
     {V4L2_CID_EXPOSURE_ABSOLUTE, "Exposure Time, Absolute", "exposure_time_absolute",
      V4L2_CTRL_TYPE_INTEGER, 1, 5000, 1, 156, kAutoExposure, V4L2_EXPOSURE_MANUAL},
+    // uvcvideo's mapping of the camera terminal's AE priority: on, a long
+    // exposure may lower the frame rate.
+    {V4L2_CID_EXPOSURE_AUTO_PRIORITY, "Exposure, Dynamic Framerate", "exposure_dynamic_framerate",
+     V4L2_CTRL_TYPE_BOOLEAN, 0, 1, 1, 1},
 };
 
 // The control classes of the controls, as uvcvideo lists them among them.
@@ -127,11 +131,13 @@ ControlValues default_controls()
     return values;
 }
 
-Tone tone_of(const ControlValues& v, double seconds)
+Tone tone_of(const ControlValues& v, double seconds, bool exposure_modelled)
 {
     Tone tone;
     double gain;
-    if (v[kAutoExposure] == V4L2_EXPOSURE_MANUAL) {
+    if (exposure_modelled) {
+        gain = 1;
+    } else if (v[kAutoExposure] == V4L2_EXPOSURE_MANUAL) {
         gain = v[kExposure] / static_cast<double>(kDefinitions[kExposure].default_value);
     } else {
         // Two beats, so that the hunting never settles into a plain cycle.

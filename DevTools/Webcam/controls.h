@@ -17,6 +17,7 @@ enum Control {
     kWhiteBalanceTemperature,
     kAutoExposure,
     kExposure,
+    kExposureDynamicFramerate,
     kControls
 };
 
@@ -42,8 +43,9 @@ struct Tone {
 };
 // The tone at `seconds` into the stream: with auto exposure on, the gain
 // hunts about 1 as a camera's exposure loop does; off, exposure_time_absolute
-// sets it.
-Tone tone_of(const ControlValues& values, double seconds);
+// sets it. With the exposure modelled (the sensor exposes each frame for
+// its time), the tone's gain stays 1.
+Tone tone_of(const ControlValues& values, double seconds, bool exposure_modelled = false);
 
 // The ioctls on a video node's controls; each answers 0 or an errno.
 // `changed` gets each control set, as v4l2-ctl names it ("auto_exposure=1").

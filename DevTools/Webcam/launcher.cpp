@@ -1,7 +1,8 @@
 // orvisto-webcam: runs a command on an emulated machine's webcams.
 //
 //   orvisto-webcam [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]
-//   [--unplug-after N] [--latency MS] -- COMMAND [ARGS...]
+//   [--unplug-after N] [--latency MS] [--noise] [--exposure-model] [--awb-model]
+//   -- COMMAND [ARGS...]
 //
 // The command, and every process it starts, finds /dev/video nodes that
 // behave as uvcvideo's do: the preload library next to this program answers
@@ -24,6 +25,7 @@
 
 #include "Common/option_table.h"
 #include "Common/program_paths.h"
+#include "DevTools/Webcam/camera_effects.h"
 #include "DevTools/Webcam/layout.h"
 #include "DevTools/Webcam/picture.h"
 #include "DevTools/Webcam/shared_state.h"
@@ -37,6 +39,7 @@ const char kLibrary[] = "liborvisto-webcam.so";
 struct Line {
     std::string layout = "laptop", picture, log, unplug_after;
     double latency_ms = 0;
+    webcam::CameraEffects effects;
 };
 
 bool whole_number(const std::string& text)
@@ -88,6 +91,23 @@ const option_table::Table<Line> kOptions = {
          m = "--latency needs milliseconds from 0 to 10000";
          return false;
      }},
+    {"--noise", nullptr,
+     "sensor noise on every camera: shot noise that grows with\n"
+     "the light and read noise, a fresh draw each frame, about\n"
+     "35 dB on mid-grey; more at a short exposure or a high gain",
+     [](Line& l, const char*, std::string&) { return l.effects.noise = true; }},
+    {"--exposure-model", nullptr,
+     "each frame integrates light for its exposure time (1/60 s\n"
+     "shows the picture as it is); auto exposure brings the\n"
+     "picture to mid-grey in about half a second, up to 1/7.5 s\n"
+     "and then analogue gain, the frame rate dropping to 15 and\n"
+     "7.5 while exposure_dynamic_framerate is on",
+     [](Line& l, const char*, std::string&) { return l.effects.exposure_model = true; }},
+    {"--awb-model", nullptr,
+     "auto white balance: the channels' gains drift toward a grey\n"
+     "world in about a second while white_balance_automatic is\n"
+     "on, and hold while it is off",
+     [](Line& l, const char*, std::string&) { return l.effects.awb_model = true; }},
     {"--help", nullptr, "this text", [](Line&, const char*, std::string&) { return true; }, true},
 };
 
@@ -95,7 +115,8 @@ std::string usage(const char* program)
 {
     return std::string("usage: ") + program
            + " [--layout desktop|laptop|legacy] [--picture SOURCE] [--log FILE]"
-             " [--unplug-after N] [--latency MS] -- COMMAND [ARGS...]\n"
+             " [--unplug-after N] [--latency MS] [--noise] [--exposure-model]"
+             " [--awb-model] -- COMMAND [ARGS...]\n"
            + option_table::usage_lines(kOptions, 16)
            + "\n"
              "The nodes answer as uvcvideo's do, and V4L2's tools (v4l2-ctl,\n"
@@ -215,6 +236,7 @@ int main(int argc, char** argv)
     setenv(webcam::kStateFdVariable, std::to_string(state).c_str(), 1);
     setenv(webcam::kUnplugAfterVariable, line.unplug_after.c_str(), 1);
     setenv(webcam::kLatencyVariable, std::to_string(line.latency_ms).c_str(), 1);
+    line.effects.to_environment();
     setenv("LD_PRELOAD", preload_list(library).c_str(), 1);
     execvp(command[0], command);
     std::fprintf(stderr, "%s: cannot run %s: %s\n", program, command[0], std::strerror(errno));

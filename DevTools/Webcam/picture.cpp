@@ -10,6 +10,7 @@
 #include <opencv2/videoio.hpp>
 #include <turbojpeg.h>
 
+#include "DevTools/Webcam/exposure_loop.h"
 #include "Rig/scene.h"
 #include "Rig/scene_view.h"
 #include "Rig/target.h"
@@ -62,6 +63,8 @@ private:
 };
 
 constexpr std::size_t kCachedPayloads = 16;
+// What webcams' MJPEG streams are encoded at.
+constexpr int kJpegQuality = 80;
 
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
@@ -111,7 +114,7 @@ void to_jpeg(const cv::Mat& bgr, std::vector<uint8_t>& out)
     unsigned long size = 0;
     const int failed =
         tjCompress2(encoder, bgr.data, bgr.cols, static_cast<int>(bgr.step), bgr.rows, TJPF_BGR,
-                    &jpeg, &size, TJSAMP_422, 85, TJFLAG_FASTDCT);
+                    &jpeg, &size, TJSAMP_422, kJpegQuality, TJFLAG_FASTDCT);
     if (!failed) out.assign(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(encoder);
@@ -151,11 +154,32 @@ const cv::Mat& Payloads::sized(const cv::Mat& picture, uint64_t version, int wid
     return sized_;
 }
 
-const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, int width,
-                                              int height, const Tone& tone)
+namespace {
+
+void encode(const cv::Mat& toned, uint32_t fourcc, std::vector<uint8_t>& bytes)
 {
+    if (fourcc == V4L2_PIX_FMT_MJPEG)
+        to_jpeg(toned, bytes);
+    else
+        to_yuyv(toned, bytes);
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, int width,
+                                              int height, const Tone& tone,
+                                              Development* development)
+{
+    scene_->expose(development ? development->exposure_s() : kReferenceExposureS);
     uint64_t version = 0;
     const cv::Mat& picture = scene_->at(frame, version);
+    if (development) {
+        // Every frame its own: its noise, its loops' state.
+        development->develop(sized(picture, version, width, height), developed_);
+        apply_tone(developed_, tone, toned_);
+        encode(toned_, fourcc, developed_bytes_);
+        return developed_bytes_;
+    }
     ++uses_;
     for (Entry& e : cache_) {
         if (e.version == version && e.fourcc == fourcc && e.width == width && e.height == height
@@ -174,10 +198,7 @@ const std::vector<uint8_t>& Payloads::payload(uint64_t frame, uint32_t fourcc, i
                              [](const Entry& a, const Entry& b) { return a.used < b.used; }));
     apply_tone(sized(picture, version, width, height), tone, toned_);
     Entry entry{version, fourcc, width, height, tone, uses_, {}};
-    if (fourcc == V4L2_PIX_FMT_MJPEG)
-        to_jpeg(toned_, entry.bytes);
-    else
-        to_yuyv(toned_, entry.bytes);
+    encode(toned_, fourcc, entry.bytes);
     cache_.push_back(std::move(entry));
     return cache_.back().bytes;
 }

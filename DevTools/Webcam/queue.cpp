@@ -22,17 +22,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC, as the driver stamps
 
-// The sensor's pace: kFps, as the node says, unless ORVISTO_WEBCAM_FRAME_PERIOD_MS
-// gives another, for a run whose checks do not depend on it (the compliance
-// suite's, which streams a fixed number of frames).
-Clock::duration frame_period()
+// The sensor's pace as ORVISTO_WEBCAM_FRAME_PERIOD_MS forces it, for a run
+// whose checks do not depend on it (the compliance suite's, which streams a
+// fixed number of frames); zero when it forces none.
+Clock::duration frame_period_override()
 {
     static const Clock::duration period = [] {
-        const char* ms = std::getenv("ORVISTO_WEBCAM_FRAME_PERIOD_MS");
+        const char* ms = std::getenv(kFramePeriodVariable);
         const double value = ms && *ms ? std::atof(ms) : 0;
         return std::chrono::duration_cast<Clock::duration>(
-            value > 0 ? std::chrono::duration<double, std::milli>(value)
-                      : std::chrono::duration<double, std::milli>(1000.0 / kFps));
+            std::chrono::duration<double, std::milli>(value > 0 ? value : 0));
     }();
     return period;
 }
@@ -358,14 +357,24 @@ void Queue::hand_over(std::deque<InFlight>& in_flight, Clock::time_point now)
     }
 }
 
+Queue::Clock::duration Queue::sensor_period() const
+{
+    if (const Clock::duration forced = frame_period_override(); forced > Clock::duration::zero())
+        return forced;
+    return std::chrono::duration_cast<Clock::duration>(
+        std::chrono::duration<double>(sensor_.frame_period_s()));
+}
+
 void Queue::capture_loop(uint64_t stream)
 {
     std::unique_lock<std::mutex> held(lock_);
     const Clock::time_point start = Clock::now();
     const Format format = format_;
     std::deque<InFlight> in_flight;
+    // When capture number `next` is due: a frame period after the one before,
+    // at the sensor's period of the moment.
+    Clock::time_point due = start + sensor_period();
     for (uint64_t next = 0;;) {
-        const Clock::time_point due = start + frame_period() * static_cast<int64_t>(next + 1);
         const Clock::time_point wake =
             in_flight.empty() ? due : std::min(due, in_flight.front().handed_over);
         if (wake_.wait_until(held, wake, [&] { return stream_ != stream; })) return;
@@ -373,15 +382,24 @@ void Queue::capture_loop(uint64_t stream)
         if (Clock::now() < due) continue;
         // The sensor keeps its own pace: a late wake-up missed the captures between.
         const Clock::time_point now = Clock::now();
-        const uint64_t sequence = static_cast<uint64_t>((now - start) / frame_period()) - 1;
+        const Clock::duration period = sensor_period();
+        const int64_t missed = (now - due) / period;
+        const uint64_t sequence = next + static_cast<uint64_t>(missed);
         next = sequence + 1;
         timespec stamp;
         clock_gettime(CLOCK_MONOTONIC, &stamp);
         // Without latency the frame goes straight into a buffer; with it, the
         // buffer is taken when the frame reaches the host.
         const int index = latency_ == Clock::duration::zero() ? claim() : -2;
-        if (index == -1) continue;
-        const Tone tone = sensor_.tone(std::chrono::duration<double>(now - start).count());
+        if (index == -1) {
+            due += period * (missed + 1);
+            continue;
+        }
+        const double seconds = std::chrono::duration<double>(now - start).count();
+        sensor_.capturing(seconds);
+        // This capture's exposure sets the time to the next one.
+        due += period * missed + sensor_period();
+        const Tone tone = sensor_.tone(seconds);
         held.unlock();
         std::unique_lock<std::mutex> drawing(sensor_.drawing());
         const std::vector<uint8_t>& bytes = sensor_.draw(sequence, format, tone);

@@ -27,8 +27,13 @@ namespace webcam {
 class Sensor {
 public:
     virtual ~Sensor() = default;
-    // Under the emulation's lock: the tone of a capture `seconds` into the stream.
+    // Under the emulation's lock: a capture begins `seconds` into the
+    // stream; its tone follows.
+    virtual void capturing(double /*seconds*/) {}
     virtual Tone tone(double seconds) const = 0;
+    // Under the emulation's lock: the time from the capture begun last to
+    // the next, which a long exposure may stretch.
+    virtual double frame_period_s() const { return 1.0 / kFps; }
     // Held while drawing and while the drawn bytes are in use; never taken
     // under the emulation's lock.
     virtual std::mutex& drawing() = 0;
@@ -112,6 +117,8 @@ private:
     bool add_buffers(uint32_t count, uint32_t length);
     void describe(uint32_t index, v4l2_buffer& b) const;
     void capture_loop(uint64_t stream);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration sensor_period() const;
     static void* capture_thread(void* start);
     // Waits, the lock let go, for the capture thread to end.
     void join_capture();

@@ -234,9 +234,17 @@ TEST(DeskTrace, AFullDiskLeavesItEndingWithAWholeRow)
     ASSERT_FALSE(text.empty());
     EXPECT_EQ(text.back(), '\n') << "the last row cut off";
     std::istringstream rows(text);
-    std::size_t count = 0;
+    std::string header;
+    std::getline(rows, header);
+    EXPECT_EQ(
+        header.rfind("time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages", 0),
+        0u);
+    // Each row whole: as many cells as the header names.
+    std::size_t count = 1;
     for (std::string row; std::getline(rows, row); ++count)
-        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 8) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','),
+                  std::count(header.begin(), header.end(), ','))
+            << row;
     EXPECT_LT(count, 150u) << "the disk filled up";
 }
 

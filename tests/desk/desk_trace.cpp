@@ -16,7 +16,8 @@ std::vector<Row> read_trace(const std::string& path)
         std::vector<std::string> f;
         std::stringstream cells(line);
         for (std::string c; std::getline(cells, c, ',');) f.push_back(c);
-        if (f.size() != 9) continue;
+        // The desk's columns first; later ones (the exposure, ...) are not read here.
+        if (f.size() < 9) continue;
         Row r{std::stod(f[0]),
               std::stod(f[1]),
               std::stod(f[2]),

@@ -176,6 +176,40 @@ bool set_control(int fd, uint32_t id, int value)
     return ioctl(fd, VIDIOC_S_CTRL, &c) == 0;
 }
 
+// One frame's statistics, from its YUYV bytes: the mean luma and chroma,
+// and each of eight upright bands' luma mean and spatial variance.
+void print_frame(const uint8_t* yuyv, double t_ms)
+{
+    constexpr int kWidth = 640, kHeight = 480, kBands = 8, kBandWidth = kWidth / kBands;
+    double y = 0, u = 0, v = 0;
+    double band_sum[kBands] = {}, band_squares[kBands] = {};
+    for (int row = 0; row < kHeight; ++row) {
+        const uint8_t* p = yuyv + row * kWidth * 2;
+        for (int x = 0; x < kWidth; ++x) {
+            y += p[2 * x];
+            (x % 2 ? v : u) += p[2 * x + 1];
+            // A band's edges and the frame's top and bottom are left out.
+            const int band = x / kBandWidth, in_band = x % kBandWidth;
+            if (row < 40 || row >= kHeight - 40 || in_band < 8 || in_band >= kBandWidth - 8)
+                continue;
+            band_sum[band] += p[2 * x];
+            band_squares[band] += double(p[2 * x]) * p[2 * x];
+        }
+    }
+    const double pixels = double(kWidth) * kHeight;
+    const double band_pixels = double(kHeight - 80) * (kBandWidth - 16);
+    std::string bands;
+    for (int b = 0; b < kBands; ++b) {
+        const double mean = band_sum[b] / band_pixels;
+        char one[48];
+        std::snprintf(one, sizeof one, "%s%.3f:%.4f", b ? "," : "", mean,
+                      band_squares[b] / band_pixels - mean * mean);
+        bands += one;
+    }
+    std::printf("frame t_ms=%.2f y=%.3f u=%.3f v=%.3f bands=%s\n", t_ms, y / pixels, 2 * u / pixels,
+                2 * v / pixels, bands.c_str());
+}
+
 void on_alarm(int) {}
 
 // An alarm in `ms`, its handler installed with or without SA_RESTART.
@@ -638,6 +672,31 @@ const std::map<std::string, Probe> kProbes = {
          print("sizes", sizes);
          print("header_flags", flags);
          print("stamped", stamped ? "yes" : "no");
+         return 0;
+     }},
+    {"frames",
+     [](int fd, char** args) {
+         // The controls given as ID=VALUE set, then SECONDS of the stream's
+         // own time in 640 x 480 YUYV frames, one line each.
+         const double seconds = std::atof(args[0]);
+         for (char** a = args + 1; *a; ++a) {
+             const char* eq = std::strchr(*a, '=');
+             if (!eq
+                 || !set_control(fd, static_cast<uint32_t>(std::strtoul(*a, nullptr, 0)),
+                                 std::atoi(eq + 1)))
+                 return 1;
+         }
+         const std::vector<const uint8_t*> memory = start_stream(fd, 4, true).memory;
+         double first_ms = -1;
+         for (;;) {
+             v4l2_buffer b = buffer_of(0);
+             if (!wait_and_dequeue(fd, b)) return 1;
+             if (first_ms < 0) first_ms = ms_of(b.timestamp);
+             const double t_ms = ms_of(b.timestamp) - first_ms;
+             if (t_ms > seconds * 1000) break;
+             print_frame(memory[b.index], t_ms);
+             call(fd, VIDIOC_QBUF, b);
+         }
          return 0;
      }},
     {"get-control",

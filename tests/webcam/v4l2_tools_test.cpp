@@ -21,12 +21,18 @@ bool installed(const std::string& tool)
     return support::run({"sh", "-c", "command -v " + tool}, {}, 10).status == 0;
 }
 
+// Every effect of a real room's camera, on request.
+const std::vector<std::string> kRoomEffects = {"--noise", "--exposure-model", "--awb-model"};
+
 support::ProcessResult under_webcam(const std::string& layout,
                                     const std::vector<std::string>& command,
                                     const std::string& cwd = {},
-                                    const support::ProcessOptions& env = {})
+                                    const support::ProcessOptions& env = {},
+                                    const std::vector<std::string>& effects = {})
 {
-    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", layout, "--"};
+    std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", layout};
+    argv.insert(argv.end(), effects.begin(), effects.end());
+    argv.push_back("--");
     argv.insert(argv.end(), command.begin(), command.end());
     support::ProcessOptions options = env;
     options.cwd = cwd;
@@ -49,8 +55,13 @@ struct NodeCase {
     const char* layout;
     int node;
     bool metadata;
+    bool room = false;  // with every effect of a real room's camera
 };
-void PrintTo(const NodeCase& c, std::ostream* os) { *os << c.layout << "_video" << c.node; }
+std::string name_of(const NodeCase& c)
+{
+    return std::string(c.layout) + "_video" + std::to_string(c.node) + (c.room ? "_room" : "");
+}
+void PrintTo(const NodeCase& c, std::ostream* os) { *os << name_of(c); }
 
 // The compliance tests allowed to fail, with why: none is a difference
 // from uvcvideo that the emulation could mend.
@@ -69,7 +80,9 @@ TEST_P(Compliance, NoTestFails)
     const NodeCase& c = GetParam();
     const support::ProcessResult r = under_webcam(
         c.layout, {"v4l2-compliance", "-d", "/dev/video" + std::to_string(c.node), "-s"}, {},
-        fast_sensor());
+        // The room's camera at its own pace: its exposure sets the frame rate.
+        c.room ? support::ProcessOptions{} : fast_sensor(),
+        c.room ? kRoomEffects : std::vector<std::string>{});
     std::smatch total;
     ASSERT_TRUE(std::regex_search(
         r.out, total,
@@ -95,11 +108,9 @@ INSTANTIATE_TEST_SUITE_P(Nodes, Compliance,
                                          NodeCase{"desktop", 1, true}, NodeCase{"laptop", 0, false},
                                          NodeCase{"laptop", 1, true}, NodeCase{"laptop", 2, false},
                                          NodeCase{"laptop", 3, true}, NodeCase{"legacy", 0, false},
-                                         NodeCase{"legacy", 1, false}),
-                         [](const auto& info) {
-                             return std::string(info.param.layout) + "_video"
-                                    + std::to_string(info.param.node);
-                         });
+                                         NodeCase{"legacy", 1, false},
+                                         NodeCase{"desktop", 0, false, true}),
+                         [](const auto& info) { return name_of(info.param); });
 
 struct Listing {
     const char* name;
