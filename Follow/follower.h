@@ -20,6 +20,7 @@
 #include <optional>
 
 #include "Board/servo_motion.h"
+#include "Follow/angle_step.h"
 #include "Follow/bearing.h"
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
@@ -27,6 +28,7 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
+#include "Follow/servo_dead_band.h"
 
 struct FollowSettings {
     Wiring wiring = default_wiring(640);      // the desk's, at its frame width
@@ -47,6 +49,10 @@ struct FollowSettings {
     double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
                                  // half of the board's 20 ms pulse period
     double horizon = 0.1;        // the slew limit's look-ahead (s)
+
+    // The board and its servos.
+    AngleStep board_step = AngleStep::whole;                // what the board's answer says it takes
+    double servo_dead_band = ServoDeadBand::kDefaultPulse;  // us of pulse that move nothing
 };
 
 // Whether the board is known to hold the start pose: else the first angles
@@ -62,7 +68,7 @@ struct Paces {
 
 class Follower {
 public:
-    // The servos stand at `start`.
+    // The servos stand at `start`, whole degrees on any board.
     Follower(const FollowSettings& settings, WholePose start, BoardPose board);
 
     struct Seen {
@@ -91,7 +97,8 @@ private:
     DeadBand pan_band_, tilt_band_;
     Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;
-    WholePose commanded_;
+    ServoDeadBand servo_band_;
+    CentiPose commanded_;
     std::optional<double> last_capture_;
     struct Aim {
         Pose wanted;
