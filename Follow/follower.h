@@ -11,7 +11,8 @@
 // bearing confirms the pose the servos' told speed gives, or not at all when
 // its pose is not known within a degree; only a measured frame says where to
 // steer, so the prediction never runs on unchecked. A dead band with
-// hysteresis keeps a still target from sending anything. Every figure is in
+// hysteresis keeps a still target from sending anything, and no command
+// is sent that the servos' own dead band would swallow. Every figure is in
 // degrees and seconds, so it holds at any frame rate, latency and servo
 // speed.
 #pragma once
@@ -46,7 +47,7 @@ struct FollowSettings {
     double dead_leave = 0.8;  // and opens beyond this one (deg)
     double moving = 0.5;      // a target that moved this far (deg)
     double moving_window = 0.5;  // within this long (s) is followed at once
-    double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
+    double servo_wait = 0.01;    // from a servo's line's last byte to it acting on it (s):
                                  // half of the board's 20 ms pulse period
     double horizon = 0.1;        // the slew limit's look-ahead (s)
 
