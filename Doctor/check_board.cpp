@@ -212,15 +212,22 @@ void check_firmware(Findings& findings, const std::string& port, int fd, bool hu
         findings.problem(answer_in_words(answer, port) + ": flash it with " + flash);
         return;
     case FirmwareAnswer::other_version:
-        findings.problem(answer_in_words(answer, port) + ": flash the board with " + flash);
-        return;
+        if (!known_firmware_version(version)) {
+            findings.problem(answer_in_words(answer, port) + ": flash the board with " + flash);
+            return;
+        }
+        // Ours all the same, and still followed: a note, which stands for
+        // the plain line below.
+        findings.note(answer_in_words(answer, port) + "; flash it with " + flash);
+        break;
     case FirmwareAnswer::ours:
         break;
     }
     char when[32];
     std::snprintf(when, sizeof when, "%.1f", answer.seconds);
     if (answer.seconds <= kWithoutReset_s) {
-        findings.ok("the board runs orvisto-board version " + version);
+        if (version == expected_firmware_version())
+            findings.ok("the board runs orvisto-board version " + version);
     } else if (use == PortUse::held_open) {
         report_late_answer_to_follower(findings, version, answer.seconds);
     } else if (hupcl) {

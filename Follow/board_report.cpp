@@ -34,8 +34,9 @@ void say_no_answer(const BoardAnswer& answer, const std::string& path)
 
 }  // namespace
 
-std::optional<int> shake_hands(BoardLink& board, const std::string& path)
+std::optional<int> shake_hands(BoardLink& board, const std::string& path, AngleStep& step)
 {
+    step = AngleStep::whole;
     BoardAnswer answer;
     if (const std::optional<int> end = run_end(board.ask_version(answer), path)) return end;
     if (!answer.answered) {
@@ -47,10 +48,16 @@ std::optional<int> shake_hands(BoardLink& board, const std::string& path)
     case FirmwareAnswer::not_ours:
         return refused(answer, path, ": flash it with ");
     case FirmwareAnswer::other_version:
-        return refused(answer, path, ": flash the board with ");
+        if (!known_firmware_version(version))
+            return refused(answer, path, ": flash the board with ");
+        step = angle_step_of(version);
+        std::printf("board: %s; %s brings it up to date\n", answer_in_words(answer, path).c_str(),
+                    flash_board_command(path).c_str());
+        return std::nullopt;
     case FirmwareAnswer::ours:
         break;
     }
+    step = angle_step_of(version);
     std::printf("board: %s answers %s\n", path.c_str(),
                 shown_bytes(answer.line, answer.line_bytes).c_str());
     return std::nullopt;

@@ -88,10 +88,10 @@ std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& na
     return source;
 }
 
-// Opens the port and asks the board who it is; the exit status when the
-// run ends there.
+// Opens the port and asks the board who it is, and so the angles' step it
+// takes; the exit status when the run ends there.
 std::optional<int> set_up_board(BoardPort& port, const std::string& path,
-                                const CloseOnSignals& signals)
+                                const CloseOnSignals& signals, AngleStep& step)
 {
     std::string error;
     if (!port.open(path, error)) {
@@ -100,12 +100,13 @@ std::optional<int> set_up_board(BoardPort& port, const std::string& path,
     }
     port.stop_waiting_when([&] { return signals.requested(); });
     PortLink link(port);
-    return shake_hands(link, path);
+    return shake_hands(link, path, step);
 }
 
-FollowSettings settings_of(const FollowOptions& o)
+FollowSettings settings_of(const FollowOptions& o, AngleStep step)
 {
     FollowSettings s;
+    s.board_step = step;
     s.servo_speed = o.servo_speed;
     s.lost = o.lost;
     s.hold = o.hold;
@@ -116,6 +117,7 @@ FollowSettings settings_of(const FollowOptions& o)
 struct Devices {
     FrameSource& source;
     BoardLink* board;  // none: --no-board
+    AngleStep step;    // what it takes
     std::string camera_name, board_name;
 };
 
@@ -134,7 +136,7 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
     LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name};
     parts.close = [&] { return signals.requested(); };
-    return FollowLoop(settings_of(o), files.wiring, files.band, std::move(parts)).run();
+    return FollowLoop(settings_of(o, d.step), files.wiring, files.band, std::move(parts)).run();
 }
 
 }  // namespace
@@ -160,10 +162,11 @@ int run_follow(const FollowOptions& o)
     BoardPort port;
     PortLink link(port);
     const std::string board = o.board.empty() ? default_board_path() : o.board;
+    AngleStep step = AngleStep::whole;
     if (!o.no_board)
-        if (const std::optional<int> end = set_up_board(port, board, signals)) return *end;
+        if (const std::optional<int> end = set_up_board(port, board, signals, step)) return *end;
     if (o.calibrate)
         return learn_wiring(*source, port, files->band, files->calibration_path, signals);
-    const Devices devices{*source, o.no_board ? nullptr : &link, camera_named, board};
+    const Devices devices{*source, o.no_board ? nullptr : &link, step, camera_named, board};
     return follow(o, *files, devices, signals);
 }

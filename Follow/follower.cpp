@@ -7,20 +7,24 @@
 
 namespace {
 
-Pose as_pose(WholePose p) { return {double(p.pan), double(p.tilt)}; }
+Pose as_pose(CentiPose p) { return in_degrees(p); }
+
+CentiPose in_hundredths(WholePose p) { return {p.pan * 100, p.tilt * 100}; }
 
 Pace pace_of(bool moving) { return moving ? Pace::moving : Pace::still; }
 
 }  // namespace
 
 Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose board)
-    : s_(settings), history_(as_pose(start), settings.servo_speed, settings.servo_wait),
-      writer_(board == BoardPose::at_start ? std::optional<WholePose>(start) : std::nullopt),
+    : s_(settings),
+      history_(as_pose(in_hundredths(start)), settings.servo_speed, settings.servo_wait),
+      writer_(board == BoardPose::at_start ? std::optional<CentiPose>(in_hundredths(start))
+                                           : std::nullopt),
       pan_(s_.filter), tilt_(s_.filter), pan_band_(settings.dead_enter, settings.dead_leave),
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
-      commanded_(start)
+      servo_band_(settings.servo_dead_band), commanded_(in_hundredths(start))
 {
     if (settings.lens == Lens::assumed) lens_.emplace(settings.wiring, kDefaultFieldOfView);
 }
@@ -127,12 +131,17 @@ void Follower::steer(Pose wanted, double now, Paces paces)
 {
     aim_ = Aim{wanted, paces};
     const Pose limited = slew_limited(history_.at(now), wanted, s_.servo_speed, s_.horizon);
-    WholePose next = commanded_;
+    const Pose held = as_pose(commanded_);
+    CentiPose next = commanded_;
     // Each axis on its own: a still tilt stays silent while pan follows.
-    if (pan_band_.corrects(limited.pan - commanded_.pan) || paces.pan == Pace::moving)
-        next.pan = int(std::lround(limited.pan));
-    if (tilt_band_.corrects(limited.tilt - commanded_.tilt) || paces.tilt == Pace::moving)
-        next.tilt = int(std::lround(limited.tilt));
+    if (pan_band_.corrects(limited.pan - held.pan) || paces.pan == Pace::moving)
+        next.pan = on_step(limited.pan, s_.board_step);
+    if (tilt_band_.corrects(limited.tilt - held.tilt) || paces.tilt == Pace::moving)
+        next.tilt = on_step(limited.tilt, s_.board_step);
+    // And only what reaches a servo: within its own dead band of the angle
+    // it holds, a command moves nothing.
+    if (!servo_band_.moves(commanded_.pan, next.pan)) next.pan = commanded_.pan;
+    if (!servo_band_.moves(commanded_.tilt, next.tilt)) next.tilt = commanded_.tilt;
     commanded_ = next;
     writer_.offer(next);
 }
@@ -146,6 +155,8 @@ double Follower::shown_at(double now, std::size_t bytes, double captured) const
 std::optional<LineWriter::Message> Follower::take(double now)
 {
     std::optional<LineWriter::Message> m = writer_.take(now);
-    if (m) history_.command(m->sent_by + s_.servo_wait, as_pose(m->angles));
+    // Each servo acts on its own line, once that line has left.
+    if (m)
+        history_.command(m->pan_by + s_.servo_wait, m->sent_by + s_.servo_wait, as_pose(m->angles));
     return m;
 }

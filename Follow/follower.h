@@ -11,7 +11,8 @@
 // bearing confirms the pose the servos' told speed gives, or not at all when
 // its pose is not known within a degree; only a measured frame says where to
 // steer, so the prediction never runs on unchecked. A dead band with
-// hysteresis keeps a still target from sending anything. Every figure is in
+// hysteresis keeps a still target from sending anything, and no command
+// is sent that the servos' own dead band would swallow. Every figure is in
 // degrees and seconds, so it holds at any frame rate, latency and servo
 // speed. Without a calibration the lens's scale is learned from the
 // follower's own turns (LensLearner), and until then each correction goes
@@ -23,6 +24,7 @@
 #include <optional>
 
 #include "Board/servo_motion.h"
+#include "Follow/angle_step.h"
 #include "Follow/bearing.h"
 #include "Follow/bearing_filter.h"
 #include "Follow/dead_band.h"
@@ -31,6 +33,7 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
+#include "Follow/servo_dead_band.h"
 
 // Whether the wiring's degrees per pixel were told (a calibration) or are
 // the default lens's, assumed until learned.
@@ -53,11 +56,15 @@ struct FollowSettings {
     double dead_leave = 0.8;  // and opens beyond this one (deg)
     double moving = 0.5;      // a target that moved this far (deg)
     double moving_window = 0.5;  // within this long (s) is followed at once
-    double servo_wait = 0.01;    // from a message's last byte to the servo acting on it (s):
+    double servo_wait = 0.01;    // from a servo's line's last byte to it acting on it (s):
                                  // half of the board's 20 ms pulse period
     double horizon = 0.1;        // the slew limit's look-ahead (s)
     double unsure_share = 0.5;   // of each correction, while the lens is not learned: a lens
                                  // twice as narrow as assumed then still does not overshoot
+
+    // The board and its servos.
+    AngleStep board_step = AngleStep::whole;                // what the board's answer says it takes
+    double servo_dead_band = ServoDeadBand::kDefaultPulse;  // us of pulse that move nothing
 };
 
 // Whether the board is known to hold the start pose: else the first angles
@@ -73,7 +80,7 @@ struct Paces {
 
 class Follower {
 public:
-    // The servos stand at `start`.
+    // The servos stand at `start`, whole degrees on any board.
     Follower(const FollowSettings& settings, WholePose start, BoardPose board);
 
     struct Seen {
@@ -115,7 +122,8 @@ private:
     Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;
     std::optional<LensLearner> lens_;  // when the lens is not told
-    WholePose commanded_;
+    ServoDeadBand servo_band_;
+    CentiPose commanded_;
     std::optional<double> last_capture_;
     struct Aim {
         Pose wanted;

@@ -40,6 +40,12 @@ void PoseHistory::command(double at, Pose angles)
     entries_.push_back({at, angles, nominal, slow});
 }
 
+void PoseHistory::command(double pan_at, double tilt_at, Pose angles)
+{
+    command(pan_at, {angles.pan, commanded().tilt});
+    command(tilt_at, angles);
+}
+
 const PoseHistory::Entry& PoseHistory::entry_at(double t) const
 {
     // The last command given at or before t; the start when there is none.

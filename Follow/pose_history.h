@@ -23,6 +23,9 @@ public:
     // The servos get `angles` at time `at` (seconds), no earlier than the
     // last command's.
     void command(double at, Pose angles);
+    // A message's two lines: the board sets each servo as its own line
+    // ends, pan at `pan_at`, tilt at `tilt_at` (no earlier).
+    void command(double pan_at, double tilt_at, Pose angles);
 
     // The pose at t at the servos' speed; before the first command, the start.
     Pose at(double t) const;

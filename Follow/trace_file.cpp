@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "Board/host/board_message.h"
+
 namespace {
 
 constexpr char kHeader[] =
@@ -16,11 +18,13 @@ std::string row_text(double captured, const FrameSeen& seen, const Pose& p,
     char offset[64] = ",,0";
     if (seen.offset)
         std::snprintf(offset, sizeof offset, "%.3f,%.3f,1", seen.offset->dx, seen.offset->dy);
-    char angles[32] = ",";
-    if (sent) std::snprintf(angles, sizeof angles, "%d,%d", sent->angles.pan, sent->angles.tilt);
+    // The angles as their lines give them, whole ones without a fraction.
+    const std::string angles =
+        sent ? centi_degrees_text(sent->angles.pan) + "," + centi_degrees_text(sent->angles.tilt)
+             : ",";
     char row[192];
     std::snprintf(row, sizeof row, "%.4f,%s,%.3f,%.3f,%s\n", captured, offset, p.pan, p.tilt,
-                  angles);
+                  angles.c_str());
     return row;
 }
 

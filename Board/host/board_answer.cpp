@@ -87,6 +87,10 @@ std::string answer_in_words(const BoardAnswer& answer, const std::string& port)
         return port + " answers " + shown_bytes(answer.line, answer.line_bytes)
                + ", which is not Orvisto's firmware";
     case FirmwareAnswer::other_version:
+        if (known(version))
+            return "the board runs " BOARD_FIRMWARE_NAME " version " + version
+                   + ", older than this Orvisto's " BOARD_FIRMWARE_VERSION ": it takes "
+                   + (known(version)->fractions ? "fractions of a degree" : "whole degrees only");
         return "the board runs " BOARD_FIRMWARE_NAME " version " + version
                + ", and this Orvisto is built for version " BOARD_FIRMWARE_VERSION;
     case FirmwareAnswer::ours:

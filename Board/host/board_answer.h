@@ -45,6 +45,8 @@ bool takes_fractions(const std::string& version);
 
 // The answer in words, without advice: "PORT answers "…", which is not
 // Orvisto's firmware", "the board runs orvisto-board version N, and this
-// Orvisto is built for version M", or "the board runs orvisto-board version
-// M". Only for an answer that came.
+// Orvisto is built for version M", for an older one this build knows "the
+// board runs orvisto-board version 3, older than this Orvisto's M: it takes
+// whole degrees only", or "the board runs orvisto-board version M". Only for
+// an answer that came.
 std::string answer_in_words(const BoardAnswer& answer, const std::string& port);

@@ -43,4 +43,29 @@ TEST(FirmwareAnswer, ThisBuildsVersionTakesFractions)
     EXPECT_TRUE(takes_fractions(BOARD_FIRMWARE_VERSION));
 }
 
+// An older version this build knows is named with what it takes; one it
+// does not know, with the version this build is for.
+TEST(FirmwareAnswer, InWordsAnOlderBoardSaysWhatItTakes)
+{
+    const struct {
+        const char* line;
+        std::string words;
+    } cases[] = {
+        {"orvisto-board 3",
+         "the board runs orvisto-board version 3, older than this Orvisto's " BOARD_FIRMWARE_VERSION
+         ": it takes whole degrees only"},
+        {"orvisto-board 2", "the board runs orvisto-board version 2, and this Orvisto is built for "
+                            "version " BOARD_FIRMWARE_VERSION},
+        {"orvisto-board " BOARD_FIRMWARE_VERSION,
+         "the board runs orvisto-board version " BOARD_FIRMWARE_VERSION},
+    };
+    for (const auto& c : cases) {
+        BoardAnswer answer;
+        answer.answered = true;
+        answer.line = c.line;
+        answer.line_bytes = answer.line.size();
+        EXPECT_EQ(answer_in_words(answer, "/dev/ttyACM0"), c.words);
+    }
+}
+
 }  // namespace

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include "Board/board_version.h"
 #include "tests/doctor/doctor_output.h"
@@ -252,49 +255,114 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// What the follower sends a board: angles to the twentieth of a degree,
+// whole degrees, or nothing at all.
+enum class Sends { fractions, whole_degrees, nothing };
+
 struct AnswerCase {
     const char* name;
-    std::string before;   // waiting on the port when it opens
-    std::string answer;   // to the first "?"
-    std::string reading;  // "@" for the port; empty: this build's firmware
+    std::string before;  // waiting on the port when it opens
+    std::string answer;  // to the first "?"
+    Sends sends;
+    // "@" for the port. The follower's line on stdout when it sends; when it
+    // does not, the answer in words that begins its line on stderr.
+    std::string follower;
+    const char* kind;    // the doctor's finding on the answer
+    std::string doctor;  // and its words
 };
 void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+
+// A board that is not this build's, or in a version it does not know: both
+// name it in the same words, and both advise the flash.
+AnswerCase refused(const char* name, const std::string& answer, const std::string& reading)
+{
+    return {name, "", answer, Sends::nothing, reading, "problem", reading + ": flash "};
+}
+
+// This build's firmware, however late its line comes.
+AnswerCase ours(const char* name, const std::string& before, const std::string& answer)
+{
+    return {name,
+            before,
+            answer,
+            Sends::fractions,
+            "board: @ answers \"" BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION "\"\n",
+            "ok",
+            "the board runs " BOARD_FIRMWARE_NAME " version " BOARD_FIRMWARE_VERSION};
+}
 
 class FollowerAndDoctorOnABoard : public DoctorFollow,
                                   public testing::WithParamInterface<AnswerCase> {};
 
+// The webcam's picture: a yellow target a quarter of the frame right of
+// centre, which the follower keeps turning toward.
+std::string target_picture(const support::RunDir& dir)
+{
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
+    cv::circle(picture, {480, 240}, 30, cv::Scalar(0, 255, 255), cv::FILLED);
+    const std::string path = dir.file("target.png");
+    cv::imwrite(path, picture);
+    return path;
+}
+
+// The lines a board received after its query, and how many had a fraction.
+struct Received {
+    int lines = 0, fractions = 0;
+};
+Received lines_after_the_query(const std::string& bytes)
+{
+    Received r;
+    std::istringstream in(bytes.rfind("?\n", 0) == 0 ? bytes.substr(2) : bytes);
+    for (std::string line; std::getline(in, line);) {
+        ++r.lines;
+        if (line.find('.') != std::string::npos) ++r.fractions;
+    }
+    return r;
+}
+
 // Whatever the board answers, the follower and orvisto-doctor --follow name
-// it alike: the follower refuses a stranger or another version, sending it
-// nothing, and goes on with this build's firmware, however late its line
-// comes after empty ones.
+// it alike. The follower refuses a stranger or a version this build does
+// not know, sending it nothing; it sends fractions of a degree to this
+// build's firmware, however late its line comes after empty ones; whole
+// degrees to an older one of ours, which the doctor notes, and to a board
+// that does not answer.
 TEST_P(FollowerAndDoctorOnABoard, NameTheSameAnswer)
 {
     const AnswerCase& c = GetParam();
     // A board each, which answers the first query only.
     doctor::HostileBoard board(c.before, c.answer), doctors_board(c.before, c.answer);
-    const auto reading = [&](const std::string& port) {
-        std::string text = c.reading;
-        if (text.find('@') != std::string::npos) text.replace(text.find('@'), 1, port);
+    const auto named = [&](std::string text, const std::string& port) {
+        for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, port);
         return text;
     };
 
-    support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--",
-                               build_path("orvisto-follow"), "--no-window", "--board",
-                               board.path()},
+    support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                               target_picture(dir_), "--", build_path("orvisto-follow"),
+                               "--no-window", "--board", board.path()},
                               options());
-    if (c.reading.empty()) {
-        const std::string says = "board: " + board.path()
-                                 + " answers \"" BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION
-                                   "\"\n";
+    if (c.sends != Sends::nothing) {
+        const std::string says = named(c.follower, board.path());
         EXPECT_TRUE(
             support::eventually([&] { return follower.out().find(says) != std::string::npos; }, 30))
             << follower.out() << follower.err();
+        // The target turned toward: a fraction soon, or whole messages.
+        EXPECT_TRUE(support::eventually(
+            [&] {
+                const Received r = lines_after_the_query(board.received());
+                return r.fractions > 0 || r.lines >= 8;
+            },
+            30))
+            << board.received();
         kill(follower.pid(), SIGTERM);
         EXPECT_EQ(follower.wait(20).status, 0);
+        EXPECT_EQ(lines_after_the_query(board.received()).fractions > 0,
+                  c.sends == Sends::fractions)
+            << board.received();
     } else {
         const support::ProcessResult r = follower.wait(30);
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err.rfind("orvisto-follow: " + reading(board.path()) + ": flash ", 0), 0u)
+        EXPECT_EQ(r.err.rfind("orvisto-follow: " + named(c.follower, board.path()) + ": flash ", 0),
+                  0u)
             << r.err;
         EXPECT_NE(r.err.find("orvisto flash-board " + board.path() + "; nothing sent to it\n"),
                   std::string::npos)
@@ -303,33 +371,38 @@ TEST_P(FollowerAndDoctorOnABoard, NameTheSameAnswer)
     }
 
     const support::ProcessResult r = run({"--board", doctors_board.path()});
-    if (c.reading.empty())
-        EXPECT_NE(line_with(r.out, "ok",
-                            "the board runs " BOARD_FIRMWARE_NAME
-                            " version " BOARD_FIRMWARE_VERSION),
-                  "")
-            << r.out;
-    else
-        EXPECT_NE(line_with(r.out, "problem", reading(doctors_board.path()) + ": flash "), "")
-            << r.out;
+    EXPECT_NE(line_with(r.out, c.kind, named(c.doctor, doctors_board.path())), "") << r.out;
 }
 
+// Version 3 is ours, older, and takes whole degrees; older still this
+// build does not know.
 const std::string kOlderVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) - 1);
+const std::string kUnknownOlderVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) - 2);
+const std::string kOlderInWords = "the board runs orvisto-board version " + kOlderVersion
+                                  + ", older than this Orvisto's " BOARD_FIRMWARE_VERSION
+                                    ": it takes whole degrees only";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, FollowerAndDoctorOnABoard,
     testing::Values(
-        AnswerCase{"garbage_at_once", "", "\x05garbage\n",
-                   "@ answers \"\\x05garbage\", which is not Orvisto's firmware"},
-        AnswerCase{"echoed_query", "", "?\n", "@ answers \"?\", which is not Orvisto's firmware"},
-        AnswerCase{"quote_and_backslash", "", "say \"hi\\\"\n",
-                   "@ answers \"say \\\"hi\\\\\\\"\", which is not Orvisto's firmware"},
+        refused("garbage_at_once", "\x05garbage\n",
+                "@ answers \"\\x05garbage\", which is not Orvisto's firmware"),
+        refused("echoed_query", "?\n", "@ answers \"?\", which is not Orvisto's firmware"),
+        refused("quote_and_backslash", "say \"hi\\\"\n",
+                "@ answers \"say \\\"hi\\\\\\\"\", which is not Orvisto's firmware"),
+        refused("unknown_older_version", "orvisto-board " + kUnknownOlderVersion + "\n",
+                "the board runs orvisto-board version " + kUnknownOlderVersion
+                    + ", and this Orvisto is built for version " BOARD_FIRMWARE_VERSION),
         AnswerCase{"older_version", "", "orvisto-board " + kOlderVersion + "\n",
-                   "the board runs orvisto-board version " + kOlderVersion
-                       + ", and this Orvisto is built for version " BOARD_FIRMWARE_VERSION},
-        AnswerCase{"empty_line_first", "", "\n" BOARD_ANSWER, ""},
-        AnswerCase{"empty_crlf_line_first", "", "\r\n" BOARD_ANSWER, ""},
-        AnswerCase{"chatter_waiting_on_the_port", "boot: 57600\r\n", BOARD_ANSWER, ""}),
+                   Sends::whole_degrees,
+                   "board: " + kOlderInWords + "; orvisto flash-board @ brings it up to date\n",
+                   "note", kOlderInWords + "; flash it with "},
+        AnswerCase{"no_answer", "", "", Sends::whole_degrees,
+                   "board: no answer from @ to \"?\" within 2.5 s; sending anyway\n", "problem",
+                   "no answer on @ to the query \"?\""},
+        ours("empty_line_first", "", "\n" BOARD_ANSWER),
+        ours("empty_crlf_line_first", "", "\r\n" BOARD_ANSWER),
+        ours("chatter_waiting_on_the_port", "boot: 57600\r\n", BOARD_ANSWER)),
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

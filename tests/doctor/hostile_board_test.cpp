@@ -1,7 +1,7 @@
 // orvisto-doctor against boards that answer what Orvisto's firmware does
 // not, on a real pseudo-terminal: the bytes reach the user escaped and cut,
-// a stranger's version is named, and the port is left as it was found, also
-// when the doctor is stopped in the middle of its query.
+// a stranger's version is named, an older board of ours is noted, and the port is left as it was
+// found, also when the doctor is stopped in the middle of its query.
 #include <fcntl.h>
 #include <signal.h>
 #include <termios.h>
@@ -24,6 +24,7 @@ namespace {
 using doctor::line_with;
 
 const std::string kOtherVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) + 1);
+const std::string kOlderVersion = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) - 1);
 
 struct AnswerCase {
     const char* name;
@@ -43,9 +44,16 @@ TEST_P(DoctorOnAHostileBoard, SaysWhatCameEscapedAndCut)
     const support::ProcessResult r = doctor::run_doctor(board.path(), dir.path());
     EXPECT_FALSE(r.timed_out);
     EXPECT_NE(line_with(r.out, c.kind, c.expected), "") << r.out << r.err;
-    if (std::string(c.kind) != "ok") {
+    const std::string kind = c.kind;
+    if (kind != "ok") {
         EXPECT_EQ(line_with(r.out, "ok", "the board runs"), "") << r.out;
+    }
+    if (kind == "problem") {
         EXPECT_EQ(r.status, 1);
+    }
+    // An older board of ours is a note, not a problem.
+    if (kind == "note") {
+        EXPECT_EQ(line_with(r.out, "problem", "the board runs"), "") << r.out;
     }
     // Nothing from the board works the user's terminal, and no line floods it.
     for (const char control : {'\x1b', '\r', '\0', '\x07'})
@@ -63,6 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "the board runs orvisto-board version " + kOtherVersion
                        + ", and this Orvisto is built for version " BOARD_FIRMWARE_VERSION
                          ": flash the board with scripts/flash-board /tmp/"},
+        AnswerCase{"older_orvisto_board", "", "orvisto-board " + kOlderVersion + "\n", false,
+                   "note",
+                   "the board runs orvisto-board version " + kOlderVersion
+                       + ", older than this Orvisto's " BOARD_FIRMWARE_VERSION
+                         ": it takes whole degrees only; flash it with scripts/flash-board /tmp/"},
         AnswerCase{"negative", "", "orvisto-board -1\n", false, "problem",
                    "answers \"orvisto-board -1\", which is not Orvisto's firmware"},
         AnswerCase{"too_long_a_number", "", "orvisto-board 99999999999999999999999999\n", false,

@@ -43,6 +43,18 @@ TEST(InstalledDoctor, NamesTheInstalledRuleAndTheLauncher)
         << r.out << r.err;
     EXPECT_EQ(r.out.find("scripts/"), std::string::npos) << r.out;
 
+    // An older board of ours is brought up to date by the launcher's flash,
+    // which writes the installed firmware.
+    const std::string older = std::to_string(std::stoi(BOARD_FIRMWARE_VERSION) - 1);
+    const doctor::HostileBoard older_board("", "orvisto-board " + older + "\n");
+    const support::ProcessResult noted = support::run(
+        {prefix + "/libexec/orvisto/orvisto-doctor", "--board", older_board.path()}, options, 60);
+    EXPECT_NE(line_with(noted.out, "note",
+                        "whole degrees only; flash it with " + prefix + "/bin/orvisto flash-board "
+                            + older_board.path()),
+              "")
+        << noted.out << noted.err;
+
     // With --follow, the follower's calibration is learnt by the launcher's
     // command.
     const support::RunDir config(false);

@@ -34,6 +34,13 @@ double servo_step(double at, double told, double step)
     return told;
 }
 
+// A servo's line taken by the board: it acts on it from `at`.
+struct Arrival {
+    double at;
+    bool pan;
+    double angle;
+};
+
 struct Frame {
     double captured, handed;
     std::optional<Follower::Seen> seen;
@@ -51,7 +58,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
 {
     Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
     Pose servo{START_PAN, START_TILT}, told = servo;
-    std::deque<std::pair<double, WholePose>> arriving;  // when the board acts, and on what
+    std::deque<Arrival> arriving;
     std::deque<Frame> frames;
     std::vector<Capture> rows;
     int messages = 0, next_capture = 0;
@@ -63,10 +70,12 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
 
     for (int ms = 0; ms <= int(duration * 1000); ++ms) {
         const double t = ms / 1000.0;
-        while (!arriving.empty() && arriving.front().first <= t) {
-            told = {double(arriving.front().second.pan), double(arriving.front().second.tilt)};
+        while (!arriving.empty() && arriving.front().at <= t) {
+            const Arrival& a = arriving.front();
+            (a.pan ? told.pan : told.tilt) = a.angle;
+            // A message is whole with its tilt.
+            if (!a.pan) ++messages;
             arriving.pop_front();
-            ++messages;
         }
         if (ms > 0) {
             const double step = desk.servo_speed * 0.001;
@@ -90,9 +99,12 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             frames.pop_front();
         }
         if (const auto m = follower.take(t)) {
-            // The board acts on it at the first pulse after its last byte.
-            const double acts = std::ceil(m->sent_by / kPulse) * kPulse;
-            arriving.emplace_back(acts, m->angles);
+            // The board sets each servo as its line ends, and the servo
+            // acts on it at the first pulse after that line's last byte.
+            const auto acts = [](double line_end) { return std::ceil(line_end / kPulse) * kPulse; };
+            const Pose angles = in_degrees(m->angles);
+            arriving.push_back({acts(m->pan_by), true, angles.pan});
+            arriving.push_back({acts(m->sent_by), false, angles.tilt});
         }
     }
     return rows;

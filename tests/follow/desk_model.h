@@ -1,7 +1,7 @@
 // A desk in a test's hands: a target's true bearing, a camera that captures
 // at a fixed rate and hands each frame over a latency later, a board that
-// takes the line's bytes at 9600 baud and acts on them at its next servo
-// pulse, and servos that turn at their speed toward the angle they got. The
+// takes the line's bytes at 9600 baud and sets each servo at its next pulse
+// after that servo's own line, and servos that turn at their speed toward the angle they got. The
 // follower's core runs in it on a millisecond clock.
 #pragma once
 

@@ -125,7 +125,7 @@ BoardAnswer answered(const std::string& line)
 struct Handed {
     double captured, now;
     bool seen;
-    std::optional<WholePose> sent;
+    std::optional<CentiPose> sent;
     std::string status;
 };
 
@@ -137,7 +137,7 @@ public:
     bool take(const FrameReport& r) override
     {
         frames.push_back({r.captured, r.now, r.seen.offset.has_value(),
-                          r.sent ? std::optional<WholePose>(r.sent->angles) : std::nullopt,
+                          r.sent ? std::optional<CentiPose>(r.sent->angles) : std::nullopt,
                           r.status.text()});
         return static_cast<int>(frames.size()) != close_at_;
     }
@@ -180,6 +180,7 @@ struct Greeting {
     std::optional<std::string> answer;  // none: nothing came back
     std::optional<int> status;          // none: the run goes on
     std::string out, err;               // "@" for the port
+    bool fractions = false;             // a run that goes on sends them
 };
 void PrintTo(const Greeting& g, std::ostream* os) { *os << g.name; }
 
@@ -191,8 +192,27 @@ std::string named(std::string text)
 
 class FollowHandshake : public testing::TestWithParam<Greeting> {};
 
+// Each line of `bytes` an angle the board takes: whole, or with one or two
+// decimals on a twentieth of a degree. How many had a fraction.
+int fraction_lines(const std::string& bytes)
+{
+    std::istringstream lines(bytes);
+    int fractions = 0;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t point = line.find('.');
+        EXPECT_EQ(line.find_first_not_of("0123456789."), std::string::npos) << line;
+        if (point == std::string::npos) continue;
+        ++fractions;
+        const std::string decimals = line.substr(point + 1);
+        EXPECT_TRUE(decimals.size() == 1 || (decimals.size() == 2 && decimals[1] == '5')) << line;
+    }
+    return fractions;
+}
+
 // What the board says to "?" ends the run or lets it go on; one that goes
-// on sends the start pose first, whatever the board said.
+// on sends the start pose first, whatever the board said, and then angles
+// to the twentieth of a degree to a board whose answer says it takes them,
+// whole degrees to any other.
 TEST_P(FollowHandshake, EndsTheRunOrGoesOnFromTheStartPose)
 {
     const Greeting& g = GetParam();
@@ -201,23 +221,37 @@ TEST_P(FollowHandshake, EndsTheRunOrGoesOnFromTheStartPose)
     if (g.answer) board.answer = answered(*g.answer);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const std::optional<int> end = shake_hands(board, kBoard);
+    AngleStep step = AngleStep::twentieth;
+    const std::optional<int> end = shake_hands(board, kBoard, step);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), named(g.err));
     EXPECT_EQ(out, named(g.out));
     EXPECT_EQ(end, g.status);
     if (end) return;
+    FollowSettings settings;
+    settings.board_step = step;
     SteppedCamera camera(3, always(Shown::centre));
-    EXPECT_EQ(follow(camera, &board, {}).status, 0);
+    EXPECT_EQ(follow(camera, &board, {}, never, settings).status, 0);
     EXPECT_EQ(board.bytes, message(START_PAN, START_TILT));
+
+    board.bytes.clear();
+    SteppedCamera right(30, always(Shown::right));
+    EXPECT_EQ(follow(right, &board, {}, never, settings).status, 0);
+    const int fractions = fraction_lines(board.bytes);
+    EXPECT_EQ(fractions > 0, g.fractions) << board.bytes;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Boards, FollowHandshake,
     testing::Values(
-        Greeting{"ours", PortResult::done, BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION,
-                 std::nullopt,
-                 "board: @ answers \"" BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION "\"\n", ""},
+        Greeting{
+            "ours", PortResult::done, BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION, std::nullopt,
+            "board: @ answers \"" BOARD_FIRMWARE_NAME " " BOARD_FIRMWARE_VERSION "\"\n", "", true},
+        Greeting{"older", PortResult::done, BOARD_FIRMWARE_NAME " 3", std::nullopt,
+                 "board: the board runs " BOARD_FIRMWARE_NAME
+                 " version 3, older than this Orvisto's " BOARD_FIRMWARE_VERSION
+                 ": it takes whole degrees only; orvisto flash-board @ brings it up to date\n",
+                 ""},
         Greeting{"silent", PortResult::done, std::nullopt, std::nullopt,
                  "board: no answer from @ to \"?\" within 2.5 s; sending anyway\n", ""},
         Greeting{"another_version", PortResult::done, BOARD_FIRMWARE_NAME " 999", 1, "",
@@ -357,8 +391,8 @@ TEST(FollowLoop, LostItHoldsThenGoesHomeFoundItFollows)
     // Frame 30 is the first without it; the hold ends a second later.
     ASSERT_TRUE(first_home);
     EXPECT_EQ(*first_home, 60);
-    const WholePose home = *kept.frames[static_cast<std::size_t>(*last_home)].sent;
-    EXPECT_EQ(home, (WholePose{REST_PAN, REST_TILT}));
+    const CentiPose home = *kept.frames[static_cast<std::size_t>(*last_home)].sent;
+    EXPECT_EQ(home, (CentiPose{REST_PAN * 100, REST_TILT * 100}));
     ASSERT_TRUE(followed_again);
     EXPECT_LT(*followed_again, 95);
     EXPECT_NE(*kept.frames[static_cast<std::size_t>(*followed_again)].sent, home);
