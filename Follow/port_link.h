@@ -1,8 +1,8 @@
 // The board on its serial port, held open by the run.
 #pragma once
 
-#include "Follow/board_link.h"
 #include "Board/host/board_port.h"
+#include "Follow/board_link.h"
 
 class PortLink : public BoardLink {
 public:
