@@ -50,3 +50,14 @@ Pose bearing(Pose at_capture, double dx, double dy, const Wiring& wiring)
     }
     return b;
 }
+
+PixelOffset offset_in_frame(Pose at_capture, Pose b, const Wiring& wiring)
+{
+    const double turn_x = wiring.swapped ? at_capture.tilt - b.tilt : at_capture.pan - b.pan;
+    const double turn_y = wiring.swapped ? at_capture.pan - b.pan : at_capture.tilt - b.tilt;
+    const double ax = (wiring.swapped ? wiring.tilt_sign : wiring.pan_sign) * turn_x;
+    const double ay = (wiring.swapped ? wiring.pan_sign : wiring.tilt_sign) * turn_y;
+    const double per_px = std::tan(radians(wiring.degrees_per_pixel));
+    const double dx = std::tan(radians(ax)) / per_px;
+    return {dx, std::tan(radians(ay)) * std::hypot(dx * per_px, 1.0) / per_px};
+}

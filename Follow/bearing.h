@@ -24,3 +24,10 @@ double elevation_angle(double dx, double dy, double degrees_per_pixel);
 // The bearing of a target `dx`, `dy` pixels right of and below the centre of
 // a frame captured at pose `at_capture`.
 Pose bearing(Pose at_capture, double dx, double dy, const Wiring& wiring);
+
+// Where a target of bearing `b` shows in a frame captured at pose
+// `at_capture`: its offset from the centre in pixels, bearing's inverse.
+struct PixelOffset {
+    double dx, dy;
+};
+PixelOffset offset_in_frame(Pose at_capture, Pose b, const Wiring& wiring);

@@ -58,6 +58,13 @@ double BearingFilter::at(double t) const
     return x_(0) + x_(1) * dt + x_(2) * dt * dt / 2;
 }
 
+double BearingFilter::sigma_at(double t) const
+{
+    BearingFilter ahead = *this;
+    if (t > time_) ahead.predict(t - time_);
+    return std::sqrt(ahead.p_(0, 0));
+}
+
 bool BearingFilter::agrees(double t, double z, double sigmas) const
 {
     if (!valid_ || t <= time_) return false;

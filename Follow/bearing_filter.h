@@ -55,6 +55,8 @@ public:
     bool restarted() const { return restarted_; }
     // The bearing predicted for time t.
     double at(double t) const;
+    // The predicted bearing's own spread at time t (deg, one sigma).
+    double sigma_at(double t) const;
     double rate() const { return x_(1); }
     double acceleration() const { return x_(2); }
 

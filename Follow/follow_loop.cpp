@@ -7,7 +7,8 @@
 
 FollowLoop::FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
                        const Band& band, LoopParts parts)
-    : settings_(settings), wiring_(wiring), band_(band), parts_(std::move(parts))
+    : settings_(settings), wiring_(wiring), band_(band), parts_(std::move(parts)),
+      choice_(settings.hold)
 {
 }
 
@@ -28,8 +29,8 @@ std::optional<int> FollowLoop::handle(const cv::Mat& frame)
 {
     const double captured = seconds(parts_.source.captured_at());
     const double now = seconds(parts_.source.now());
-    const FrameSeen seen = locate_target(frame, band_);
     Follower& follower = follower_for(frame);
+    const FrameSeen seen = seen_in(frame, follower, captured, now);
     follower.frame(captured, seen.offset, now);
     status_.frame(now, now - captured, seen.offset.has_value());
     std::optional<LineWriter::Message> sent;
@@ -37,6 +38,17 @@ std::optional<int> FollowLoop::handle(const cv::Mat& frame)
         if (const std::optional<int> end = send(now, sent)) return end;
     if (!hand_on({frame, captured, now, seen, follower.pose_at(captured), sent, status_})) return 0;
     return std::nullopt;
+}
+
+FrameSeen FollowLoop::seen_in(const cv::Mat& frame, const Follower& follower, double captured,
+                              double now)
+{
+    if (parts_.pick)
+        if (const std::optional<cv::Point2d> at = parts_.pick()) choice_.pick(*at);
+    const std::optional<Chosen> chosen =
+        choice_.choose(band_regions(frame, band_), frame.size(),
+                       expected_in(follower.expected(captured), frame.size()), now);
+    return seen_of(chosen, frame.size());
 }
 
 std::optional<int> FollowLoop::send(double now, std::optional<LineWriter::Message>& sent)

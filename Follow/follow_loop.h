@@ -18,7 +18,9 @@
 #include "Follow/close_request.h"
 #include "Follow/follower.h"
 #include "Follow/frame_sink.h"
+#include "Follow/pick_request.h"
 #include "Follow/status_line.h"
+#include "Follow/target_choice.h"
 
 struct LoopParts {
     FrameSource& source;
@@ -27,6 +29,7 @@ struct LoopParts {
     std::vector<FrameSink*> sinks;  // in the order they take each frame
     std::string camera_name;        // for the lines that end the run
     std::string board_name;
+    PickRequest pick;  // none: nothing picks the target but its start
 };
 
 class FollowLoop {
@@ -43,6 +46,8 @@ public:
 private:
     // The status that one frame ends the run with, if it does.
     std::optional<int> handle(const cv::Mat& frame);
+    // The chosen target among the frame's regions, as the law takes it.
+    FrameSeen seen_in(const cv::Mat& frame, const Follower& follower, double captured, double now);
     // The message due at `now` sent; the status when the board ends the run.
     std::optional<int> send(double now, std::optional<LineWriter::Message>& sent);
     bool hand_on(const FrameReport& report);
@@ -55,5 +60,6 @@ private:
     LoopParts parts_;
     FrameSource::Clock::time_point start_;
     std::optional<Follower> follower_;
+    TargetChoice choice_;
     StatusLine status_;
 };

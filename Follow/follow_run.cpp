@@ -134,8 +134,9 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     std::vector<FrameSink*> sinks;
     if (!o.trace.empty()) sinks.push_back(&trace_sink);
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
-    LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name};
+    LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name, {}};
     parts.close = [&] { return signals.requested(); };
+    if (window) parts.pick = [&] { return window->clicked(); };
     return FollowLoop(settings_of(o, d.step), files.wiring, files.band, std::move(parts)).run();
 }
 

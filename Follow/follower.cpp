@@ -1,5 +1,6 @@
 #include "Follow/follower.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Follow/showing_capture.h"
@@ -78,9 +79,13 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     }
     // A frame without the target moves nothing.
     if (!target) return;
-    // A new scale moves every bearing: the filters start again from the
-    // frame's, as at a new place.
+    // A new scale moves every bearing, and a picked or newly found target is
+    // a new place: the filters start again from the frame's.
     if (show_lens(captured, *target)) forget_motion();
+    if (target->fresh) {
+        pan_.reset();
+        tilt_.reset();
+    }
     // Only a measured frame sets where to steer: one whose pose is not known
     // well enough leaves that as it stands, so that the prediction never
     // runs on while nothing checks it. The servos are still steered on
@@ -102,7 +107,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     const bool confirmed = history_.timing_uncertainty(captured) <= s_.trusted
                            && pan_.agrees(captured, b.pan, s_.agreement)
                            && tilt_.agrees(captured, b.tilt, s_.agreement);
-    const double extra = confirmed ? 0 : unsure / 3;
+    const double extra =
+        std::hypot(confirmed ? 0 : unsure / 3, target->error * s_.wiring.degrees_per_pixel);
     pan_.update(captured, b.pan, extra, known);
     tilt_.update(captured, b.tilt, extra, known);
     if (!pan_.valid()) return;
@@ -125,6 +131,17 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
                     tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
                    captured, paces),
           now, paces);
+}
+
+std::optional<Follower::Expected> Follower::expected(double captured) const
+{
+    if (!pan_.valid() || !tilt_.valid()) return std::nullopt;
+    const Pose at = history_.at(captured);
+    const PixelOffset o = offset_in_frame(at, {pan_.at(captured), tilt_.at(captured)}, s_.wiring);
+    // The pose's uncertainty is its extreme, three sigmas.
+    const double spread = std::hypot(std::max(pan_.sigma_at(captured), tilt_.sigma_at(captured)),
+                                     history_.uncertainty(captured) / 3, s_.filter.noise);
+    return Expected{o.dx, o.dy, spread / s_.wiring.degrees_per_pixel};
 }
 
 void Follower::steer(Pose wanted, double now, Paces paces)

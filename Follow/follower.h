@@ -85,10 +85,25 @@ public:
 
     struct Seen {
         double dx, dy;  // pixels right of and below the frame's centre
+        // The centroid's own error beyond the locator's (pixels, one sigma):
+        // a half-hidden or streaked target is a poorer measurement of the
+        // same place, weighed less.
+        double error = 0;
+        // A target just picked or found anew: its bearing starts afresh.
+        bool fresh = false;
     };
     // A frame captured at `captured`, handled at `now` (seconds); the
     // target's offset when the locator found it.
     void frame(double captured, std::optional<Seen> target, double now);
+
+    // Where the target should show in the frame captured at `captured`:
+    // the bearing's prediction as an offset from the centre, and its spread
+    // (the prediction's and the pose's at the capture), in pixels. None
+    // before the target's bearing is known.
+    struct Expected {
+        double dx, dy, sigma;
+    };
+    std::optional<Expected> expected(double captured) const;
 
     // The message to write at `now`, when one is due and the line is free.
     std::optional<LineWriter::Message> take(double now);

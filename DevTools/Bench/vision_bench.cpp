@@ -1,6 +1,9 @@
 // The vision step (traitement, Position_moy, Affichage_Tracking) against the
 // same pipeline written with Python's cv2, on the same frames, the two taking
-// turns in batches so that both see the same machine load.
+// turns in batches so that both see the same machine load. Beside it, the
+// follower's whole step on the same frames, which has no peer: the band's
+// regions, the target's choice, the law and its message (at 640x480 on one
+// core it is to stay within 3 ms).
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,10 +21,13 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "Board/servos.h"
 #include "Code/vision/band.h"
 #include "Code/vision/locator.h"
 #include "Code/vision/locator_path.h"
 #include "Code/vision/overlay.h"
+#include "Follow/follower.h"
+#include "Follow/frame_seen.h"
 #include "Rig/scene.h"
 #include "Rig/target.h"
 
@@ -160,6 +166,28 @@ void run_ours(const std::vector<cv::Mat>& frames, int first, int count, StageTim
     }
 }
 
+// The follower's step on each frame, on a clock of 30 frames a second.
+std::vector<double> run_follower(const std::vector<cv::Mat>& frames, int count)
+{
+    FollowSettings settings;
+    settings.wiring = default_wiring(frames[0].cols);
+    Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
+    TargetChoice choice(settings.hold);
+    std::vector<double> times;
+    for (int i = 0; i < count; ++i) {
+        const cv::Mat& frame = frames[static_cast<std::size_t>(i) % frames.size()];
+        const double captured = i / 30.0, now = captured + 0.1;
+        const Clock::time_point t0 = Clock::now();
+        const std::optional<Chosen> chosen =
+            choice.choose(band_regions(frame, kBuiltInBand), frame.size(),
+                          expected_in(follower.expected(captured), frame.size()), now);
+        follower.frame(captured, seen_of(chosen, frame.size()).offset, now);
+        follower.take(now);
+        times.push_back(ms_between(t0, Clock::now()));
+    }
+    return times;
+}
+
 bool parse(int argc, char** argv, Options& o)
 {
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -235,6 +263,12 @@ int main(int argc, char** argv)
                         << ',' << kStages[s] << ',' << a << ',' << b << ',' << a / b << ',' << b / a
                         << '\n';
                 }
+                run_follower(frames, batch);  // warm-up, not counted
+                const double step = median(run_follower(frames, o.frames));
+                std::printf("%-6s %4dx%-4d %-7d %-18s %9.3f %9s %10s %8s\n", content.c_str(),
+                            size.width, size.height, threads, "follower step", step, "-", "-", "-");
+                csv << content << ',' << size.width << ',' << size.height << ',' << threads
+                    << ",follower step," << step << ",,,\n";
                 std::fflush(stdout);
             }
         }

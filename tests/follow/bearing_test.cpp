@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include <gtest/gtest.h>
+#include <opencv2/core/types.hpp>
 
 #include "Follow/bearing.h"
 
@@ -36,6 +37,22 @@ TEST_P(BearingWiring, TheServoThatMovesTheTargetAlongXTurnsAgainstIt)
     const Pose b = bearing({100, 90}, 320, 0, w);
     EXPECT_NEAR(b.pan, GetParam().expected.pan, 1e-9);
     EXPECT_NEAR(b.tilt, GetParam().expected.tilt, 1e-9);
+}
+
+// Where the follower expects its target in a frame: a bearing's offset
+// gives that bearing back, off to the side and below alike.
+TEST_P(BearingWiring, TheOffsetInTheFrameGivesTheBearingBack)
+{
+    Wiring w = default_wiring(640);
+    w.swapped = GetParam().swapped;
+    w.pan_sign = GetParam().pan_sign;
+    w.tilt_sign = GetParam().tilt_sign;
+    for (const cv::Point2d px :
+         {cv::Point2d(320, 0), cv::Point2d(-160, 120), cv::Point2d(7.5, -200)}) {
+        const PixelOffset o = offset_in_frame({100, 90}, bearing({100, 90}, px.x, px.y, w), w);
+        EXPECT_NEAR(o.dx, px.x, 1e-6);
+        EXPECT_NEAR(o.dy, px.y, 1e-6);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,7 +14,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include "Board/board_version.h"
+#include "Board/servo_motion.h"
 #include "Board/servos.h"
+#include "Follow/bearing.h"
 #include "Follow/board_report.h"
 #include "Follow/follow_loop.h"
 #include "Follow/status_print.h"
@@ -43,47 +45,6 @@ Script always(Shown s)
     return [s](int) { return s; };
 }
 
-class SteppedCamera : public FrameSource {
-public:
-    // `frames` frames, then none: the recording's end, or with `gone` an
-    // unplugged camera.
-    SteppedCamera(int frames, Script script, bool gone = false)
-        : frames_(frames), script_(std::move(script)), gone_(gone)
-    {
-    }
-
-    bool grab() override
-    {
-        if (next_ == frames_) return false;
-        captured_ = start_ + next_ * kStep;
-        now_ = captured_ + kLatency;
-        shown_ = script_(next_++);
-        return true;
-    }
-    bool retrieve(cv::Mat& frame) override
-    {
-        frame = cv::Mat(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
-        if (shown_ != Shown::none)
-            cv::circle(frame, {shown_ == Shown::right ? 480 : 320, 240}, 30,
-                       cv::Scalar(0, 255, 255), cv::FILLED);
-        return true;
-    }
-    Clock::time_point captured_at() const override { return captured_; }
-    Clock::time_point now() const override { return now_; }
-    bool gone() const override { return gone_ && next_ == frames_; }
-
-    int grabbed() const { return next_; }
-
-private:
-    int frames_;
-    Script script_;
-    bool gone_;
-    int next_ = 0;
-    Shown shown_ = Shown::none;
-    Clock::time_point start_{std::chrono::hours(1)};
-    Clock::time_point now_ = start_, captured_ = start_;
-};
-
 // A board that answers `answer` and takes bytes until write number
 // `fails_at` (from 0), which ends `failure`; unplugged after `present_for`
 // frames.
@@ -111,6 +72,119 @@ struct FakeBoard : BoardLink {
     bool present() override { return looks++ < present_for; }
 };
 
+// Where a point that the start pose shows at a pixel shows in this frame.
+using View = std::function<cv::Point(cv::Point)>;
+// What frame k shows, drawn on the grey background as the mount sees it.
+using Painter = std::function<void(int, cv::Mat&, const View&)>;
+const cv::Scalar kGrey(60, 60, 60), kYellow(0, 255, 255);
+
+void disc(cv::Mat& frame, cv::Point centre, int radius)
+{
+    cv::circle(frame, centre, radius, kYellow, cv::FILLED);
+}
+
+// A camera on the mount: with a board, the frames show the world as the
+// servos, turned as the board was told, see it at each capture; without
+// one, the mount stands still.
+class SteppedCamera : public FrameSource {
+public:
+    // `frames` frames, then none: the recording's end, or with `gone` an
+    // unplugged camera.
+    SteppedCamera(int frames, Script script, bool gone = false)
+        : SteppedCamera(frames, painted(std::move(script)), gone)
+    {
+    }
+    SteppedCamera(int frames, Painter paint, bool gone = false)
+        : frames_(frames), paint_(std::move(paint)), gone_(gone)
+    {
+    }
+
+    void mount_on(const FakeBoard* board) { mount_ = board; }
+
+    bool grab() override
+    {
+        if (next_ == frames_) return false;
+        note_messages();
+        captured_ = start_ + next_ * kStep;
+        now_ = captured_ + kLatency;
+        shown_ = next_++;
+        return true;
+    }
+    bool retrieve(cv::Mat& frame) override
+    {
+        frame = cv::Mat(480, 640, CV_8UC3, kGrey);
+        const Pose at = pose_at(seconds(captured_));
+        const Pose start{START_PAN, START_TILT};
+        const Wiring w = default_wiring(640);
+        const View view = [&](cv::Point px) {
+            const PixelOffset o = offset_in_frame(at, bearing(start, px.x - 320, px.y - 240, w), w);
+            return cv::Point(cvRound(o.dx + 320), cvRound(o.dy + 240));
+        };
+        paint_(shown_, frame, view);
+        return true;
+    }
+    Clock::time_point captured_at() const override { return captured_; }
+    Clock::time_point now() const override { return now_; }
+    bool gone() const override { return gone_ && next_ == frames_; }
+
+    int grabbed() const { return next_; }
+
+private:
+    static Painter painted(Script script)
+    {
+        return [script = std::move(script)](int k, cv::Mat& frame, const View& view) {
+            const Shown shown = script(k);
+            if (shown != Shown::none)
+                disc(frame, view({shown == Shown::right ? 480 : 320, 240}), 30);
+        };
+    }
+
+    double seconds(Clock::time_point t) const
+    {
+        return std::chrono::duration<double>(t - start_).count();
+    }
+
+    // The lines the board took while the last frame was handled: its
+    // servos turn toward them once they are in and the next pulse comes.
+    void note_messages()
+    {
+        if (!mount_) return;
+        int pan = 0, tilt = 0, used = 0;
+        while (std::sscanf(mount_->bytes.c_str() + read_, "%d\n%d\n%n", &pan, &tilt, &used) == 2
+               && used > 0) {
+            read_ += static_cast<std::size_t>(used);
+            told_.push_back({seconds(now_) + used / 960.0 + 0.02, Pose{double(pan), double(tilt)}});
+        }
+    }
+
+    Pose pose_at(double t) const
+    {
+        Pose p{START_PAN, START_TILT};
+        for (std::size_t i = 0; i < told_.size() && told_[i].acts < t; ++i) {
+            const double until = i + 1 < told_.size() ? std::min(t, told_[i + 1].acts) : t;
+            p.pan = slewed(p.pan, told_[i].pose.pan, kDefaultServoSpeed, until - told_[i].acts);
+            p.tilt = slewed(p.tilt, told_[i].pose.tilt, kDefaultServoSpeed, until - told_[i].acts);
+        }
+        return p;
+    }
+
+    struct Told {
+        double acts;  // seconds from the first frame
+        Pose pose;
+    };
+
+    int frames_;
+    Painter paint_;
+    bool gone_;
+    const FakeBoard* mount_ = nullptr;
+    std::size_t read_ = 0;
+    std::vector<Told> told_;
+    int next_ = 0;
+    int shown_ = 0;
+    Clock::time_point start_{std::chrono::hours(1)};
+    Clock::time_point now_ = start_, captured_ = start_;
+};
+
 BoardAnswer answered(const std::string& line)
 {
     BoardAnswer a;
@@ -125,6 +199,7 @@ BoardAnswer answered(const std::string& line)
 struct Handed {
     double captured, now;
     bool seen;
+    std::optional<Follower::Seen> offset;
     std::optional<CentiPose> sent;
     std::string status;
 };
@@ -136,7 +211,7 @@ public:
 
     bool take(const FrameReport& r) override
     {
-        frames.push_back({r.captured, r.now, r.seen.offset.has_value(),
+        frames.push_back({r.captured, r.now, r.seen.offset.has_value(), r.seen.offset,
                           r.sent ? std::optional<CentiPose>(r.sent->angles) : std::nullopt,
                           r.status.text()});
         return static_cast<int>(frames.size()) != close_at_;
@@ -156,15 +231,16 @@ struct Ran {
 bool never() { return false; }
 
 // The loop to its end, what it printed with it.
-Ran follow(SteppedCamera& camera, BoardLink* board, std::vector<FrameSink*> sinks,
-           CloseRequest close = never, FollowSettings settings = {})
+Ran follow(SteppedCamera& camera, FakeBoard* board, std::vector<FrameSink*> sinks,
+           CloseRequest close = never, FollowSettings settings = {}, PickRequest pick = {})
 {
+    camera.mount_on(board);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status =
-        FollowLoop(settings, std::nullopt, kBuiltInBand,
-                   {camera, board, std::move(close), std::move(sinks), kCamera, kBoard})
-            .run();
+    const int status = FollowLoop(settings, std::nullopt, kBuiltInBand,
+                                  {camera, board, std::move(close), std::move(sinks), kCamera,
+                                   kBoard, std::move(pick)})
+                           .run();
     std::string out = testing::internal::GetCapturedStdout();
     return {status, out, testing::internal::GetCapturedStderr()};
 }
@@ -436,5 +512,113 @@ TEST(FollowLoop, TraceRowsAreTheFramesAndTheMessagesTheBoardGot)
     EXPECT_EQ(sent.rfind(message(START_PAN, START_TILT), 0), std::string::npos)
         << "the target right of centre: pan turned at once";
 }
+
+// The target among look-alikes of its colour. The mount is not driven (no
+// board), so the regions stay where the frames draw them.
+
+// The offsets the sinks were handed, one a frame.
+std::vector<std::optional<Follower::Seen>> offsets_of(const KeptFrames& kept)
+{
+    std::vector<std::optional<Follower::Seen>> o;
+    for (const Handed& f : kept.frames) o.push_back(f.offset);
+    return o;
+}
+
+void expect_at(const std::optional<Follower::Seen>& seen, cv::Point at, int k)
+{
+    ASSERT_TRUE(seen) << "frame " << k;
+    EXPECT_NEAR(seen->dx, at.x - 320, 0.5) << "frame " << k;
+    EXPECT_NEAR(seen->dy, at.y - 240, 0.5) << "frame " << k;
+}
+
+const cv::Point kTarget(400, 240), kOther(120, 100);
+
+// The start takes the region nearest the centre for its size; the other
+// jumps beside it, larger, where the start's score would now prefer it:
+// the target stays the one followed, never a point between the two.
+TEST(FollowTarget, KeptThroughAJumpOfTheOther)
+{
+    SteppedCamera camera(60, [](int k, cv::Mat& frame, const View&) {
+        disc(frame, kTarget, 30);
+        if (k < 30)
+            disc(frame, kOther, 30);
+        else
+            disc(frame, {260, 300}, 40);
+    });
+    KeptFrames kept;
+    ASSERT_EQ(follow(camera, nullptr, {&kept}).status, 0);
+    const auto offsets = offsets_of(kept);
+    ASSERT_EQ(offsets.size(), 60u);
+    for (int k = 0; k < 60; ++k) expect_at(offsets[static_cast<std::size_t>(k)], kTarget, k);
+}
+
+// A click on a region picks it from the next frame on; a click beside
+// every region changes nothing.
+TEST(FollowTarget, AClickOnARegionPicksIt)
+{
+    for (const bool on_it : {true, false}) {
+        SteppedCamera camera(40, [](int, cv::Mat& frame, const View&) {
+            disc(frame, kTarget, 30);
+            disc(frame, kOther, 30);
+        });
+        KeptFrames kept;
+        const cv::Point2d click =
+            on_it ? cv::Point2d(kOther.x + 20, kOther.y - 10) : cv::Point2d(600, 450);
+        const PickRequest pick = [&]() -> std::optional<cv::Point2d> {
+            if (kept.frames.size() == 20) return click;
+            return std::nullopt;
+        };
+        ASSERT_EQ(follow(camera, nullptr, {&kept}, never, {}, pick).status, 0);
+        const auto offsets = offsets_of(kept);
+        ASSERT_EQ(offsets.size(), 40u);
+        for (int k = 0; k < 40; ++k)
+            expect_at(offsets[static_cast<std::size_t>(k)], k >= 20 && on_it ? kOther : kTarget, k);
+    }
+}
+
+struct Intruder {
+    const char* name;
+    cv::Point at;
+    int radius;
+};
+void PrintTo(const Intruder& i, std::ostream* os) { *os << i.name; }
+
+class FollowTargetGate : public testing::TestWithParam<Intruder> {};
+
+// The target gone, and at once another region in view: too far from where
+// it was predicted, or at its place but of another size. It is refused,
+// the target lost through the hold; then it is the target found anew.
+TEST_P(FollowTargetGate, RefusesAnotherRegionThroughTheHold)
+{
+    const Intruder& in = GetParam();
+    SteppedCamera camera(70, [&](int k, cv::Mat& frame, const View&) {
+        if (k < 30)
+            disc(frame, kTarget, 30);
+        else
+            disc(frame, in.at, in.radius);
+    });
+    KeptFrames kept;
+    FollowSettings settings;
+    settings.hold = 1;
+    ASSERT_EQ(follow(camera, nullptr, {&kept}, never, settings).status, 0);
+    const auto offsets = offsets_of(kept);
+    ASSERT_EQ(offsets.size(), 70u);
+    for (int k = 0; k < 70; ++k) {
+        const auto& seen = offsets[static_cast<std::size_t>(k)];
+        if (k < 30)
+            expect_at(seen, kTarget, k);
+        else if (k < 60)  // the hold: a second from frame 30
+            EXPECT_FALSE(seen) << "frame " << k;
+        else
+            expect_at(seen, in.at, k);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Intruders, FollowTargetGate,
+                         testing::Values(Intruder{"far", {150, 350}, 30},
+                                         Intruder{"near_but_far", {460, 260}, 30},
+                                         Intruder{"four_times_larger", kTarget, 60},
+                                         Intruder{"a_sixth_as_large", kTarget, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

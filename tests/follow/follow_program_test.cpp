@@ -512,6 +512,46 @@ TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
     EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// Two regions of the target's colour: the one right of centre is the
+// target at the start; a click on the other, below and left, picks it, and
+// the marks move onto it.
+TEST(FollowWindow, AClickOnARegionPicksItAsTheTarget)
+{
+    support::XvfbDisplay display;
+    support::RunDir dir(false);
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
+    const cv::Point first(480, 240), other(200, 360);
+    cv::circle(picture, first, 30, cv::Scalar(0, 255, 255), cv::FILLED);
+    cv::circle(picture, other, 25, cv::Scalar(0, 255, 255), cv::FILLED);
+    const std::string path = dir.file("targets.png");
+    cv::imwrite(path, picture);
+    support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                        path, "--", support::build_path("orvisto-follow"), "--no-board"},
+                       display.options(dir.path()));
+    const unsigned long window = display.wait_for_window("orvisto-follow", 60);
+    ASSERT_NE(window, 0u) << f.err();
+    // The cross, blue, on a region's centre, and on it alone.
+    const auto marked = [&](cv::Point at) {
+        const cv::Mat shot = display.screenshot(window);
+        if (shot.rows < 480) return false;
+        const auto blue = [&](cv::Point p) {
+            for (int y = p.y - 2; y <= p.y + 2; ++y)
+                for (int x = p.x - 2; x <= p.x + 2; ++x)
+                    if (cv::norm(shot.at<cv::Vec3b>(y, x), cv::Vec3b(255, 0, 0), cv::NORM_INF) < 40)
+                        return true;
+            return false;
+        };
+        const cv::Point elsewhere = at == first ? other : first;
+        return blue(at) && !blue(elsewhere);
+    };
+    ASSERT_TRUE(support::eventually([&] { return marked(first); }, 30));
+    display.click(window, other.x + 10, other.y - 5);
+    EXPECT_TRUE(support::eventually([&] { return marked(other); }, 30));
+    display.request_close(window);
+    const support::ProcessResult r = f.wait(20);
+    EXPECT_EQ(r.status, 0) << r.err;
+}
+
 // A board that never answers: after "?", 2.5 s of silence, one line saying
 // so, then messages. The target stands right of centre, so pan goes down.
 TEST(FollowBoard, WithoutAnAnswerTheFirstMessageWaitsTheWholeWait)
