@@ -39,7 +39,29 @@ struct Line {
     desk::SceneSettings scene;
     double latency_ms = 100;
     double duration_s = 0;  // 0: until the command ends
+    // The room's camera and servos, which --room turns on with the scene's
+    // effects: the mount camera's noise, exposure and white balance loops,
+    // and the servos' model.
+    bool noise = false, exposure_model = false, awb_model = false;
+    std::string servo_model = "ideal";
 };
+
+// A setter for an option without a value: the field it turns on.
+template <class Field>
+auto turn_on(Field field)
+{
+    return [=](Line& l, const char*, std::string&) { return field(l) = true; };
+}
+
+// --room: every effect of a real room that is not chosen per run, each at
+// its default.
+bool room(Line& l, const char*, std::string&)
+{
+    l.noise = l.exposure_model = l.awb_model = true;
+    l.scene.blur = l.scene.distractor = l.scene.background = true;
+    l.servo_model = "micro";
+    return true;
+}
 
 // A setter for a number option, with the message for a wrong value.
 template <class Field>
@@ -87,20 +109,60 @@ const option_table::Table<Line> kOptions = {
     {"--target", "MOTION",
      "still, path, fast (as in orvisto-sim); step (a third of the\n"
      "frame to the right at 3 s), ramp (20 deg/s right for 2 s\n"
-     "from 3 s), sine (5 deg of pan at 0.5 Hz) or occlude (a third\n"
-     "off centre, hidden from 3 s to 4 s), blink (as occlude,\n"
-     "hidden for one frame at 3 s); default still",
+     "from 3 s, then stopped dead; ramp-stop names it too), sine\n"
+     "(5 deg of pan at 0.5 Hz) or occlude (a third off centre,\n"
+     "hidden from 3 s to 4 s), blink (as occlude, hidden for one\n"
+     "frame at 3 s), approach (nearer, its radius doubling over\n"
+     "3 s from 3 s), half (an edge hides up to half of it, from\n"
+     "3 s to 4 s), parabola (right from rest at 20 deg/s^2 for\n"
+     "1.5 s from 3 s, on at 30 deg/s for 0.5 s, then stopped,\n"
+     "37.5 deg on); default still",
      [](Line& l, const char* v, std::string& m) {
          if (desk::parse_motion(v, l.scene.motion)) return true;
-         m = "--target is still, path, fast, step, ramp, sine, occlude or blink";
+         m = "--target is still, path, fast, step, ramp, ramp-stop, sine, occlude, blink, "
+             "approach, half or parabola";
          return false;
      }},
-    {"--at", "S", "when step, ramp, occlude and blink begin (default 3.0)",
+    {"--at", "S",
+     "when step, ramp, occlude, blink, approach, half and parabola\n"
+     "begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
+    {"--distractor", nullptr,
+     "a sticky note of the target's colour, a third of its area,\n"
+     "7 deg left of the rest view's centre and 3 deg above",
+     turn_on([](Line& l) -> bool& { return l.scene.distractor; })},
+    {"--background", nullptr,
+     "wood and skin hues near the target's (hue 10-18 above its\n"
+     "line, 35-40 below) around where it moves",
+     turn_on([](Line& l) -> bool& { return l.scene.background; })},
+    {"--blur", nullptr,
+     "motion blur: each picture the average over its exposure\n"
+     "(1/60 s unless the camera says), the mount's turn and the\n"
+     "target's own motion smeared",
+     turn_on([](Line& l) -> bool& { return l.scene.blur; })},
+    {"--light", "off|warm|window",
+     "the room's light: off (a lamp switched off, one stop darker\n"
+     "over 0.1 s), warm (5000 K to 3000 K over 2 s, the white\n"
+     "balance kept) or window (a stop brighter from the scene's\n"
+     "right edge to its left, from the start)",
+     [](Line& l, const char* v, std::string& m) {
+         if (std::strcmp(v, "none") != 0 && desk::parse_light(v, l.scene.light)) return true;
+         m = "--light is off, warm or window";
+         return false;
+     }},
+    {"--light-at", "S", "when off and warm begin (default 5.0)",
+     numeric([](Line& l) -> double& { return l.scene.light_at_s; }, 0, 1e6,
+             "--light-at needs seconds")},
+    {"--room", nullptr,
+     "a real room: --noise, --exposure-model, --awb-model, --blur,\n"
+     "--distractor, --background and --servo micro, each at its\n"
+     "default; the light and the target stay chosen per run",
+     room},
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"
      "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
-     "seen,messages",
+     "seen,messages,distractor_x_px,distractor_y_px (the note's\n"
+     "offset, empty out of view),target_radius_px,visible_share",
      [](Line& l, const char* v, std::string&) {
          l.scene.trace = v;
          return true;

@@ -20,6 +20,12 @@ public:
     // The BGR picture of capture number `frame` (counted from the start of
     // a stream, one more each call); `version` is the same for the same picture.
     virtual const cv::Mat& at(uint64_t frame, uint64_t& version) = 0;
+    // The exposure of the capture about to be asked for, in seconds.
+    virtual void expose(double /*seconds*/) {}
+    // The scene's light, relative to the desk's normal light, and its colour
+    // temperature: hints for tests; a camera goes by the picture itself.
+    virtual double light() const { return 1.0; }
+    virtual double colour_temperature_k() const { return 5000; }
 };
 
 // One image, an image sequence ("f/%04d.png") or a video file, shown over
