@@ -16,6 +16,7 @@
 
 #include "Code/app/panel.h"
 #include "DevTools/Desk/desk_env.h"
+#include "DevTools/Desk/desk_scene_settings.h"
 #include "tests/desk/desk_trace.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
@@ -232,11 +233,14 @@ TEST(DeskTrace, AFullDiskLeavesItEndingWithAWholeRow)
     EXPECT_EQ(r.err, "orvisto-desk: the trace " + trace + " stopped: No space left on device\n");
     const std::string text = support::read_file(trace);
     ASSERT_FALSE(text.empty());
+    // Every row as wide as the header.
+    const std::string header = desk::kTraceHeader;
+    const auto kTraceCommas = std::count(header.begin(), header.end(), ',');
     EXPECT_EQ(text.back(), '\n') << "the last row cut off";
     std::istringstream rows(text);
     std::size_t count = 0;
     for (std::string row; std::getline(rows, row); ++count)
-        EXPECT_EQ(std::count(row.begin(), row.end(), ','), 8) << row;
+        EXPECT_EQ(std::count(row.begin(), row.end(), ','), kTraceCommas) << row;
     EXPECT_LT(count, 150u) << "the disk filled up";
 }
 
@@ -368,7 +372,8 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
     EXPECT_EQ(help.status, 0);
     for (const char* o :
          {"--latency", "--board", "--without-udev-rule", "--servo-speed", "--invert-pan",
-          "--invert-tilt", "--swap-servos", "--fov", "--target", "--at", "--trace", "--duration"})
+          "--invert-tilt", "--swap-servos", "--fov", "--target", "--at", "--distractor",
+          "--background", "--blur", "--light", "--light-at", "--room", "--trace", "--duration"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
     const support::ProcessResult wrong =
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
