@@ -195,6 +195,25 @@ TEST(RoomLight, WarmRaisesRedOverBlue)
     EXPECT_NEAR(after[1] / before[1], 1, 0.05);
 }
 
+// A window at the scene's left: a stop brighter from its right edge to its
+// left across the scene's width (2560 px), so at rest the frame's left
+// quarter is lit 2^(480/2560) as much as its right quarter, next to the
+// same view in the desk's even light.
+TEST(RoomLight, WindowBrightensTheSceneTowardItsLeft)
+{
+    const std::vector<Frame> window = grab({"--light", "window"}, 3), even = grab({}, 3);
+    ASSERT_FALSE(window.empty() || even.empty());
+    const auto lit = [&](int x) {
+        const cv::Rect quarter(x, 0, 160, 480);
+        const cv::Scalar w = cv::mean(window.back().bgr(quarter)),
+                         e = cv::mean(even.back().bgr(quarter));
+        return (w[0] + w[1] + w[2]) / (e[0] + e[1] + e[2]);
+    };
+    EXPECT_NEAR(lit(0) / lit(480), std::exp2(480.0 / 2560), 0.02);
+    EXPECT_GT(lit(0), 1);
+    EXPECT_LT(lit(480), 1);
+}
+
 // The target comes nearer: its radius doubles over 3 s, in the frames as in
 // the trace.
 TEST(RoomTarget, ApproachDoublesItsRadius)
