@@ -155,8 +155,9 @@ const option_table::Table<Line> kOptions = {
              "--light-at needs seconds")},
     {"--room", nullptr,
      "a real room: --noise, --exposure-model, --awb-model, --blur,\n"
-     "--distractor, --background and --servo micro, each at its\n"
-     "default; the light and the target stay chosen per run",
+     "--distractor, --background and --servo micro (--servo-load\n"
+     "0.7), each at its default; the light and the target stay\n"
+     "chosen per run",
      room},
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"
