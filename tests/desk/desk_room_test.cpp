@@ -5,6 +5,7 @@
 // smear of a turn.
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -321,5 +322,25 @@ TEST_P(RoomBlur, ATurnSmearsTheTargetOverItsAngleInTheExposure)
 
 INSTANTIATE_TEST_SUITE_P(Speeds, RoomBlur, testing::Values(150, 300),
                          [](const auto& info) { return std::to_string(info.param) + "_deg_s"; });
+
+// Every effect of the room on, with a light event and a target of its own
+// under way: the mount's camera passes v4l2-compliance, streaming included.
+TEST(RoomCamera, PassesTheComplianceTestsWithEveryEffectOn)
+{
+    if (support::run({"sh", "-c", "command -v v4l2-compliance"}, {}, 10).status != 0)
+        GTEST_SKIP() << "v4l2-compliance (v4l-utils) is not installed";
+    const support::ProcessResult r =
+        support::run({build_path("orvisto-desk"), "--board", "virtual", "--room", "--light", "warm",
+                      "--light-at", "0.5", "--target", "half", "--at", "0.5", "--",
+                      "v4l2-compliance", "-d", "/dev/video2", "-s"},
+                     {}, 120);
+    std::smatch total;
+    ASSERT_TRUE(std::regex_search(
+        r.out, total,
+        std::regex(R"(Total for uvcvideo device \S+: (\d+), Succeeded: (\d+), Failed: (\d+))")))
+        << r.out << r.err;
+    EXPECT_EQ(total[3], "0") << r.out;
+    EXPECT_NE(r.out.find("test MMAP (select): OK"), std::string::npos) << r.out;
+}
 
 }  // namespace
