@@ -20,3 +20,12 @@ static const char kDeskTargetVariable[] = "ORVISTO_DESK_TARGET";
 static const char kDeskAtVariable[] = "ORVISTO_DESK_AT";
 static const char kDeskFovVariable[] = "ORVISTO_DESK_FOV";
 static const char kDeskTraceVariable[] = "ORVISTO_DESK_TRACE";
+
+/* The room's scene effects, each "1" when on: the sticky note, the hues
+   near the target's, the motion blur; the light's event ("off", "warm",
+   "window"; empty: none) and when it comes. */
+static const char kDeskDistractorVariable[] = "ORVISTO_DESK_DISTRACTOR";
+static const char kDeskBackgroundVariable[] = "ORVISTO_DESK_BACKGROUND";
+static const char kDeskBlurVariable[] = "ORVISTO_DESK_BLUR";
+static const char kDeskLightVariable[] = "ORVISTO_DESK_LIGHT";
+static const char kDeskLightAtVariable[] = "ORVISTO_DESK_LIGHT_AT";

@@ -43,6 +43,23 @@ struct Line {
     double duration_s = 0;  // 0: until the command ends
 };
 
+// A setter for an option without a value: the field it turns on.
+template <class Field>
+auto turn_on(Field field)
+{
+    return [=](Line& l, const char*, std::string&) { return field(l) = true; };
+}
+
+// --room: every effect of a real room that is not chosen per run, each at
+// its default.
+bool room(Line& l, const char*, std::string&)
+{
+    l.camera = webcam::CameraEffects::all();
+    l.scene.blur = l.scene.distractor = l.scene.background = true;
+    l.mount.servo.kind = desk::ServoKind::micro;
+    return true;
+}
+
 // A setter for a number option, with the message for a wrong value.
 template <class Field>
 auto numeric(Field field, double low, double high, const char* message)
@@ -119,20 +136,62 @@ const option_table::Table<Line> kOptions = {
     {"--target", "MOTION",
      "still, path, fast (as in orvisto-sim); step (a third of the\n"
      "frame to the right at 3 s), ramp (20 deg/s right for 2 s\n"
-     "from 3 s), sine (5 deg of pan at 0.5 Hz) or occlude (a third\n"
-     "off centre, hidden from 3 s to 4 s), blink (as occlude,\n"
-     "hidden for one frame at 3 s); default still",
+     "from 3 s, then stopped dead; ramp-stop names it too), sine\n"
+     "(5 deg of pan at 0.5 Hz) or occlude (a third off centre,\n"
+     "hidden from 3 s to 4 s), blink (as occlude, hidden for one\n"
+     "frame at 3 s), approach (nearer, its radius doubling over\n"
+     "3 s from 3 s), half (an edge hides up to half of it, from\n"
+     "3 s to 4 s), parabola (right from rest at 20 deg/s^2 for\n"
+     "1.5 s from 3 s, on at 30 deg/s for 0.5 s, then stopped,\n"
+     "37.5 deg on); default still",
      [](Line& l, const char* v, std::string& m) {
          if (desk::parse_motion(v, l.scene.motion)) return true;
-         m = "--target is still, path, fast, step, ramp, sine, occlude or blink";
+         m = "--target is still, path, fast, step, ramp, ramp-stop, sine, occlude, blink, "
+             "approach, half or parabola";
          return false;
      }},
-    {"--at", "S", "when step, ramp, occlude and blink begin (default 3.0)",
+    {"--at", "S",
+     "when step, ramp, occlude, blink, approach, half and parabola\n"
+     "begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
+    {"--distractor", nullptr,
+     "a sticky note of the target's colour, a third of its area,\n"
+     "7 deg left of the rest view's centre and 3 deg above",
+     turn_on([](Line& l) -> bool& { return l.scene.distractor; })},
+    {"--background", nullptr,
+     "wood and skin hues near the target's (hue 10-18 above its\n"
+     "line, 35-40 below) around where it moves",
+     turn_on([](Line& l) -> bool& { return l.scene.background; })},
+    {"--blur", nullptr,
+     "motion blur: each picture the average over its exposure\n"
+     "(1/60 s unless the camera says), the mount's turn and the\n"
+     "target's own motion smeared",
+     turn_on([](Line& l) -> bool& { return l.scene.blur; })},
+    {"--light", "off|warm|window",
+     "the room's light: off (a lamp switched off, one stop darker\n"
+     "over 0.1 s), warm (5000 K to 3000 K over 2 s, the white\n"
+     "balance kept) or window (a stop brighter from the scene's\n"
+     "right edge to its left, from the start)",
+     [](Line& l, const char* v, std::string& m) {
+         if (std::strcmp(v, "none") != 0 && desk::parse_light(v, l.scene.light)) return true;
+         m = "--light is off, warm or window";
+         return false;
+     }},
+    {"--light-at", "S", "when off and warm begin (default 5.0)",
+     numeric([](Line& l) -> double& { return l.scene.light_at_s; }, 0, 1e6,
+             "--light-at needs seconds")},
+    {"--room", nullptr,
+     "a real room: --noise, --exposure-model, --awb-model, --blur,\n"
+     "--distractor, --background and --servo micro (--servo-load\n"
+     "0.7), each at its default; the light and the target stay\n"
+     "chosen per run",
+     room},
     {"--trace", "FILE",
      "a CSV row per capture of the mount's camera:\n"
      "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
-     "seen,messages,exposure_s",
+     "seen,messages,distractor_x_px,distractor_y_px (the note's\n"
+     "offset, empty out of view),target_radius_px,visible_share,\n"
+     "exposure_s",
      [](Line& l, const char* v, std::string&) {
          l.scene.trace = v;
          return true;

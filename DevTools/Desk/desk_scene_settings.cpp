@@ -1,6 +1,7 @@
 #include "DevTools/Desk/desk_scene_settings.h"
 
 #include <cstdlib>
+#include <string>
 
 #include "DevTools/Desk/desk_env.h"
 
@@ -8,7 +9,16 @@ namespace desk {
 
 namespace {
 
-const char* kMotionNames[] = {"still", "path", "fast", "step", "ramp", "sine", "occlude", "blink"};
+const char* kMotionNames[] = {"still",   "path",  "fast",     "step", "ramp",    "sine",
+                              "occlude", "blink", "approach", "half", "parabola"};
+
+void set_flag(const char* name, bool on) { setenv(name, on ? "1" : "0", 1); }
+
+bool flag(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && std::string(v) == "1";
+}
 
 }  // namespace
 
@@ -19,6 +29,11 @@ void SceneSettings::to_environment() const
     setenv(kDeskAtVariable, std::to_string(at_s).c_str(), 1);
     setenv(kDeskFovVariable, std::to_string(fov_deg).c_str(), 1);
     setenv(kDeskTraceVariable, trace.c_str(), 1);
+    set_flag(kDeskDistractorVariable, distractor);
+    set_flag(kDeskBackgroundVariable, background);
+    set_flag(kDeskBlurVariable, blur);
+    setenv(kDeskLightVariable, light_name(light), 1);
+    setenv(kDeskLightAtVariable, std::to_string(light_at_s).c_str(), 1);
 }
 
 bool SceneSettings::from_environment(SceneSettings& s)
@@ -30,6 +45,11 @@ bool SceneSettings::from_environment(SceneSettings& s)
     if (const char* at = std::getenv(kDeskAtVariable)) s.at_s = std::atof(at);
     if (const char* fov = std::getenv(kDeskFovVariable)) s.fov_deg = std::atof(fov);
     if (const char* trace = std::getenv(kDeskTraceVariable)) s.trace = trace;
+    s.distractor = flag(kDeskDistractorVariable);
+    s.background = flag(kDeskBackgroundVariable);
+    s.blur = flag(kDeskBlurVariable);
+    if (const char* light = std::getenv(kDeskLightVariable)) parse_light(light, s.light);
+    if (const char* at = std::getenv(kDeskLightAtVariable)) s.light_at_s = std::atof(at);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,17 @@ std::string what_is_on(int fd)
 
 void SharedPose::publish(const Pose& p)
 {
+    const int64_t now = monotonic_ns();
+    const uint64_t n = published.load(std::memory_order_relaxed);
+    PoseSample& sample = history[n % kPoseHistory];
     sequence.fetch_add(1, std::memory_order_acq_rel);
     pan.store(p.pan, std::memory_order_relaxed);
     tilt.store(p.tilt, std::memory_order_relaxed);
     messages.store(p.messages, std::memory_order_relaxed);
+    sample.at_ns.store(now, std::memory_order_relaxed);
+    sample.pan.store(p.pan, std::memory_order_relaxed);
+    sample.tilt.store(p.tilt, std::memory_order_relaxed);
+    published.store(n + 1, std::memory_order_relaxed);
     sequence.fetch_add(1, std::memory_order_release);
 }
 
@@ -55,6 +63,41 @@ Pose SharedPose::read() const
         p.pan = pan.load(std::memory_order_relaxed);
         p.tilt = tilt.load(std::memory_order_relaxed);
         p.messages = messages.load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (before % 2 == 0 && sequence.load(std::memory_order_relaxed) == before) return p;
+    }
+}
+
+Pose SharedPose::read_at(int64_t at_ns) const
+{
+    for (;;) {
+        const uint64_t before = sequence.load(std::memory_order_acquire);
+        Pose p;
+        p.pan = pan.load(std::memory_order_relaxed);
+        p.tilt = tilt.load(std::memory_order_relaxed);
+        p.messages = messages.load(std::memory_order_relaxed);
+        const uint64_t n = published.load(std::memory_order_relaxed);
+        const uint64_t oldest = n > kPoseHistory ? n - kPoseHistory : 0;
+        // From the newest back to the first at or before the instant.
+        for (uint64_t i = n; i > oldest; --i) {
+            const PoseSample& s = history[(i - 1) % kPoseHistory];
+            const int64_t at = s.at_ns.load(std::memory_order_relaxed);
+            const double sp = s.pan.load(std::memory_order_relaxed),
+                         st = s.tilt.load(std::memory_order_relaxed);
+            if (at > at_ns && i - 1 != oldest) continue;
+            p.pan = sp;
+            p.tilt = st;
+            if (i < n && at < at_ns) {
+                const PoseSample& next = history[i % kPoseHistory];
+                const double span =
+                    static_cast<double>(next.at_ns.load(std::memory_order_relaxed) - at);
+                const double f =
+                    span > 0 ? std::min(1.0, static_cast<double>(at_ns - at) / span) : 1.0;
+                p.pan += f * (next.pan.load(std::memory_order_relaxed) - sp);
+                p.tilt += f * (next.tilt.load(std::memory_order_relaxed) - st);
+            }
+            break;
+        }
         std::atomic_thread_fence(std::memory_order_acquire);
         if (before % 2 == 0 && sequence.load(std::memory_order_relaxed) == before) return p;
     }

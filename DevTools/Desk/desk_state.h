@@ -19,6 +19,16 @@ struct Pose {
     uint64_t messages = 0;     // whole pan-tilt messages the board has taken
 };
 
+// One published pose in the recent past, CLOCK_MONOTONIC stamped.
+struct PoseSample {
+    std::atomic<int64_t> at_ns{0};
+    std::atomic<double> pan{0}, tilt{0};
+};
+
+// The poses of the last quarter second, one a millisecond: longer than the
+// longest exposure a camera smears over.
+constexpr int kPoseHistory = 256;
+
 // Written by one thread of the desk, read anywhere: a sequence lock, so a
 // reader never sees a pan of one instant with the tilt of another.
 struct SharedPose {
@@ -26,9 +36,15 @@ struct SharedPose {
     std::atomic<double> pan{0}, tilt{0};
     std::atomic<uint64_t> messages{0};
     std::atomic<int64_t> start_ns{0};  // CLOCK_MONOTONIC at the command's start
+    std::atomic<uint64_t> published{0};
+    PoseSample history[kPoseHistory];  // published % kPoseHistory the next
 
+    // Stamped with the instant it is published.
     void publish(const Pose& pose);
     Pose read() const;
+    // Where the camera looked at `at_ns`, between the two poses published
+    // about it; the oldest one kept before them, the latest after.
+    Pose read_at(int64_t at_ns) const;
 };
 static_assert(std::atomic<double>::is_always_lock_free, "the pose is shared between processes");
 

@@ -20,6 +20,12 @@ double degrees(double r) { return r * 180 / kPi; }
 constexpr double kRampDegPerS = 20, kRampS = 2;
 constexpr double kSineDeg = 5, kSineHz = 0.5;
 constexpr double kHiddenS = 1;
+// approach: the radius doubles; half: the edge comes to the centre and
+// goes back; parabola: from rest at constant acceleration, then on at the
+// speed reached, then stops, short of the servos' reach.
+constexpr double kApproachS = 3;
+constexpr double kHalfS = 1;
+constexpr double kParabolaDegPerS2 = 20, kParabolaAccelS = 1.5, kParabolaCoastS = 0.5;
 
 ::Target::Motion rig_motion(Motion m)
 {
@@ -35,9 +41,19 @@ bool parse_motion(const std::string& word, Motion& motion)
     static const struct {
         const char* name;
         Motion motion;
-    } kNames[] = {{"still", Motion::still},     {"path", Motion::path},  {"fast", Motion::fast},
-                  {"step", Motion::step},       {"ramp", Motion::ramp},  {"sine", Motion::sine},
-                  {"occlude", Motion::occlude}, {"blink", Motion::blink}};
+    } kNames[] = {{"still", Motion::still},
+                  {"path", Motion::path},
+                  {"fast", Motion::fast},
+                  {"step", Motion::step},
+                  {"ramp", Motion::ramp},
+                  {"sine", Motion::sine},
+                  {"occlude", Motion::occlude},
+                  {"blink", Motion::blink},
+                  {"approach", Motion::approach},
+                  {"half", Motion::half},
+                  {"parabola", Motion::parabola},
+                  // The ramp stops dead at its end already: the name says so.
+                  {"ramp-stop", Motion::ramp}};
     for (const auto& n : kNames)
         if (word == n.name) {
             motion = n.motion;
@@ -71,8 +87,40 @@ Bearing DeskTarget::bearing(double t) const
     case Motion::occlude:
     case Motion::blink:
         return {START_PAN - third_of_frame_deg(), START_TILT};
+    case Motion::approach:
+    case Motion::half:
+        return {START_PAN, START_TILT};
+    case Motion::parabola:
+        return {START_PAN - parabola_deg(t - at_s_), START_TILT};
     }
     return {START_PAN, START_TILT};
+}
+
+double DeskTarget::parabola_deg(double s)
+{
+    const double accel = std::clamp(s, 0.0, kParabolaAccelS);
+    const double coast = std::clamp(s - kParabolaAccelS, 0.0, kParabolaCoastS);
+    return kParabolaDegPerS2 * (accel * accel / 2 + kParabolaAccelS * coast);
+}
+
+double DeskTarget::radius(double t) const
+{
+    if (motion_ != Motion::approach) return ::Target::kRadius;
+    return ::Target::kRadius * (1 + std::clamp((t - at_s_) / kApproachS, 0.0, 1.0));
+}
+
+double DeskTarget::edge_over(double t) const
+{
+    if (motion_ != Motion::half || t < at_s_ || t >= at_s_ + kHalfS) return 0;
+    return 1 - std::abs(2 * (t - at_s_) / kHalfS - 1);
+}
+
+double visible_share_of_disc(double over)
+{
+    // The hidden segment's area, the chord at distance d from the centre.
+    const double d = std::clamp(1 - over, 0.0, 1.0);
+    const double hidden = std::acos(d) - d * std::sqrt(1 - d * d);
+    return 1 - hidden / kPi;
 }
 
 bool DeskTarget::hidden(double t)

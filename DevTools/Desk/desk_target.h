@@ -10,7 +10,7 @@
 
 namespace desk {
 
-enum class Motion { still, path, fast, step, ramp, sine, occlude, blink };
+enum class Motion { still, path, fast, step, ramp, sine, occlude, blink, approach, half, parabola };
 bool parse_motion(const std::string& word, Motion& motion);
 
 struct Bearing {
@@ -19,21 +19,34 @@ struct Bearing {
 
 class DeskTarget {
 public:
-    // at_s: when step, ramp, occlude and blink begin (3.0 s by default).
+    // at_s: when step, ramp, occlude, blink, approach, half and parabola
+    // begin (3.0 s by default).
     DeskTarget(Motion motion, double at_s);
 
     // Where the target is t seconds after the command's start.
     Bearing bearing(double t) const;
+    // Its radius in scene pixels: approach's doubles over its 3 s.
+    double radius(double t) const;
+    // How far half's sliding edge has come over the disc, from its left:
+    // the part of the radius left of the centre that it hides, 0 to 1.
+    double edge_over(double t) const;
     // Whether the capture t seconds in (later each call) finds it hidden
     // behind something: occlude's second; blink's first capture at or after
     // its start, one frame however late the captures come.
     bool hidden(double t);
 
 private:
+    // parabola's turn, degrees, s seconds from its start.
+    static double parabola_deg(double s);
+
     Motion motion_;
     double at_s_;
     bool blinked_ = false;
 };
+
+// The share of a disc left uncovered by an edge that hides `over` (0 to 1)
+// of the radius on one side of its centre: 1 down to 0.5.
+double visible_share_of_disc(double over);
 
 // Scene pixels (of make_scene's picture) and bearings, one for the other.
 cv::Point2d scene_point(Bearing b);

@@ -16,6 +16,7 @@
 
 #include "Code/app/panel.h"
 #include "DevTools/Desk/desk_env.h"
+#include "DevTools/Desk/desk_scene_settings.h"
 #include "tests/desk/desk_trace.h"
 #include "tests/support/display.h"
 #include "tests/support/process.h"
@@ -382,9 +383,14 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
 {
     const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* o : {"--latency", "--board", "--without-udev-rule", "--servo", "--servo-load",
-                          "--servo-speed", "--invert-pan", "--invert-tilt", "--swap-servos",
-                          "--fov", "--target", "--at", "--trace", "--duration"})
+    for (const char* o : {"--latency",    "--board",          "--without-udev-rule",
+                          "--servo",      "--servo-load",     "--servo-speed",
+                          "--invert-pan", "--invert-tilt",    "--swap-servos",
+                          "--fov",        "--target",         "--at",
+                          "--distractor", "--background",     "--blur",
+                          "--light",      "--light-at",       "--room",
+                          "--noise",      "--exposure-model", "--awb-model",
+                          "--trace",      "--duration"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
     const support::ProcessResult wrong =
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});

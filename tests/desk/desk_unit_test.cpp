@@ -1,14 +1,18 @@
 // The desk's parts on their own: the wiring between servos and camera, the
-// target's motions and bearings, and the reference laws' directions.
+// target's motions and bearings, the poses of the recent past, the light's
+// tints, and the reference laws' directions.
 #include <cmath>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "Board/servos.h"
 #include "DevTools/Bench/tracking/reference_laws.h"
+#include "DevTools/Desk/desk_light.h"
 #include "DevTools/Desk/desk_mount.h"
+#include "DevTools/Desk/desk_state.h"
 #include "DevTools/Desk/desk_target.h"
 #include "Rig/pan_tilt_camera.h"
 #include "Rig/scene.h"
@@ -74,6 +78,83 @@ TEST(DeskTarget, MotionsBeginAtTheirTime)
         EXPECT_EQ(blink.bearing(5).pan, occlude.bearing(5).pan);
     }
     EXPECT_FALSE(desk::DeskTarget(desk::Motion::step, 5).hidden(5));
+}
+
+// The room's targets: parabola from rest at 20 deg/s^2 for 1.5 s, on at
+// 30 deg/s for 0.5 s, then still; approach's radius doubling over 3 s;
+// half's edge to the centre and back over 1 s, never hiding more than half;
+// ramp-stop the ramp, which stops dead.
+TEST(DeskTarget, TheRoomsMotionsKeepTheirFigures)
+{
+    desk::DeskTarget parabola(desk::Motion::parabola, 5), approach(desk::Motion::approach, 5),
+        half(desk::Motion::half, 5);
+    const double r = Target::kRadius;
+    for (const auto& [t, turned] :
+         {std::pair{4.0, 0.0}, std::pair{5.0, 0.0}, std::pair{6.0, 10.0}, std::pair{6.5, 22.5},
+          std::pair{7.0, 37.5}, std::pair{60.0, 37.5}})
+        EXPECT_NEAR(parabola.bearing(t).pan, START_PAN - turned, 1e-9) << t;
+    EXPECT_EQ(approach.radius(5), r);
+    EXPECT_NEAR(approach.radius(6.5), 1.5 * r, 1e-9);
+    EXPECT_NEAR(approach.radius(60), 2 * r, 1e-9);
+    EXPECT_EQ(half.radius(5.5), r);
+    EXPECT_EQ(half.edge_over(4.99), 0);
+    EXPECT_NEAR(half.edge_over(5.25), 0.5, 1e-9);
+    EXPECT_NEAR(half.edge_over(5.5), 1, 1e-9);
+    EXPECT_EQ(half.edge_over(6), 0);
+    EXPECT_NEAR(desk::visible_share_of_disc(0), 1, 1e-12);
+    EXPECT_NEAR(desk::visible_share_of_disc(1), 0.5, 1e-12);
+    for (double over = 0.1; over < 1; over += 0.1)
+        EXPECT_LT(desk::visible_share_of_disc(over), desk::visible_share_of_disc(over - 0.1));
+    desk::Motion m = desk::Motion::still;
+    ASSERT_TRUE(desk::parse_motion("ramp-stop", m));
+    EXPECT_EQ(m, desk::Motion::ramp);
+}
+
+// The pose at an instant of the recent past: between the two published
+// about it, in proportion; the oldest kept before them, the latest after.
+TEST(DeskPoseHistory, GivesThePoseBetweenThoseAboutAnInstant)
+{
+    desk::SharedPose shared;
+    for (int i = 0; i < desk::kPoseHistory + 10; ++i) {
+        // Each published a microsecond or more after the one before.
+        for (const int64_t last = desk::monotonic_ns(); desk::monotonic_ns() < last + 1000;) {
+        }
+        shared.publish({100.0 + i, 100.0 - i, 0});
+    }
+    const uint64_t n = shared.published.load();
+    const auto sample = [&](uint64_t i) -> const desk::PoseSample& {
+        return shared.history[i % desk::kPoseHistory];
+    };
+    const desk::PoseSample &before = sample(n - 3), &after = sample(n - 2);
+    const int64_t between = before.at_ns + (after.at_ns - before.at_ns) / 4;
+    const double f = static_cast<double>(between - before.at_ns) / (after.at_ns - before.at_ns);
+    const desk::Pose p = shared.read_at(between);
+    EXPECT_NEAR(p.pan, before.pan + f * (after.pan - before.pan), 1e-9);
+    EXPECT_NEAR(p.tilt, before.tilt + f * (after.tilt - before.tilt), 1e-9);
+    EXPECT_EQ(shared.read_at(sample(n - 1).at_ns + 1'000'000).pan, 100.0 + n - 1);
+    EXPECT_EQ(shared.read_at(0).pan, sample(n - desk::kPoseHistory).pan.load());
+}
+
+// The warm light as a camera balanced for daylight sees it: green kept,
+// red up and blue down the warmer it gets.
+TEST(DeskLight, TintsAsALightOfItsTemperature)
+{
+    EXPECT_NEAR(desk::tint_for(5000)[0], 1, 1e-9);
+    EXPECT_NEAR(desk::tint_for(5000)[2], 1, 1e-9);
+    const cv::Scalar lamp = desk::tint_for(3000);
+    EXPECT_NEAR(lamp[2], 1.27, 1e-9);
+    EXPECT_NEAR(lamp[0], 0.66, 1e-9);
+    const cv::Scalar between = desk::tint_for(3500);
+    EXPECT_GT(between[2], desk::tint_for(4000)[2]);
+    EXPECT_LT(between[2], lamp[2]);
+    EXPECT_EQ(desk::tint_for(3500)[1], 1);
+    const desk::DeskLight warm(desk::LightEvent::warm, 5), off(desk::LightEvent::off, 5);
+    EXPECT_EQ(warm.colour_temperature_k(4.9), 5000);
+    EXPECT_NEAR(warm.colour_temperature_k(6), 4000, 1e-9);
+    EXPECT_EQ(warm.colour_temperature_k(60), 3000);
+    EXPECT_EQ(off.level(4.9), 1);
+    EXPECT_NEAR(off.level(5.05), std::sqrt(0.5), 1e-9);
+    EXPECT_EQ(off.level(60), 0.5);
 }
 
 // A bearing is where the rightly wired camera, pointed there, sees the
