@@ -109,6 +109,7 @@ FollowSettings settings_of(const FollowOptions& o)
     s.servo_speed = o.servo_speed;
     s.lost = o.lost;
     s.hold = o.hold;
+    s.smooth = o.smooth;
     return s;
 }
 

@@ -20,7 +20,7 @@ Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose bo
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
-      commanded_(start)
+      smooth_(settings.smooth, as_pose(start)), commanded_(start)
 {
 }
 
@@ -90,7 +90,8 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
 void Follower::steer(Pose wanted, double now, Paces paces)
 {
     aim_ = Aim{wanted, paces};
-    const Pose limited = slew_limited(history_.at(now), wanted, s_.servo_speed, s_.horizon);
+    const Pose aim = smooth_.toward(wanted, now);
+    const Pose limited = slew_limited(history_.at(now), aim, s_.servo_speed, s_.horizon);
     WholePose next = commanded_;
     // Each axis on its own: a still tilt stays silent while pan follows.
     if (pan_band_.corrects(limited.pan - commanded_.pan) || paces.pan == Pace::moving)

@@ -27,12 +27,14 @@
 #include "Follow/lost_policy.h"
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
+#include "Follow/smooth_limit.h"
 
 struct FollowSettings {
     Wiring wiring = default_wiring(640);      // the desk's, at its frame width
     double servo_speed = kDefaultServoSpeed;  // degrees a second, as the rig's servos
     LostMode lost = LostMode::hold;
-    double hold = 1;  // seconds without the target before `lost` applies
+    double hold = 1;                   // seconds without the target before `lost` applies
+    std::optional<SmoothCaps> smooth;  // --smooth: the commands' speed and acceleration capped
 
     // The law's constants.
     BearingFilter::Tuning filter;  // the target's motion and a measurement's error
@@ -91,6 +93,7 @@ private:
     DeadBand pan_band_, tilt_band_;
     Motion pan_motion_, tilt_motion_;
     LostPolicy lost_;
+    SmoothLimit smooth_;
     WholePose commanded_;
     std::optional<double> last_capture_;
     struct Aim {
