@@ -47,7 +47,7 @@ double third_of_frame_degrees()
 }
 
 std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
-                              const TargetPath& target, double duration)
+                              const TargetPath& target, double duration, std::vector<Sent>* sent)
 {
     Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
     Pose servo{START_PAN, START_TILT}, told = servo;
@@ -93,6 +93,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             // The board acts on it at the first pulse after its last byte.
             const double acts = std::ceil(m->sent_by / kPulse) * kPulse;
             arriving.emplace_back(acts, m->angles);
+            if (sent) sent->push_back({t, m->angles});
         }
     }
     return rows;
