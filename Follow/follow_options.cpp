@@ -89,8 +89,8 @@ const option_table::Table<FollowOptions> kOptions = {
              o.smooth = caps;
              return true;
          }
-         m = std::string("--smooth takes DEG_S,DEG_S2, 1 to 500 degrees a second and 1 to 5000 "
-                         "a second squared, not \"")
+         m = std::string("--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 "
+                         "degrees a second squared, not \"")
              + v + "\"";
          return false;
      }},

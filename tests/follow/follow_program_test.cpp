@@ -103,18 +103,18 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         BadLine{"smooth_one_figure",
                 {"--smooth", "30"},
-                "--smooth takes DEG_S,DEG_S2, 1 to 500 degrees a second and 1 to 5000 a second "
-                "squared, not \"30\"",
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"30\"",
                 true},
         BadLine{"smooth_too_fast",
                 {"--smooth", "600,60"},
-                "--smooth takes DEG_S,DEG_S2, 1 to 500 degrees a second and 1 to 5000 a second "
-                "squared, not \"600,60\"",
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"600,60\"",
                 true},
         BadLine{"smooth_no_acceleration",
                 {"--smooth", "30,0"},
-                "--smooth takes DEG_S,DEG_S2, 1 to 500 degrees a second and 1 to 5000 a second "
-                "squared, not \"30,0\"",
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"30,0\"",
                 true},
         empty("empty_camera", "--camera"), empty("empty_board", "--board"),
         empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
