@@ -35,9 +35,15 @@ const std::vector<Check>& follower_checks()
 
 }  // namespace
 
-const std::vector<Check>& checks_of(Checked checked)
+std::vector<Check> checks_of(Checked checked, bool publishes)
 {
-    return checked == Checked::follower ? follower_checks() : tracker_checks();
+    if (checked != Checked::follower) return tracker_checks();
+    std::vector<Check> checks = follower_checks();
+    // Last: the follower makes its socket once it is set to follow.
+    if (publishes)
+        checks.push_back({"publish socket",
+                          [](Findings& f, CheckRun& r) { check_publish_socket(f, r.publish); }});
+    return checks;
 }
 
 std::string own_port(Checked checked)

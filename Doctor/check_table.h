@@ -13,6 +13,7 @@
 // check learnt of it, which the udev rule's weighs.
 struct CheckRun {
     std::string port;
+    std::string publish;  // the follower's socket; empty: none asked for
     BoardPortState board;
 };
 
@@ -21,7 +22,8 @@ struct Check {
     void (*run)(Findings& findings, CheckRun& run);
 };
 
-const std::vector<Check>& checks_of(Checked checked);
+// With `publishes`, the follower's checks end with its socket's.
+std::vector<Check> checks_of(Checked checked, bool publishes = false);
 
 // The port the checked program writes to when --board names none.
 std::string own_port(Checked checked);

@@ -32,6 +32,9 @@ void check_udev_rule(Findings& findings, const BoardPortState& board);
 // machine's own): its path without the root, or empty.
 std::string find_udev_rule(const std::string& root);
 
+// Whether orvisto-follow --publish can make its socket at `path`.
+void check_publish_socket(Findings& findings, const std::string& path);
+
 // The follower's calibration file at its default path, read by the
 // follower's own reader.
 void check_calibration(Findings& findings);

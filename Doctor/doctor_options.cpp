@@ -19,6 +19,11 @@ const Table& options_table()
              o.checked = Checked::follower;
              return true;
          }},
+        {"--publish", "PATH", "with --follow: whether orvisto-follow can make its socket PATH",
+         [](DoctorOptions& o, const char* v, std::string&) {
+             o.publish = v;
+             return true;
+         }},
         {"--help", nullptr, "this text",
          [](DoctorOptions&, const char*, std::string&) { return true; }, true},
     };
@@ -30,7 +35,7 @@ const Table& options_table()
 std::string doctor_usage(const char* program)
 {
     return std::string("usage: ") + program
-           + " [--follow] [--board PATH]\n"
+           + " [--follow] [--publish PATH] [--board PATH]\n"
              "Run from the run folder. Checks what Orvisto needs: the display, the run\n"
              "folder, the cameras, the board and the udev rule. Each check's findings,\n"
              "ok, note or problem (with what to do), come first, then the line\n"
@@ -41,5 +46,9 @@ std::string doctor_usage(const char* program)
 
 option_table::Parse parse_doctor_options(int argc, char** argv, DoctorOptions& options)
 {
-    return option_table::parse(options_table(), argc, argv, options);
+    const option_table::Parse read = option_table::parse(options_table(), argc, argv, options);
+    if (read.outcome == option_table::Outcome::run && !options.publish.empty()
+        && options.checked != Checked::follower)
+        return option_table::wrong_line("--publish is orvisto-follow's: it goes with --follow");
+    return read;
 }

@@ -10,6 +10,7 @@
 struct DoctorOptions {
     std::string board;  // --board; empty: the checked program's own port
     Checked checked = Checked::tracker;
+    std::string publish;  // --publish, with --follow: the follower's socket to check
 };
 
 // Fills options from argv; an error's message names the option that was

@@ -13,5 +13,7 @@ int main(int argc, char** argv)
         return option_table::answer(line, "orvisto-doctor", doctor_usage(argv[0]));
     CheckRun run;
     run.port = options.board.empty() ? own_port(options.checked) : options.board;
-    return exit_status(run_checks(checks_of(options.checked), run, stdout));
+    run.publish = options.publish;
+    return exit_status(
+        run_checks(checks_of(options.checked, !options.publish.empty()), run, stdout));
 }

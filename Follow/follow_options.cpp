@@ -9,6 +9,26 @@ namespace {
 // be seen to arrive.
 constexpr double kSlowestServo = 1;  // degrees a second
 
+// --smooth's caps: a pan that a film's viewer can follow, up to the servos'
+// own speed; an acceleration from a slow ease to near a step's.
+constexpr SmoothCaps kGentlest{1, 1}, kSharpest{500, 5000};
+
+// "DEG_S,DEG_S2", each within its range.
+bool smooth_caps_of(const char* text, SmoothCaps& caps)
+{
+    const std::string both(text);
+    const std::size_t comma = both.find(',');
+    if (comma == std::string::npos) return false;
+    SmoothCaps read{};
+    if (!option_table::number_in(both.substr(0, comma).c_str(), kGentlest.speed, kSharpest.speed,
+                                 read.speed)
+        || !option_table::number_in(both.substr(comma + 1).c_str(), kGentlest.acceleration,
+                                    kSharpest.acceleration, read.acceleration))
+        return false;
+    caps = read;
+    return true;
+}
+
 const option_table::Table<FollowOptions> kOptions = {
     {"--camera", "N|PATH",
      "a camera number (0 is the first that captures video), a camera's\n"
@@ -57,6 +77,21 @@ const option_table::Table<FollowOptions> kOptions = {
      [](FollowOptions& o, const char* v, std::string& m) {
          if (option_table::number_in(v, kSlowestServo, 10000, o.servo_speed)) return true;
          m = std::string("--servo-speed takes 1 to 10000 degrees a second, not \"") + v + "\"";
+         return false;
+     }},
+    {"--smooth", "DEG_S,DEG_S2",
+     "for a camera filmed through: each servo's command turns at most\n"
+     "DEG_S degrees a second (1 to 500) and speeds up or slows down by\n"
+     "at most DEG_S2 degrees a second squared (1 to 5000)",
+     [](FollowOptions& o, const char* v, std::string& m) {
+         SmoothCaps caps{};
+         if (smooth_caps_of(v, caps)) {
+             o.smooth = caps;
+             return true;
+         }
+         m = std::string("--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 "
+                         "degrees a second squared, not \"")
+             + v + "\"";
          return false;
      }},
     {"--no-window", nullptr, "no window: one status line a second",

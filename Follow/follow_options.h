@@ -8,6 +8,7 @@
 #include "Common/option_table.h"
 #include "Common/source.h"
 #include "Follow/lost_policy.h"
+#include "Follow/smooth_limit.h"
 
 struct FollowOptions {
     std::optional<Source> camera;  // none: the last node that captures video
@@ -21,6 +22,7 @@ struct FollowOptions {
     bool window = true;
     std::string trace;
     double servo_speed = kDefaultServoSpeed;
+    std::optional<SmoothCaps> smooth;
 };
 
 // Fills options from argv; an error's message names the option that was

@@ -110,6 +110,7 @@ FollowSettings settings_of(const FollowOptions& o, AngleStep step)
     s.servo_speed = o.servo_speed;
     s.lost = o.lost;
     s.hold = o.hold;
+    s.smooth = o.smooth;
     return s;
 }
 

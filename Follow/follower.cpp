@@ -25,7 +25,8 @@ Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose bo
       tilt_band_(settings.dead_enter, settings.dead_leave),
       pan_motion_(settings.moving_window, settings.moving),
       tilt_motion_(settings.moving_window, settings.moving), lost_(settings.lost, settings.hold),
-      servo_band_(settings.servo_dead_band), commanded_(in_hundredths(start))
+      servo_band_(settings.servo_dead_band),
+      smooth_(settings.smooth, as_pose(in_hundredths(start))), commanded_(in_hundredths(start))
 {
     if (settings.lens == Lens::assumed) lens_.emplace(settings.wiring, kDefaultFieldOfView);
 }
@@ -147,7 +148,8 @@ std::optional<Follower::Expected> Follower::expected(double captured) const
 void Follower::steer(Pose wanted, double now, Paces paces)
 {
     aim_ = Aim{wanted, paces};
-    const Pose limited = slew_limited(history_.at(now), wanted, s_.servo_speed, s_.horizon);
+    const Pose aim = smooth_.toward(wanted, now);
+    const Pose limited = slew_limited(history_.at(now), aim, s_.servo_speed, s_.horizon);
     const Pose held = as_pose(commanded_);
     CentiPose next = commanded_;
     // Each axis on its own: a still tilt stays silent while pan follows.

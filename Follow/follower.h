@@ -34,6 +34,7 @@
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
 #include "Follow/servo_dead_band.h"
+#include "Follow/smooth_limit.h"
 
 // Whether the wiring's degrees per pixel were told (a calibration) or are
 // the default lens's, assumed until learned.
@@ -45,6 +46,7 @@ struct FollowSettings {
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
     Lens lens = Lens::told;
+    std::optional<SmoothCaps> smooth;  // --smooth: the commands' speed and acceleration capped
 
     // The law's constants.
     BearingFilter::Tuning filter;  // the target's motion and a measurement's error
@@ -138,6 +140,7 @@ private:
     LostPolicy lost_;
     std::optional<LensLearner> lens_;  // when the lens is not told
     ServoDeadBand servo_band_;
+    SmoothLimit smooth_;
     CentiPose commanded_;
     std::optional<double> last_capture_;
     struct Aim {

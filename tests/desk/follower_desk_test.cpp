@@ -200,6 +200,43 @@ TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
     expect_centred_and_silent(rows, last.front().t);
 }
 
+// --smooth on the desk: through the board's firmware and the servos, pan's
+// speed and acceleration, read from the desk's trace, keep to the caps but
+// for the servo's own quantisation: the message's whole degree, the
+// firmware's pulse to a tenth, and the 20 ms pulse period that decides
+// when a command takes.
+TEST(RealFollowerOnTheDesk, SmoothKeepsPanWithinItsCaps)
+{
+    const double speed = 30, acceleration = 60, span = 0.5;
+    const double quantum = 0.5 + 0.1 + speed * 0.02;
+    const std::vector<Row> rows =
+        rows_between(follow_motion("step", {"--smooth", "30,60"}, 6), 2.5, INFINITY);
+    ASSERT_GT(rows.size(), 90u);
+    EXPECT_LT(rows.back().pan, START_PAN - 15) << "not turned toward the jump";
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t j = i + 1; j < rows.size(); ++j)
+            ASSERT_LE(std::abs(rows[j].pan - rows[i].pan),
+                      speed * (rows[j].t - rows[i].t) + 2 * quantum)
+                << "from " << rows[i].t << " s to " << rows[j].t << " s";
+    const auto after = [&](std::size_t from) {
+        std::size_t k = from;
+        while (k < rows.size() && rows[k].t < rows[from].t + span) ++k;
+        return k;
+    };
+    const auto rate = [&](std::size_t a, std::size_t b) {
+        return (rows[b].pan - rows[a].pan) / (rows[b].t - rows[a].t);
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::size_t j = after(i), k = j < rows.size() ? after(j) : j;
+        if (k >= rows.size()) break;
+        const double allowed = acceleration * ((rows[k].t - rows[i].t) / 2 + 1 / 30.0)
+                               + 2 * quantum / (rows[j].t - rows[i].t)
+                               + 2 * quantum / (rows[k].t - rows[j].t);
+        ASSERT_LE(std::abs(rate(j, k) - rate(i, j)), allowed)
+            << "from " << rows[i].t << " s through " << rows[j].t << " s to " << rows[k].t << " s";
+    }
+}
+
 // The board's answer to "?" comes before the first message. With the udev
 // rule the board is up when the follower opens it and answers; without it
 // the open resets the board, whose bootloader takes the "?" and would take

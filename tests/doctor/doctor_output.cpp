@@ -123,6 +123,12 @@ support::ProcessResult run_doctor(const std::string& board, const std::string& r
     return r;
 }
 
+std::vector<std::string> bound_by_file_modes()
+{
+    if (geteuid() != 0) return {};
+    return {"setpriv", "--bounding-set=-dac_override", "--"};
+}
+
 void set_like_a_fresh_port(const std::string& port)
 {
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY);

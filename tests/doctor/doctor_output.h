@@ -34,6 +34,10 @@ void expect_well_formed(const support::ProcessResult& r);
 support::ProcessResult run_doctor(const std::string& board, const std::string& run_folder,
                                   const std::vector<std::string>& prefix = {});
 
+// A prefix that runs the doctor as a user whom a folder's mode binds: root
+// is, once without the capability that overrides file modes.
+std::vector<std::string> bound_by_file_modes();
+
 // A port as a fresh Linux serial port is set for the board: 9600 baud,
 // HUPCL off, and otherwise as the kernel makes a terminal (canonical, echo).
 void set_like_a_fresh_port(const std::string& port);

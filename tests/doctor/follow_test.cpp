@@ -3,10 +3,14 @@
 // its calibration, read as the follower reads it.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -254,6 +258,80 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CalibrationCase>& info) {
         return std::string(info.param.name);
     });
+
+// What stands where orvisto-follow --publish is to make its socket.
+enum class AtThePath { nothing, file, stale_socket };
+
+struct PublishCase {
+    const char* name;
+    const char* path;  // in the run folder
+    mode_t folder_mode;
+    AtThePath there;
+    const char* result;
+    std::string says;  // "@" stands for the path
+};
+void PrintTo(const PublishCase& c, std::ostream* out) { *out << c.name; }
+
+class DoctorFollowPublish : public testing::TestWithParam<PublishCase> {};
+
+// A socket that no program listens on any more, as a run that ended left it.
+void leave_stale_socket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
+    close(fd);
+}
+
+// The socket's check comes last, after the follower's own, and says whether
+// the follower can make its socket there; without a display or a board the
+// other checks have their problems, which do not matter here.
+TEST_P(DoctorFollowPublish, SaysWhetherTheFollowerCanMakeItsSocket)
+{
+    const PublishCase& c = GetParam();
+    const support::RunDir dir;
+    const std::string path = dir.file(c.path);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    if (c.folder_mode) std::filesystem::create_directory(folder);
+    if (c.there == AtThePath::file) std::ofstream(path) << "not a socket\n";
+    if (c.there == AtThePath::stale_socket) leave_stale_socket(path);
+    if (c.folder_mode) chmod(folder.c_str(), c.folder_mode);
+    std::vector<std::string> argv = doctor::bound_by_file_modes();
+    argv.insert(argv.end(), {build_path("orvisto-doctor"), "--follow", "--board",
+                             dir.file("no-board"), "--publish", path});
+    support::ProcessOptions o;
+    o.cwd = dir.path();
+    o.unset = {"DISPLAY"};
+    const support::ProcessResult r = support::run(argv, o, 60);
+    if (c.folder_mode) chmod(folder.c_str(), 0755);
+    expect_well_formed(r);
+    const std::vector<std::string> names = doctor::check_names(r.out);
+    ASSERT_FALSE(names.empty()) << r.out;
+    EXPECT_EQ(names.back(), "publish socket") << r.out;
+    EXPECT_EQ(doctor::results_of(r.out).back(), (doctor::CheckResult{"publish socket", c.result}))
+        << r.out;
+    std::string says = c.says;
+    says.replace(says.find('@'), 1, path);
+    EXPECT_NE(line_with(r.out, c.result, says), "") << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DoctorFollowPublish,
+    testing::Values(
+        PublishCase{"writable_folder", "follow.sock", 0, AtThePath::nothing, "ok",
+                    "orvisto-follow can make its socket @ in "},
+        PublishCase{"missing_folder", "gone/follow.sock", 0, AtThePath::nothing, "problem",
+                    "orvisto-follow cannot make its socket @: the folder "},
+        PublishCase{"read_only_folder", "ro/follow.sock", 0555, AtThePath::nothing, "problem",
+                    "orvisto-follow cannot make its socket @: no entry can be made in "},
+        PublishCase{"regular_file", "follow.sock", 0, AtThePath::file, "problem",
+                    "@ is a file, not a socket, and orvisto-follow will not replace it"},
+        PublishCase{"stale_socket", "follow.sock", 0, AtThePath::stale_socket, "ok",
+                    "@ is a socket left by an earlier run, which orvisto-follow replaces"}),
+    [](const testing::TestParamInfo<PublishCase>& info) { return std::string(info.param.name); });
 
 // What the follower sends a board: angles to the twentieth of a degree,
 // whole degrees, or nothing at all.

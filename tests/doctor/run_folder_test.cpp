@@ -31,14 +31,6 @@ std::set<std::string> entries(const std::string& folder)
     return names;
 }
 
-// The doctor as a user whom the folder's mode binds: root is, once without
-// the capability that overrides file modes.
-std::vector<std::string> bound_by_file_modes()
-{
-    if (geteuid() != 0) return {};
-    return {"setpriv", "--bounding-set=-dac_override", "--"};
-}
-
 struct FolderCase {
     const char* name;
     // Spoils the run folder `dir`; undone by `undo` before it is removed.
@@ -54,7 +46,7 @@ TEST_P(DoctorOnARunFolder, SaysTheFrameFileCannotBeWritten)
     const support::RunDir dir;
     c.spoil(dir);
     const support::ProcessResult r =
-        doctor::run_doctor(dir.file("no-board"), dir.path(), bound_by_file_modes());
+        doctor::run_doctor(dir.file("no-board"), dir.path(), doctor::bound_by_file_modes());
     if (c.undo) c.undo(dir);
     EXPECT_NE(line_with(r.out, "problem",
                         "the tracker cannot write its frame file \"Stock "
@@ -107,7 +99,7 @@ TEST(DoctorOnAGoodRunFolder, TriesTheFrameFileAndLeavesTheLastFrame)
         if (last_frame) std::ofstream(dir.file("Stock SFML/temp.jpg")) << "the last frame";
         const std::set<std::string> before = entries(dir.file("Stock SFML"));
         const support::ProcessResult r =
-            doctor::run_doctor(dir.file("no-board"), dir.path(), bound_by_file_modes());
+            doctor::run_doctor(dir.file("no-board"), dir.path(), doctor::bound_by_file_modes());
         EXPECT_NE(line_with(r.out, "ok",
                             "holds \"Stock SFML\" and its three assets, and the frame "
                             "file can be written there"),

@@ -368,6 +368,122 @@ TEST(FollowerLost, HomeGoesToRestAndSweepFindsTheTargetAgain)
     EXPECT_FALSE(std::isnan(settles(found, kAt + 2, 10, 2)));
 }
 
+// How far a message's pan may stand from the profile it samples: half the
+// whole degree a message carries.
+constexpr double kResolution = 0.5;
+
+// The pan of each message that changed it, when it was taken, after the
+// start pose that the command held at `held`, a second before the motion.
+std::vector<Sent> pan_changes(const std::vector<Sent>& sent, double held)
+{
+    std::vector<Sent> changes{{held, {START_PAN, START_TILT}}};
+    int pan = START_PAN;
+    for (const Sent& m : sent)
+        if (m.angles.pan != pan) changes.push_back(m), pan = m.angles.pan;
+    return changes;
+}
+
+// Between any two of them, no more than the speed cap turns in the time
+// between, give or take the messages' resolution.
+void expect_speed_within(const std::vector<Sent>& changes, double cap)
+{
+    for (std::size_t i = 0; i < changes.size(); ++i)
+        for (std::size_t j = i + 1; j < changes.size(); ++j) {
+            const double turned = std::abs(changes[j].angles.pan - changes[i].angles.pan);
+            ASSERT_LE(turned, cap * (changes[j].t - changes[i].t) + 2 * kResolution)
+                << "from " << changes[i].t << " s to " << changes[j].t << " s";
+        }
+}
+
+// The mean rates over two spans of at least `span` seconds each, one after
+// the other, differ by no more than the acceleration cap allows across
+// them, and a command period's step, give or take the resolution.
+void expect_acceleration_within(const std::vector<Sent>& changes, double cap, double period)
+{
+    const double span = 0.5;
+    const auto after = [&](std::size_t from) {
+        std::size_t k = from;
+        while (k < changes.size() && changes[k].t < changes[from].t + span) ++k;
+        return k;
+    };
+    const auto rate = [&](std::size_t a, std::size_t b) {
+        return (changes[b].angles.pan - changes[a].angles.pan) / (changes[b].t - changes[a].t);
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const std::size_t j = after(i), k = j < changes.size() ? after(j) : j;
+        if (k >= changes.size()) break;
+        const double first = changes[j].t - changes[i].t, second = changes[k].t - changes[j].t;
+        const double allowed = cap * ((changes[k].t - changes[i].t) / 2 + period)
+                               + 2 * kResolution / first + 2 * kResolution / second;
+        ASSERT_LE(std::abs(rate(j, k) - rate(i, j)), allowed)
+            << "from " << changes[i].t << " s through " << changes[j].t << " s to " << changes[k].t
+            << " s";
+    }
+}
+
+// How far right of centre the target comes to stand from `from` on, for a
+// motion to the right, which the mount follows from behind: how far the
+// mount swings past it.
+double past_to_the_right(const std::vector<Capture>& rows, double from)
+{
+    double most = 0;
+    for (const Capture& c : rows)
+        if (c.t >= from && c.seen) most = std::max(most, -c.err_x);
+    return most;
+}
+
+struct Smoothed {
+    const char* name;
+    SmoothCaps caps;
+};
+void PrintTo(const Smoothed& s, std::ostream* os) { *os << s.name; }
+
+class FollowerSmooth : public testing::TestWithParam<Smoothed> {
+protected:
+    FollowerSmooth() { settings.smooth = GetParam().caps; }
+    FollowSettings settings;
+};
+
+// A step and a ramp: the commands keep to the caps all the way, the mount
+// swings no further past the target than the law's own aim takes it (on the
+// ramp, its prediction across the delay as the target stops), and it still
+// arrives.
+TEST_P(FollowerSmooth, KeepsToItsCapsWithoutOvershootAndArrives)
+{
+    const SmoothCaps caps = GetParam().caps;
+    const DeskSetup desk;
+    struct Motion {
+        const char* name;
+        TargetPath path;
+        double settled_from;
+    } const motions[] = {{"step", step_target(), kAt}, {"ramp", ramp_target(), kAt + 2}};
+    for (const Motion& m : motions) {
+        SCOPED_TRACE(m.name);
+        std::vector<Sent> sent;
+        const auto rows = run_desk(desk, settings, m.path, 10, &sent);
+        ASSERT_TRUE(sent.empty() || sent.front().t > kAt) << "sent before the motion";
+        const std::vector<Sent> changes = pan_changes(sent, kAt - 1);
+        expect_speed_within(changes, caps.speed);
+        expect_acceleration_within(changes, caps.acceleration, 1 / desk.fps);
+        const auto unsmoothed = run_desk(desk, FollowSettings{}, m.path, 10);
+        EXPECT_LE(past_to_the_right(rows, kAt), past_to_the_right(unsmoothed, kAt) + 2);
+        EXPECT_FALSE(std::isnan(settles(rows, m.settled_from))) << "never within 10 px for good";
+    }
+}
+
+TEST_P(FollowerSmooth, AStillTargetGetsNoMessageForHalfAMinute)
+{
+    const auto rows = run_desk({}, settings, still_target(), 35);
+    EXPECT_LE(err(rows.back()), 10);
+    EXPECT_EQ(messages_between(rows, 5, 35), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Caps, FollowerSmooth,
+                         testing::Values(Smoothed{"speed_bound", {10, 500}},
+                                         Smoothed{"acceleration_bound", {60, 20}},
+                                         Smoothed{"filming", {30, 60}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The figures of the table, at each condition; printed.
 TEST(FollowerFigures, PrintsTheTable)
 {

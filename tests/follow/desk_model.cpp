@@ -54,7 +54,7 @@ double third_of_frame_degrees()
 }
 
 std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
-                              const TargetPath& target, double duration)
+                              const TargetPath& target, double duration, std::vector<Sent>* sent)
 {
     Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
     Pose servo{START_PAN, START_TILT}, told = servo;
@@ -105,6 +105,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             const Pose angles = in_degrees(m->angles);
             arriving.push_back({acts(m->pan_by), true, angles.pan});
             arriving.push_back({acts(m->sent_by), false, angles.tilt});
+            if (sent) sent->push_back({t, angles});
         }
     }
     return rows;

@@ -33,9 +33,17 @@ struct Capture {
     int messages;         // whole messages the board took so far
 };
 
-// Runs the follower for `duration` seconds; a row per capture.
+// A message the follower wrote, when it was taken.
+struct Sent {
+    double t;
+    Pose angles;  // as the message's lines give them
+};
+
+// Runs the follower for `duration` seconds; a row per capture, and each
+// message written into `sent` when one is given.
 std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& settings,
-                              const TargetPath& target, double duration);
+                              const TargetPath& target, double duration,
+                              std::vector<Sent>* sent = nullptr);
 
 // The bearing of a target a third of the frame's width right of centre, at rest.
 double third_of_frame_degrees();

@@ -101,10 +101,26 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--servo-speed", "0.001"},
                 "--servo-speed takes 1 to 10000 degrees a second, not \"0.001\"",
                 true},
+        BadLine{"smooth_one_figure",
+                {"--smooth", "30"},
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"30\"",
+                true},
+        BadLine{"smooth_too_fast",
+                {"--smooth", "600,60"},
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"600,60\"",
+                true},
+        BadLine{"smooth_no_acceleration",
+                {"--smooth", "30,0"},
+                "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
+                "second squared, not \"30,0\"",
+                true},
         empty("empty_camera", "--camera"), empty("empty_board", "--board"),
         empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
         empty("empty_trace", "--trace"), empty("empty_hold", "--hold"),
-        empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed")),
+        empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed"),
+        empty("empty_smooth", "--smooth")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What stands at the file's path before the run.

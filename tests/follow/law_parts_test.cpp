@@ -1,4 +1,4 @@
-// The dead band's hysteresis, the slew limit, the capture that shows a
+// The dead band's hysteresis, the slew limit, the filming mode's profile, the capture that shows a
 // command and the filter on a bearing.
 #include <cmath>
 
@@ -12,6 +12,7 @@
 #include "Follow/motion.h"
 #include "Follow/showing_capture.h"
 #include "Follow/slew_limit.h"
+#include "Follow/smooth_limit.h"
 
 namespace {
 
@@ -62,6 +63,45 @@ TEST(SlewLimit, NoFurtherThanTheServosTurnBeforeTheNextCommand)
     };
     for (const Case& c : cases)
         EXPECT_EQ(slew_limited(c.standing, c.wanted, 100, 0.1), c.expected) << c.wanted;
+}
+
+// A step of 20 degrees either way, at several command rates: the rate stays
+// within its cap and changes by no more than the acceleration allows, the
+// angle never passes the aim, and it arrives in the trapezoid's own time.
+TEST(SmoothLimit, RampsToTheAimAndStopsOnItWithinTheCaps)
+{
+    const SmoothCaps caps{30, 60};
+    const double profile = 20 / caps.speed + caps.speed / caps.acceleration;
+    for (const double dt : {1 / 30.0, 1 / 60.0, 0.01})
+        for (const double way : {-1.0, 1.0}) {
+            SCOPED_TRACE(testing::Message() << dt << " s, " << way);
+            const double aim = 90 + way * 20;
+            SmoothLimit limit(caps, {90, 45});
+            double angle = 90, rate = 0, arrived = NAN;
+            limit.toward({aim, 45}, 0);
+            for (int i = 1; i * dt < profile + 1; ++i) {
+                const Pose next = limit.toward({aim, 45}, i * dt);
+                EXPECT_EQ(next.tilt, 45);
+                const double now_rate = (next.pan - angle) / dt;
+                EXPECT_LE(std::abs(now_rate), caps.speed + 1e-9) << i;
+                EXPECT_LE(std::abs(now_rate - rate), caps.acceleration * dt + 1e-9) << i;
+                EXPECT_LE(way * (next.pan - aim), 1e-9) << "past the aim at " << i;
+                if (std::isnan(arrived) && std::abs(next.pan - aim) < 1e-9) arrived = i * dt;
+                angle = next.pan;
+                rate = now_rate;
+            }
+            EXPECT_LE(arrived, profile + 2 * dt);
+            EXPECT_EQ(angle, aim);
+        }
+}
+
+// Without caps the law's aim is the command.
+TEST(SmoothLimit, WithoutCapsTheAimPasses)
+{
+    SmoothLimit limit(std::nullopt, {90, 45});
+    const Pose aim = limit.toward({60, 80}, 0.1);
+    EXPECT_EQ(aim.pan, 60);
+    EXPECT_EQ(aim.tilt, 80);
 }
 
 // Captures at 1.00, 1.04, 1.08, 1.12, 1.16 s; the servos act somewhere in

@@ -476,6 +476,43 @@ TEST_F(InstalledLauncher, GivesTheFollowerTheUsersFiles)
     EXPECT_FALSE(fs::exists(user.run_folder() + "/trace.csv"));
 }
 
+// The follower's socket, and the doctor's check of it, at the path the user
+// named from where they are, a relative one made whole and an absolute one
+// as it is: a stand-in for each installed program writes down the
+// arguments that reached it.
+TEST_F(InstalledLauncher, GivesTheFollowerAndItsDoctorTheUsersSocketPath)
+{
+    const install::User user(true);
+    const support::RunDir seen(false);
+    struct Case {
+        std::vector<std::string> args;  // the launcher's, its command first
+        const char* program;
+        std::string path;  // what the program is to get for --publish
+    };
+    for (const Case& c : {Case{{"follow", "--no-board", "--publish", "follow.sock"},
+                               "orvisto-follow",
+                               user.work.file("follow.sock")},
+                          Case{{"follow", "--publish", "/run/orvisto/follow.sock"},
+                               "orvisto-follow",
+                               "/run/orvisto/follow.sock"},
+                          Case{{"doctor", "--follow", "--publish", "sockets/follow.sock"},
+                               "orvisto-doctor",
+                               user.work.file("sockets/follow.sock")}}) {
+        SCOPED_TRACE(c.args.back());
+        const std::string program = prefix() + "/libexec/orvisto/" + c.program;
+        std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << seen.file("args")
+                               << "'\n";
+        chmod(program.c_str(), 0755);
+        const support::ProcessResult r = install::run_launcher(prefix(), user, c.args, 60);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        std::vector<std::string> expected(c.args.begin() + 1, c.args.end());
+        expected.back() = c.path;
+        std::string lines;
+        for (const std::string& arg : expected) lines += arg + "\n";
+        EXPECT_EQ(support::read_file(seen.file("args")), lines);
+    }
+}
+
 #if ORVISTO_HAS_DESK
 // On the emulated desk, the follower through the launcher, which takes low
 // descriptors for its own, still sees the mount camera's scene: the desk's

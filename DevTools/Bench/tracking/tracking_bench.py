@@ -4,7 +4,8 @@ motion, camera latency and servo speed, on the clean desk and in the room;
 the figures from the desk's traces.
 
     tracking_bench.py BUILD_DIR [--full] [--latencies 33,50,100,120,166] [--speeds 60,150,300]
-                      [--controllers orvisto,pd,pixel,permille,follower] [--motions step,...,light,...]
+                      [--controllers orvisto,pd,pixel,permille,follower,follower-smooth]
+                      [--motions step,...,light,...]
                       [--desks clean,room] [--jobs N]
 
 By default it runs today's five motions (step, ramp, sine, still, occlude)
@@ -26,7 +27,9 @@ and summary tables on standard output. It measures and checks nothing.
 
 Controllers: the real Orvisto, unchanged, with "Tracking Moteurs" clicked on
 a private Xvfb display (xdotool); the three reference laws of
-desk-reference-law; and the follower (orvisto-follow) once the build has one.
+desk-reference-law; and the follower (orvisto-follow) once the build has one,
+with a row of its own for its filming mode (--smooth 30,60) on the step and
+the ramp.
 """
 import argparse
 import collections
@@ -68,7 +71,12 @@ LATENCIES = [33, 50, 100, 120, 166]
 SPEEDS = [60, 150, 300]
 # The servo speed a controller runs at by default where it is not the middle
 # speed: the follower is told its servos' speed, and runs at the desk's.
-OWN_SPEED = {"follower": 500}
+OWN_SPEED = {"follower": 500, "follower-smooth": 500}
+# The motions a controller runs, where not every one: the follower's filming
+# mode is for its step and its ramp, how gently it starts and stops.
+OWN_MOTIONS = {"follower-smooth": ["step", "ramp"]}
+# The filming mode's caps in its row: 30 degrees a second, 60 a second squared.
+SMOOTH = "30,60"
 # In a controller's command, the desk's servo speed of the run.
 SERVO_SPEED = "{servo_speed}"
 # The Tracking button's middle, beside the 640-pixel camera view.
@@ -107,6 +115,7 @@ def controllers(build):
     follower = os.path.join(build, "orvisto-follow")
     if os.access(follower, os.X_OK):
         table["follower"] = ([follower, "--no-window", "--servo-speed", SERVO_SPEED], False)
+        table["follower-smooth"] = (table["follower"][0] + ["--smooth", SMOOTH], False)
     return table
 
 
@@ -177,14 +186,15 @@ def plan(controller_names, motions, desks, latencies, speeds, full, own_speeds):
     runs = set()
     for c in controller_names:
         own = own_speeds.get(c, middle_speed)
+        motions_of_c = [m for m in motions if m in OWN_MOTIONS.get(c, motions)]
         if full:
-            runs |= {Run(c, m, l, s, d) for m in motions for l in latencies for s in set(speeds) | {own}
-                     for d in desks}
+            runs |= {Run(c, m, l, s, d) for m in motions_of_c for l in latencies
+                     for s in set(speeds) | {own} for d in desks}
             continue
         sweep = {(l, middle_speed) for l in latencies} | {(middle_latency, s) for s in speeds}
-        runs |= {Run(c, m, l, s, "clean") for m in motions if m in SWEPT_MOTIONS for (l, s) in sweep
+        runs |= {Run(c, m, l, s, "clean") for m in motions_of_c if m in SWEPT_MOTIONS for (l, s) in sweep
                  if "clean" in desks}
-        runs |= {Run(c, m, middle_latency, own, d) for m in motions for d in desks}
+        runs |= {Run(c, m, middle_latency, own, d) for m in motions_of_c for d in desks}
     return sorted(runs)
 
 
