@@ -42,7 +42,11 @@ SmoothLimit::SmoothLimit(std::optional<SmoothCaps> caps, Pose start)
 Pose SmoothLimit::toward(Pose aim, double now)
 {
     if (!pan_) return aim;
-    const double dt = last_ ? now - *last_ : 0;
+    // A gap between two commands (frames without the target, a lost spell)
+    // is no time the axis gathered speed in: nothing moved it. It counts as
+    // one frame's step at most, so the first command after it is as gentle
+    // as any other.
+    const double dt = last_ ? std::min(now - *last_, kLongestStep) : 0;
     last_ = now;
     return {pan_->toward(aim.pan, dt), tilt_->toward(aim.tilt, dt)};
 }

@@ -95,6 +95,19 @@ TEST(SmoothLimit, RampsToTheAimAndStopsOnItWithinTheCaps)
         }
 }
 
+// After a second with no command (the target out of sight), the next one
+// moves no further than the caps allow from rest in one step: the gap was
+// no time to gather speed in.
+TEST(SmoothLimit, AGapIsNoTimeToGatherSpeedIn)
+{
+    const SmoothCaps caps{30, 60};
+    SmoothLimit limit(caps, {90, 45});
+    limit.toward({90, 45}, 0);
+    const Pose next = limit.toward({110, 45}, 1.0);
+    EXPECT_GT(next.pan, 90);
+    EXPECT_LE(next.pan - 90, caps.acceleration * 0.1 * 0.1 + 1e-9) << next.pan;
+}
+
 // Without caps the law's aim is the command.
 TEST(SmoothLimit, WithoutCapsTheAimPasses)
 {
