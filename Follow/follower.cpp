@@ -34,11 +34,20 @@ Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose bo
 bool Follower::show_lens(double captured, const Seen& target)
 {
     if (!lens_) return false;
-    // At rest for certain: even the slowest servo stood at its angles.
-    if (history_.uncertainty(captured) <= 1e-9)
+    // At rest at the told speed. A slower servo still turning would move the
+    // target across the picture from frame to frame, which the learner's
+    // stillness check refuses: waiting for the slowest servo's rest as well
+    // would only put a second turn's wait into every step.
+    if (history_.timing_uncertainty(captured) <= 1e-9)
         return lens_->at_rest(history_.at(captured), target.dx);
     lens_->turning();
     return false;
+}
+
+double Follower::pose_doubt(double captured) const
+{
+    if (lens_ && lens_->seen_still()) return history_.timing_uncertainty(captured);
+    return history_.uncertainty(captured);
 }
 
 void Follower::forget_motion()
@@ -58,7 +67,7 @@ Pose Follower::cautious(Pose wanted, double captured, Paces paces) const
     const bool pan_still = paces.pan == Pace::still, tilt_still = paces.tilt == Pace::still;
     // Each share from where a turn ended: from a frame within the turn, the
     // shares would add up to the whole way on the guessed scale.
-    const bool turned = history_.uncertainty(captured) > 1e-9 && aim_;
+    const bool turned = pose_doubt(captured) > 1e-9 && aim_;
     const Pose from = turned ? aim_->wanted : history_.at(captured);
     const double share = turned ? 0 : s_.unsure_share;
     return {pan_still ? from.pan + share * (wanted.pan - from.pan) : wanted.pan,
@@ -93,7 +102,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // toward it, as far as the slew limit lets them from where they stand
     // now: else a long turn would stop at each limit until the frames
     // showed the servos at rest again.
-    const double unsure = history_.uncertainty(captured);
+    const double unsure = pose_doubt(captured);
     if (unsure > s_.usable) {
         if (aim_) steer(aim_->wanted, now, aim_->paces);
         return;

@@ -122,6 +122,10 @@ private:
     // A frame captured at `captured` for the lens's learner; whether the
     // scale changed.
     bool show_lens(double captured, const Seen& target);
+    // How far, in degrees, the pose at `captured` may be from the one
+    // reckoned: for any servo from the slowest to an instant one, unless
+    // the picture showed the servos at rest at the told speed's pose.
+    double pose_doubt(double captured) const;
     // Forgets the target's motion: the bearings before say nothing of it.
     void forget_motion();
     // Part of the way there from the pose at `captured` on a still axis,

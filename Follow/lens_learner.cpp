@@ -39,6 +39,7 @@ bool LensLearner::at_rest(Pose pose, double dx)
                            && std::abs(last_->dx - dx) <= kStillPx;
     last_ = now;
     still_ = true;
+    seen_still_ = confirmed;
     if (!confirmed) return false;
     bool learned_more = false;
     if (settled_ && std::abs(servo_x(settled_->pose) - servo_x(pose)) >= kLeastTurn) {

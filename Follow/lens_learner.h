@@ -22,7 +22,11 @@ public:
     // pixels right of the centre; whether it changed the scale.
     bool at_rest(Pose pose, double dx);
     // Any other frame: the servos may have turned since the last.
-    void turning() { still_ = false; }
+    void turning() { still_ = seen_still_ = false; }
+    // Whether the last frame showed the target where the frame before it
+    // did, from the same pose at rest: servos still turning would have
+    // moved it across the picture.
+    bool seen_still() const { return seen_still_; }
 
     // The wiring with the scale learned so far.
     const Wiring& wiring() const { return wiring_; }
@@ -47,6 +51,7 @@ private:
     double low_, high_;  // the sane lenses' degrees per pixel
     double weighted_ = 0, weight_ = 0;
     bool still_ = false;
+    bool seen_still_ = false;
     std::optional<Sight> last_;     // the frame before, at rest
     std::optional<Sight> settled_;  // the last pose the target was seen still from
 };

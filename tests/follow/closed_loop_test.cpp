@@ -214,7 +214,8 @@ TEST(FollowerStop, ComesBackAtOnceWhenTheRampStops)
 }
 
 // A lens it was not told about: the first step goes part of the way, the
-// turn teaches the scale, and the step back is as quick as calibrated.
+// turn teaches the scale, the rest follows at once, and the step back is as
+// quick as calibrated.
 TEST(FollowerUntoldLens, LearnsTheLensFromItsTurnsWithoutHunting)
 {
     // A third of the frame right for 4 s, then back.
@@ -233,7 +234,9 @@ TEST(FollowerUntoldLens, LearnsTheLensFromItsTurnsWithoutHunting)
         const auto rows = run_desk(d, s, there_and_back, 10);
         const std::vector<Capture> first(rows.begin(), rows.begin() + int((kAt + 4) * d.fps));
         EXPECT_LE(overshoot(first, kAt), 10);
-        EXPECT_FALSE(std::isnan(settles(first, kAt, 10, 0.5)));
+        // Two turns, each as quick as a calibrated one: the first teaches
+        // the scale once the picture shows the servos at rest.
+        EXPECT_LE(settles(first, kAt, 10, 0.5), 2 * told);
         EXPECT_LE(settles(rows, kAt + 4), told + 0.05);
         EXPECT_EQ(messages_between(rows, kAt + 1.5, kAt + 4), 0);
         EXPECT_EQ(messages_between(rows, kAt + 5.5, 10), 0);
