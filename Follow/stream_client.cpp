@@ -13,9 +13,14 @@ StreamClient::~StreamClient() { close(fd_); }
 bool StreamClient::read_lines(std::vector<LineReader::Line>& lines)
 {
     char block[1024];
-    for (;;) {
+    // A client that has said all it will (socat at its input's end) still
+    // reads the stream: it is gone only once a write fails.
+    while (!said_all_) {
         const ssize_t n = recv(fd_, block, sizeof block, 0);
-        if (n == 0) return false;
+        if (n == 0) {
+            said_all_ = true;
+            break;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             if (errno != EAGAIN && errno != EWOULDBLOCK) return false;

@@ -29,6 +29,7 @@ private:
     int fd_;
     ClientBuffer buffer_;
     LineReader reader_;
+    bool said_all_ = false;
 };
 
 // Writes `line` to a socket that is not kept, without waiting: a client
