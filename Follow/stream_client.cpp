@@ -6,7 +6,19 @@
 
 #include "Follow/commands.h"
 
-StreamClient::StreamClient(int fd) : fd_(fd), reader_(kMaxCommandLine) {}
+namespace {
+
+// What the kernel holds for a client beyond its buffer here: little, so that
+// the bound and the drop count are the follower's own, and a client that
+// stops reading is seen to within seconds.
+constexpr int kKernelBytes = 16 * 1024;
+
+}  // namespace
+
+StreamClient::StreamClient(int fd) : fd_(fd), reader_(kMaxCommandLine)
+{
+    setsockopt(fd_, SOL_SOCKET, SO_SNDBUF, &kKernelBytes, sizeof kKernelBytes);
+}
 
 StreamClient::~StreamClient() { close(fd_); }
 
