@@ -104,6 +104,13 @@ const option_table::Table<FollowOptions> kOptions = {
          o.trace = v;
          return true;
      }},
+    {"--publish", "PATH",
+     "a Unix socket there: a JSON line per frame to each client, and\n"
+     "its commands (pause, resume, look PAN TILT, home, pick X Y, status)",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.publish = v;
+         return true;
+     }},
     {"--help", nullptr, "this text", [](FollowOptions&, const char*, std::string&) { return true; },
      true},
 };

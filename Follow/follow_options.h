@@ -21,6 +21,7 @@ struct FollowOptions {
     LostMode lost = LostMode::hold;
     bool window = true;
     std::string trace;
+    std::string publish;  // empty: no socket
     double servo_speed = kDefaultServoSpeed;
     std::optional<SmoothCaps> smooth;
 };

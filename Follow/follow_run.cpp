@@ -15,8 +15,10 @@
 #include "Follow/camera_choice.h"
 #include "Follow/follow_loop.h"
 #include "Follow/port_link.h"
+#include "Follow/publish_socket.h"
 #include "Follow/status_print.h"
 #include "Follow/status_window.h"
+#include "Follow/stream_publisher.h"
 #include "Follow/trace_file.h"
 #include "Follow/trace_sink.h"
 
@@ -130,12 +132,21 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     TraceFile trace;
     if (!o.trace.empty() && !trace.open(o.trace)) return 1;
     TraceSink trace_sink(trace);
+    PublishSocket socket;
+    std::string refused;
+    if (!o.publish.empty() && !socket.open(o.publish, refused)) {
+        say("cannot publish on " + o.publish + ": " + refused);
+        return 1;
+    }
+    std::optional<StreamPublisher> stream;
     std::optional<StatusWindow> window;
     StatusPrint print;
     std::vector<FrameSink*> sinks;
     if (!o.trace.empty()) sinks.push_back(&trace_sink);
+    if (!o.publish.empty()) sinks.push_back(&stream.emplace(socket));
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
     LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name, {}};
+    if (stream) parts.commands = &*stream;
     parts.close = [&] { return signals.requested(); };
     if (window) parts.pick = [&] { return window->clicked(); };
     return FollowLoop(settings_of(o, d.step), files.wiring, files.band, std::move(parts)).run();
