@@ -285,12 +285,15 @@ TEST_F(InstallPackage, PassesLintian)
             reason = true;
             continue;
         }
+        // A build without the distribution's hardening (sanitized, or
+        // unoptimised) is told so: that is what it is, not the package's.
+        if (!ORVISTO_HARDENED && line.rfind("I: orvisto: hardening-", 0) == 0) continue;
         EXPECT_EQ(line.rfind("O: ", 0), 0u) << line;
         EXPECT_TRUE(reason) << "no reason for " << line;
         reason = false;
         ++overridden;
     }
-    EXPECT_GT(overridden, 0) << "the firmware's tags are overridden: " << r.out;
+    EXPECT_GT(overridden, 0) << "the overridden tags are shown: " << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
