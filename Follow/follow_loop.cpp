@@ -6,7 +6,7 @@
 #include "Follow/board_report.h"
 
 FollowLoop::FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
-                       const Band& band, LoopParts parts)
+                       const AdaptiveBand& band, LoopParts parts)
     : settings_(settings), wiring_(wiring), band_(band), parts_(std::move(parts))
 {
 }
@@ -28,7 +28,8 @@ std::optional<int> FollowLoop::handle(const cv::Mat& frame)
 {
     const double captured = seconds(parts_.source.captured_at());
     const double now = seconds(parts_.source.now());
-    const FrameSeen seen = locate_target(frame, band_);
+    const FrameSeen seen = locate_target(frame, band_.band());
+    band_.observe(captured, seen.hsv, seen.target);
     Follower& follower = follower_for(frame);
     follower.frame(captured, seen.offset, now);
     status_.frame(now, now - captured, seen.offset.has_value());

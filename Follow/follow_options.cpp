@@ -2,6 +2,7 @@
 
 #include "Board/host/board_path.h"
 #include "Common/option_table.h"
+#include "Follow/adaptive_band.h"
 
 namespace {
 
@@ -57,6 +58,26 @@ const option_table::Table<FollowOptions> kOptions = {
      [](FollowOptions& o, const char* v, std::string& m) {
          if (option_table::number_in(v, kSlowestServo, 10000, o.servo_speed)) return true;
          m = std::string("--servo-speed takes 1 to 10000 degrees a second, not \"") + v + "\"";
+         return false;
+     }},
+    {"--no-lock", nullptr,
+     "leave the camera's automatic exposure and white balance on (by\n"
+     "default they are locked where they settle and handed back at the end)",
+     [](FollowOptions& o, const char*, std::string&) {
+         o.lock = false;
+         return true;
+     }},
+    {"--band-adapt", "on|off",
+     "the band follows the target's colour over a few seconds (default\n"
+     "on): "
+         + band_adapt_limits(),
+     [](FollowOptions& o, const char* v, std::string& m) {
+         const std::string value = v;
+         if (value == "on" || value == "off") {
+             o.band_adapt = value == "on";
+             return true;
+         }
+         m = "--band-adapt takes on or off, not \"" + value + "\"";
          return false;
      }},
     {"--no-window", nullptr, "no window: one status line a second",

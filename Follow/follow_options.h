@@ -21,6 +21,8 @@ struct FollowOptions {
     bool window = true;
     std::string trace;
     double servo_speed = kDefaultServoSpeed;
+    bool lock = true;        // the camera's exposure and white balance held for the run
+    bool band_adapt = true;  // the band follows the target's colour
 };
 
 // Fills options from argv; an error's message names the option that was

@@ -20,5 +20,7 @@ FrameSeen locate_target(const cv::Mat& frame, const Band& band)
     s.x = static_cast<int>(x);
     s.y = static_cast<int>(y);
     s.offset = Follower::Seen{x - frame.cols / 2.0, y - frame.rows / 2.0};
+    s.hsv = hsv;
+    s.target = mask;
     return s;
 }

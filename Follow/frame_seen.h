@@ -11,6 +11,9 @@
 struct FrameSeen {
     int x, y;  // the centroid, INT_MIN in both without a target (as the overlay takes it)
     std::optional<Follower::Seen> offset;  // from the frame's centre
+    // The locator's HSV frame and the target's pixels (non-zero), empty
+    // without a target; valid until the next frame is located.
+    cv::Mat hsv{}, target{};
 };
 
 FrameSeen locate_target(const cv::Mat& frame, const Band& band);

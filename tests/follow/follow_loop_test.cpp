@@ -162,7 +162,7 @@ Ran follow(SteppedCamera& camera, BoardLink* board, std::vector<FrameSink*> sink
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     const int status =
-        FollowLoop(settings, std::nullopt, kBuiltInBand,
+        FollowLoop(settings, std::nullopt, AdaptiveBand(kBuiltInBand, true),
                    {camera, board, std::move(close), std::move(sinks), kCamera, kBoard})
             .run();
     std::string out = testing::internal::GetCapturedStdout();
