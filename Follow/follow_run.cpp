@@ -165,6 +165,7 @@ int run_follow(const FollowOptions& o)
     // Held until the run returns, however it ends; handed back then.
     const std::unique_ptr<CameraLock> lock =
         o.lock ? lock_for_run(*source, device, [&] { return signals.requested(); }) : nullptr;
+    if (signals.requested()) return 0;
 
     BoardPort port;
     PortLink link(port);
