@@ -8,9 +8,9 @@
 #include "Follow/board_report.h"
 
 FollowLoop::FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
-                       const Band& band, LoopParts parts)
+                       const AdaptiveBand& band, LoopParts parts)
     : settings_(settings), wiring_(wiring), band_(band), parts_(std::move(parts)),
-      choice_(settings.hold), picker_(band, [this](cv::Point2d at) { choice_.pick(at); }),
+      choice_(settings.hold), picker_(band.band(), [this](cv::Point2d at) { choice_.pick(at); }),
       control_(settings, picker_)
 {
 }
@@ -51,9 +51,11 @@ FrameSeen FollowLoop::seen_in(const cv::Mat& frame, const Follower& follower, do
     if (parts_.pick)
         if (const std::optional<cv::Point2d> at = parts_.pick()) choice_.pick(*at);
     const std::optional<Chosen> chosen =
-        choice_.choose(band_regions(frame, band_), frame.size(),
+        choice_.choose(band_regions(frame, band_.band()), frame.size(),
                        expected_in(follower.expected(captured), frame.size()), now);
-    return seen_of(chosen, frame.size());
+    const FrameSeen seen = seen_of(chosen, frame.size());
+    band_.observe(captured, seen.hsv, seen.target);
+    return seen;
 }
 
 // The commands that came since the last frame, on this one; a resume from

@@ -12,8 +12,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "Code/vision/band.h"
 #include "Common/frame_source.h"
+#include "Follow/adaptive_band.h"
 #include "Follow/band_picker.h"
 #include "Follow/board_link.h"
 #include "Follow/close_request.h"
@@ -39,9 +39,9 @@ struct LoopParts {
 class FollowLoop {
 public:
     // `wiring`: the calibration's; without one, the desk's default for the
-    // frames' width.
+    // frames' width. `band`: the user's, following the target's colour or not.
     FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
-               const Band& band, LoopParts parts);
+               const AdaptiveBand& band, LoopParts parts);
 
     // Runs to the end and returns the exit status, having said in one line
     // on stderr why when it is not 0.
@@ -64,7 +64,7 @@ private:
 
     FollowSettings settings_;
     std::optional<Wiring> wiring_;
-    Band band_;
+    AdaptiveBand band_;
     LoopParts parts_;
     FrameSource::Clock::time_point start_;
     std::optional<Follower> follower_;

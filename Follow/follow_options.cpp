@@ -2,6 +2,7 @@
 
 #include "Board/host/board_path.h"
 #include "Common/option_table.h"
+#include "Follow/adaptive_band.h"
 
 namespace {
 
@@ -92,6 +93,26 @@ const option_table::Table<FollowOptions> kOptions = {
          m = std::string("--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 "
                          "degrees a second squared, not \"")
              + v + "\"";
+         return false;
+     }},
+    {"--no-lock", nullptr,
+     "leave the camera's automatic exposure and white balance on (by\n"
+     "default they are locked where they settle and handed back at the end)",
+     [](FollowOptions& o, const char*, std::string&) {
+         o.lock = false;
+         return true;
+     }},
+    {"--band-adapt", "on|off",
+     "the band follows the target's colour over a few seconds (default\n"
+     "on): "
+         + band_adapt_limits(),
+     [](FollowOptions& o, const char* v, std::string& m) {
+         const std::string value = v;
+         if (value == "on" || value == "off") {
+             o.band_adapt = value == "on";
+             return true;
+         }
+         m = "--band-adapt takes on or off, not \"" + value + "\"";
          return false;
      }},
     {"--no-window", nullptr, "no window: one status line a second",

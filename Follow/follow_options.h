@@ -24,6 +24,8 @@ struct FollowOptions {
     std::string publish;  // empty: no socket
     double servo_speed = kDefaultServoSpeed;
     std::optional<SmoothCaps> smooth;
+    bool lock = true;        // the camera's exposure and white balance held for the run
+    bool band_adapt = true;  // the band follows the target's colour
 };
 
 // Fills options from argv; an error's message names the option that was

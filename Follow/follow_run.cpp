@@ -8,6 +8,7 @@
 #include "Board/host/board_port.h"
 #include "Code/vision/band_file.h"
 #include "Common/calibration_file.h"
+#include "Common/camera_lock.h"
 #include "Common/close_signals.h"
 #include "Common/display_check.h"
 #include "Follow/board_report.h"
@@ -16,6 +17,7 @@
 #include "Follow/follow_loop.h"
 #include "Follow/port_link.h"
 #include "Follow/publish_socket.h"
+#include "Follow/run_lock.h"
 #include "Follow/status_print.h"
 #include "Follow/status_window.h"
 #include "Follow/stream_publisher.h"
@@ -73,8 +75,10 @@ std::optional<RunFiles> read_files(const FollowOptions& o)
     return files;
 }
 
-// The camera, and its name for the run's lines; none, having said why.
-std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& named)
+// The camera, its name for the run's lines and its device (none for a
+// recording); none, having said why.
+std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& named,
+                                         std::string& device)
 {
     const std::optional<Source> camera = chosen_camera(o);
     if (!camera) {
@@ -86,6 +90,7 @@ std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& na
     std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
     // Named now: an unplugged camera's node, and with it its card, is gone.
     named = camera_line(*camera);
+    device = camera_device_of(*camera);
     if (!source) say("cannot open " + unopened_camera(*camera));
     return source;
 }
@@ -149,7 +154,8 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     if (stream) parts.commands = &*stream;
     parts.close = [&] { return signals.requested(); };
     if (window) parts.pick = [&] { return window->clicked(); };
-    return FollowLoop(settings_of(o, d.step), files.wiring, files.band, std::move(parts)).run();
+    const AdaptiveBand band(files.band, o.band_adapt);
+    return FollowLoop(settings_of(o, d.step), files.wiring, band, std::move(parts)).run();
 }
 
 }  // namespace
@@ -166,11 +172,15 @@ int run_follow(const FollowOptions& o)
     if (!files) return 1;
     if (o.window && !display_available()) return 1;
 
-    std::string camera_named;
-    const std::unique_ptr<FrameSource> source = open_camera(o, camera_named);
+    std::string camera_named, device;
+    const std::unique_ptr<FrameSource> source = open_camera(o, camera_named, device);
     if (!source) return 1;
     if (signals.requested()) return 0;
     std::printf("camera: %s\n", camera_named.c_str());
+    // Held until the run returns, however it ends; handed back then.
+    const std::unique_ptr<CameraLock> lock =
+        o.lock ? lock_for_run(*source, device, [&] { return signals.requested(); }) : nullptr;
+    if (signals.requested()) return 0;
 
     BoardPort port;
     PortLink link(port);

@@ -244,7 +244,9 @@ Ran follow(SteppedCamera& camera, FakeBoard* board, std::vector<FrameSink*> sink
     LoopParts parts{camera,  board,  std::move(close), std::move(sinks),
                     kCamera, kBoard, std::move(pick)};
     parts.commands = commands;
-    const int status = FollowLoop(settings, std::nullopt, kBuiltInBand, std::move(parts)).run();
+    const int status =
+        FollowLoop(settings, std::nullopt, AdaptiveBand(kBuiltInBand, true), std::move(parts))
+            .run();
     std::string out = testing::internal::GetCapturedStdout();
     return {status, out, testing::internal::GetCapturedStderr()};
 }

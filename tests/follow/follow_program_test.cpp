@@ -121,11 +121,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
                 "second squared, not \"30,0\"",
                 true},
+        BadLine{"bad_band_adapt",
+                {"--band-adapt", "auto"},
+                "--band-adapt takes on or off, not \"auto\"",
+                true},
         empty("empty_camera", "--camera"), empty("empty_board", "--board"),
         empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
         empty("empty_trace", "--trace"), empty("empty_hold", "--hold"),
         empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed"),
-        empty("empty_smooth", "--smooth")),
+        empty("empty_smooth", "--smooth"), empty("empty_band_adapt", "--band-adapt")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What stands at the file's path before the run.
