@@ -32,13 +32,16 @@ struct LoopParts {
 class FollowLoop {
 public:
     // `wiring`: the calibration's; without one, the desk's default for the
-    // frames' width.
+    // frames' width, its lens learned whatever the settings' `lens`.
     FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
                const Band& band, LoopParts parts);
 
     // Runs to the end and returns the exit status, having said in one line
     // on stderr why when it is not 0.
     int run();
+    // The wiring with the lens's scale learned in the run; none when
+    // nothing was learned.
+    std::optional<Wiring> learned_lens() const;
 
 private:
     // The status that one frame ends the run with, if it does.

@@ -14,6 +14,7 @@
 #include "Follow/calibrate_run.h"
 #include "Follow/camera_choice.h"
 #include "Follow/follow_loop.h"
+#include "Follow/lens_save.h"
 #include "Follow/port_link.h"
 #include "Follow/status_print.h"
 #include "Follow/status_window.h"
@@ -49,13 +50,14 @@ bool read_band(const FollowOptions& o, Band& band)
 bool read_calibration_place(const FollowOptions& o, RunFiles& files)
 {
     files.calibration_path = o.calibration.empty() ? default_calibration_path() : o.calibration;
-    if (o.calibrate) {
-        if (!files.calibration_path.empty()) return true;
+    if ((o.calibrate || o.save_lens) && files.calibration_path.empty()) {
         say(std::string(kNoCalibrationPlace) + "; --calibration FILE names one");
         return false;
     }
+    if (o.calibrate) return true;
+    // A file named to take the lens learned need not be there yet.
     const CalibrationLookup found =
-        look_up_calibration(files.calibration_path, !o.calibration.empty());
+        look_up_calibration(files.calibration_path, !o.calibration.empty() && !o.save_lens);
     if (found.there && !found.wiring) {
         say("bad calibration file " + files.calibration_path + ": " + found.error);
         return false;
@@ -109,6 +111,8 @@ FollowSettings settings_of(const FollowOptions& o)
     s.servo_speed = o.servo_speed;
     s.lost = o.lost;
     s.hold = o.hold;
+    // A calibration tells the lens, unless its scale is to be learned again.
+    s.lens = o.save_lens ? Lens::assumed : Lens::told;
     return s;
 }
 
@@ -134,7 +138,11 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
     LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name};
     parts.close = [&] { return signals.requested(); };
-    return FollowLoop(settings_of(o), files.wiring, files.band, std::move(parts)).run();
+    FollowLoop loop(settings_of(o), files.wiring, files.band, std::move(parts));
+    const int status = loop.run();
+    if (!o.save_lens) return status;
+    const int saved = save_learned_lens(loop.learned_lens(), files.calibration_path);
+    return status != 0 ? status : saved;
 }
 
 }  // namespace
