@@ -28,6 +28,12 @@ int FollowLoop::run()
     return 0;
 }
 
+std::optional<Wiring> FollowLoop::learned_lens() const
+{
+    if (!follower_ || !follower_->lens_learned()) return std::nullopt;
+    return follower_->wiring();
+}
+
 std::optional<int> FollowLoop::handle(const cv::Mat& frame)
 {
     const double captured = seconds(parts_.source.captured_at());
@@ -122,8 +128,9 @@ Follower& FollowLoop::follower_for(const cv::Mat& frame)
     if (!follower_) {
         in_use_ = settings_;
         in_use_.wiring = wiring_.value_or(default_wiring(frame.cols));
-        // Without a calibration the lens is a guess, to be learned.
-        in_use_.lens = wiring_ ? Lens::told : Lens::assumed;
+        // Without a calibration the lens is a guess, to be learned; with
+        // one, learned too when the settings ask for it.
+        if (!wiring_) in_use_.lens = Lens::assumed;
         follower_.emplace(in_use_, WholePose{START_PAN, START_TILT}, BoardPose::unknown);
     }
     return *follower_;

@@ -39,13 +39,17 @@ struct LoopParts {
 class FollowLoop {
 public:
     // `wiring`: the calibration's; without one, the desk's default for the
-    // frames' width. `band`: the user's, following the target's colour or not.
+    // frames' width, its lens learned whatever the settings' `lens`. `band`:
+    // the user's, following the target's colour or not.
     FollowLoop(const FollowSettings& settings, const std::optional<Wiring>& wiring,
                const AdaptiveBand& band, LoopParts parts);
 
     // Runs to the end and returns the exit status, having said in one line
     // on stderr why when it is not 0.
     int run();
+    // The wiring with the lens's scale learned in the run; none when
+    // nothing was learned.
+    std::optional<Wiring> learned_lens() const;
 
 private:
     // The status that one frame ends the run with, if it does.

@@ -57,6 +57,11 @@ const option_table::Table<FollowOptions> kOptions = {
      "with the target still in view, turn pan then tilt a few degrees\n"
      "each way, learn the mount's wiring and write it to the calibration",
      [](FollowOptions& o, const char*, std::string&) { return o.calibrate = true; }},
+    {"--save-lens", nullptr,
+     "learn the lens's scale from the follower's own turns and write it\n"
+     "to the calibration as the run ends, its wiring (else the default) kept:\n"
+     "nothing to do but follow, where --calibrate turns the servos itself",
+     [](FollowOptions& o, const char*, std::string&) { return o.save_lens = true; }},
     {"--calibration", "FILE", "the calibration (default $XDG_CONFIG_HOME/orvisto/follow.conf)",
      [](FollowOptions& o, const char* v, std::string&) {
          o.calibration = v;
@@ -150,5 +155,10 @@ option_table::Parse parse_options(int argc, char** argv, FollowOptions& options)
     if (read.outcome != option_table::Outcome::run) return read;
     if (options.calibrate && options.no_board)
         return option_table::wrong_line("--calibrate turns the servos, and --no-board has none");
+    if (options.save_lens && options.no_board)
+        return option_table::wrong_line(
+            "--save-lens learns from the servos' turns, and --no-board has none");
+    if (options.save_lens && options.calibrate)
+        return option_table::wrong_line("--calibrate writes the lens's scale itself");
     return read;
 }

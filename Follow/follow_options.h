@@ -16,6 +16,7 @@ struct FollowOptions {
     bool no_board = false;
     std::string band;  // empty: the tracker's yellow band
     bool calibrate = false;
+    bool save_lens = false;
     std::string calibration;  // empty: the default file
     double hold = 1;
     LostMode lost = LostMode::hold;

@@ -15,6 +15,7 @@
 #include "Follow/calibrate_run.h"
 #include "Follow/camera_choice.h"
 #include "Follow/follow_loop.h"
+#include "Follow/lens_save.h"
 #include "Follow/port_link.h"
 #include "Follow/publish_socket.h"
 #include "Follow/run_lock.h"
@@ -53,13 +54,14 @@ bool read_band(const FollowOptions& o, Band& band)
 bool read_calibration_place(const FollowOptions& o, RunFiles& files)
 {
     files.calibration_path = o.calibration.empty() ? default_calibration_path() : o.calibration;
-    if (o.calibrate) {
-        if (!files.calibration_path.empty()) return true;
+    if ((o.calibrate || o.save_lens) && files.calibration_path.empty()) {
         say(std::string(kNoCalibrationPlace) + "; --calibration FILE names one");
         return false;
     }
+    if (o.calibrate) return true;
+    // A file named to take the lens learned need not be there yet.
     const CalibrationLookup found =
-        look_up_calibration(files.calibration_path, !o.calibration.empty());
+        look_up_calibration(files.calibration_path, !o.calibration.empty() && !o.save_lens);
     if (found.there && !found.wiring) {
         say("bad calibration file " + files.calibration_path + ": " + found.error);
         return false;
@@ -118,6 +120,8 @@ FollowSettings settings_of(const FollowOptions& o, AngleStep step)
     s.lost = o.lost;
     s.hold = o.hold;
     s.smooth = o.smooth;
+    // A calibration tells the lens, unless its scale is to be learned again.
+    s.lens = o.save_lens ? Lens::assumed : Lens::told;
     return s;
 }
 
@@ -155,7 +159,11 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     parts.close = [&] { return signals.requested(); };
     if (window) parts.pick = [&] { return window->clicked(); };
     const AdaptiveBand band(files.band, o.band_adapt);
-    return FollowLoop(settings_of(o, d.step), files.wiring, band, std::move(parts)).run();
+    FollowLoop loop(settings_of(o, d.step), files.wiring, band, std::move(parts));
+    const int status = loop.run();
+    if (!o.save_lens) return status;
+    const int saved = save_learned_lens(loop.learned_lens(), files.calibration_path);
+    return status != 0 ? status : saved;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Board/servos.h"
+#include "Common/calibration_file.h"
 #include "DevTools/Desk/desk_state.h"
+#include "Follow/bearing.h"
 #include "tests/desk/desk_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
@@ -128,6 +131,86 @@ INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
                                          Mount{"inverted_tilt", "--invert-tilt"},
                                          Mount{"swapped", "--swap-servos"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LensRun {
+    const char* name;
+    std::vector<std::string> desk, follower;
+    std::optional<Wiring> there;    // the calibration before the run
+    std::optional<Wiring> written;  // after it; none: nothing written
+};
+void PrintTo(const LensRun& c, std::ostream* os) { *os << c.name; }
+
+class FollowerSavesTheLens : public testing::TestWithParam<LensRun> {};
+
+// A lens narrower than the one assumed (or than the calibration's): the
+// turn toward the step teaches its scale, written as the run ends only
+// with --save-lens, the wiring as it was; nothing learned, nothing written.
+TEST_P(FollowerSavesTheLens, AsTheRunEndsOnlyWhenAskedAndLearned)
+{
+    const LensRun& c = GetParam();
+    support::RunDir dir;
+    const std::string calibration = dir.file("orvisto/follow.conf");
+    std::string error;
+    if (c.there) {
+        ASSERT_TRUE(write_calibration(calibration, *c.there, error)) << error;
+    }
+    const support::ProcessResult r = follow_on_desk(dir, c.desk, c.follower, 7);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (!c.written) {
+        if (c.there)
+            EXPECT_EQ(read_calibration(calibration, error), c.there);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.file("orvisto")));
+        const bool asked = !c.follower.empty();
+        EXPECT_EQ(r.err.find("orvisto-follow: no lens learned (it learns from turns toward a "
+                             "still target); nothing written to "
+                             + calibration + "\n")
+                      != std::string::npos,
+                  asked)
+            << r.err;
+        return;
+    }
+    const std::optional<Wiring> saved = read_calibration(calibration, error);
+    ASSERT_TRUE(saved) << error << "\n" << r.err;
+    EXPECT_EQ(saved->swapped, c.written->swapped);
+    EXPECT_EQ(saved->pan_sign, c.written->pan_sign);
+    EXPECT_EQ(saved->tilt_sign, c.written->tilt_sign);
+    EXPECT_NEAR(saved->degrees_per_pixel, c.written->degrees_per_pixel,
+                0.03 * c.written->degrees_per_pixel);
+    EXPECT_NE(r.out.find("lens: degrees_per_pixel "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" written to " + calibration + "\n"), std::string::npos) << r.out;
+}
+
+Wiring inverted_pan(double fov)
+{
+    Wiring w = default_wiring(640, fov);
+    w.pan_sign = -1;
+    return w;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FollowerSavesTheLens,
+    testing::Values(LensRun{"learned",
+                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {"--save-lens"},
+                            std::nullopt,
+                            default_wiring(640, 45)},
+                    LensRun{"not_asked",
+                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {},
+                            std::nullopt,
+                            std::nullopt},
+                    LensRun{"nothing_learned",
+                            {"--fov", "45", "--target", "step", "--at", "1000"},
+                            {"--save-lens"},
+                            std::nullopt,
+                            std::nullopt},
+                    LensRun{"over_a_calibration",
+                            {"--invert-pan", "--fov", "45", "--target", "step", "--at", "3"},
+                            {"--save-lens"},
+                            inverted_pan(60),
+                            inverted_pan(45)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A calibration that the disk has no room for, on a mount wired the wrong
 // way: the run says why with status 1, and the calibration that was there
