@@ -52,9 +52,9 @@ def anchors(path):
 
 
 def links(path):
-    for line in prose_lines(path):
-        for m in LINK.finditer(line):
-            yield m.group(1)
+    # A link's text may run over a line's end.
+    for m in LINK.finditer("".join(prose_lines(path))):
+        yield m.group(1)
 
 
 def broken_links(path):
