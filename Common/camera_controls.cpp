@@ -110,13 +110,17 @@ std::string control_name(const char* driver_name)
     return name;
 }
 
-LockResult lock_exposure(const std::string& node)
+LockResult lock_exposure(const std::string& node, AutomaticControls loops)
 {
     const Camera camera(node);
     if (!camera.opened()) return open_failed(node);
     LockResult r;
-    r.ok = freeze(camera, V4L2_CID_EXPOSURE_AUTO, kExposureManual, V4L2_CID_EXPOSURE_ABSOLUTE, r)
-           && freeze(camera, V4L2_CID_AUTO_WHITE_BALANCE, 0, V4L2_CID_WHITE_BALANCE_TEMPERATURE, r);
+    r.ok =
+        (!loops.exposure
+         || freeze(camera, V4L2_CID_EXPOSURE_AUTO, kExposureManual, V4L2_CID_EXPOSURE_ABSOLUTE, r))
+        && (!loops.white_balance
+            || freeze(camera, V4L2_CID_AUTO_WHITE_BALANCE, 0, V4L2_CID_WHITE_BALANCE_TEMPERATURE,
+                      r));
     if (r.ok && r.set.empty()) {
         r.ok = false;
         r.error = node + " has neither automatic exposure nor white balance to lock";
@@ -124,13 +128,13 @@ LockResult lock_exposure(const std::string& node)
     return r;
 }
 
-LockResult unlock_exposure(const std::string& node)
+LockResult unlock_exposure(const std::string& node, AutomaticControls loops)
 {
     const Camera camera(node);
     if (!camera.opened()) return open_failed(node);
     LockResult r;
-    r.ok = set_control(camera, V4L2_CID_EXPOSURE_AUTO, kExposureAuto, r)
-           && set_control(camera, V4L2_CID_AUTO_WHITE_BALANCE, 1, r);
+    r.ok = (!loops.exposure || set_control(camera, V4L2_CID_EXPOSURE_AUTO, kExposureAuto, r))
+           && (!loops.white_balance || set_control(camera, V4L2_CID_AUTO_WHITE_BALANCE, 1, r));
     return r;
 }
 

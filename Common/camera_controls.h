@@ -18,15 +18,20 @@ struct LockResult {
     std::vector<ControlSetting> set;  // what was set, in order
 };
 
-// `node`: the camera's video device, such as /dev/video2.
-LockResult lock_exposure(const std::string& node);
-LockResult unlock_exposure(const std::string& node);
-
-// Which automatic loops run on `node`; none where it cannot be read.
+// Which of a camera's automatic loops: those that run, or those to lock or
+// hand back.
 struct AutomaticControls {
     bool exposure = false;
     bool white_balance = false;
 };
+constexpr AutomaticControls kBothLoops = {true, true};
+
+// `node`: the camera's video device, such as /dev/video2. `loops`: which to
+// turn off or on; the camera's others are left as they are.
+LockResult lock_exposure(const std::string& node, AutomaticControls loops = kBothLoops);
+LockResult unlock_exposure(const std::string& node, AutomaticControls loops = kBothLoops);
+
+// Which automatic loops run on `node`; none where it cannot be read.
 AutomaticControls automatic_controls(const std::string& node);
 
 // Whether auto exposure is off on `node`; false also when it cannot be read.

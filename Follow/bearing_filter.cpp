@@ -1,18 +1,19 @@
 #include "Follow/bearing_filter.h"
 
 #include <cmath>
+#include <optional>
 
 void BearingFilter::start(double t, double z)
 {
     valid_ = true;
     time_ = t;
     watch_.reset();
-    settle(z);
+    settle(z, 0);
 }
 
-void BearingFilter::settle(double z)
+void BearingFilter::settle(double z, double rate)
 {
-    x_ = {z, 0, 0};
+    x_ = {z, rate, 0};
     p_ = cv::Matx33d::diag({tuning_.noise * tuning_.noise, tuning_.rate * tuning_.rate,
                             tuning_.acceleration * tuning_.acceleration});
 }
@@ -41,9 +42,11 @@ void BearingFilter::update(double t, double z, double extra, PoseKnown known)
     time_ = t;
     // The measurement picks the angle (H = [1 0 0]).
     const double r = tuning_.noise * tuning_.noise + extra * extra;
-    // A target that stopped stands where it is measured.
-    if (watch_.stopped(t, z, z - x_(0), p_(0, 0) + r, x_(1))) {
-        settle(z);
+    // A target that stopped stands where it is measured; one that started
+    // moves at the rate its bearings show.
+    if (const std::optional<double> now_rate =
+            watch_.changed(t, z, z - x_(0), p_(0, 0) + r, x_(1))) {
+        settle(z, *now_rate);
         return;
     }
     const cv::Vec3d gain = cv::Vec3d(p_(0, 0), p_(1, 0), p_(2, 0)) * (1 / (p_(0, 0) + r));

@@ -10,10 +10,12 @@
 // measurement by its own uncertainty, so the gains follow from the time
 // between frames and hold at any frame rate. A measurement further than
 // `jump` degrees from the prediction is a new place (the target was moved,
-// or found again): the filter starts there, at rest. A target that stops or
-// turns (ManoeuvreWatch) is taken to stand where it was measured, its rate
-// and acceleration as open as at a new place, so that the rate the filter
-// held does not carry the mount on past it.
+// or found again): the filter starts there, at rest. A target that stops
+// (ManoeuvreWatch) is taken to stand where it was measured, so that the rate
+// the filter held does not carry the mount on past it; one that starts, to
+// move at the rate its last bearings show, so that the acceleration the
+// filter would build while catching up does not send the mount ahead. Either
+// way its rate and acceleration are as open as at a new place.
 #pragma once
 
 #include <opencv2/core/matx.hpp>
@@ -63,9 +65,9 @@ public:
 private:
     void start(double t, double z);
     void predict(double dt);
-    // The target's motion changed: it stands at z, its rate and acceleration
-    // as unknown as at a new place.
-    void settle(double z);
+    // The target's motion changed: it stands at z and moves at `rate`, its
+    // rate and acceleration as unknown as at a new place.
+    void settle(double z, double rate);
 
     Tuning tuning_;
     ManoeuvreWatch watch_;

@@ -2,6 +2,7 @@
 
 #include "Board/host/board_path.h"
 #include "Common/option_table.h"
+#include "Follow/adaptive_band.h"
 
 namespace {
 
@@ -56,6 +57,11 @@ const option_table::Table<FollowOptions> kOptions = {
      "with the target still in view, turn pan then tilt a few degrees\n"
      "each way, learn the mount's wiring and write it to the calibration",
      [](FollowOptions& o, const char*, std::string&) { return o.calibrate = true; }},
+    {"--save-lens", nullptr,
+     "learn the lens's scale from the follower's own turns and write it\n"
+     "to the calibration as the run ends, its wiring (else the default) kept:\n"
+     "nothing to do but follow, where --calibrate turns the servos itself",
+     [](FollowOptions& o, const char*, std::string&) { return o.save_lens = true; }},
     {"--calibration", "FILE", "the calibration (default $XDG_CONFIG_HOME/orvisto/follow.conf)",
      [](FollowOptions& o, const char* v, std::string&) {
          o.calibration = v;
@@ -94,6 +100,26 @@ const option_table::Table<FollowOptions> kOptions = {
              + v + "\"";
          return false;
      }},
+    {"--no-lock", nullptr,
+     "leave the camera's automatic exposure and white balance on (by\n"
+     "default they are locked where they settle and handed back at the end)",
+     [](FollowOptions& o, const char*, std::string&) {
+         o.lock = false;
+         return true;
+     }},
+    {"--band-adapt", "on|off",
+     "the band follows the target's colour over a few seconds (default\n"
+     "on): "
+         + band_adapt_limits(),
+     [](FollowOptions& o, const char* v, std::string& m) {
+         const std::string value = v;
+         if (value == "on" || value == "off") {
+             o.band_adapt = value == "on";
+             return true;
+         }
+         m = "--band-adapt takes on or off, not \"" + value + "\"";
+         return false;
+     }},
     {"--no-window", nullptr, "no window: one status line a second",
      [](FollowOptions& o, const char*, std::string&) {
          o.window = false;
@@ -102,6 +128,13 @@ const option_table::Table<FollowOptions> kOptions = {
     {"--trace", "FILE", "a row per frame: capture time, offsets, pose at capture, commands sent",
      [](FollowOptions& o, const char* v, std::string&) {
          o.trace = v;
+         return true;
+     }},
+    {"--publish", "PATH",
+     "a Unix socket there: a JSON line per frame to each client, and\n"
+     "its commands (pause, resume, look PAN TILT, home, pick X Y, status)",
+     [](FollowOptions& o, const char* v, std::string&) {
+         o.publish = v;
          return true;
      }},
     {"--help", nullptr, "this text", [](FollowOptions&, const char*, std::string&) { return true; },
@@ -122,5 +155,10 @@ option_table::Parse parse_options(int argc, char** argv, FollowOptions& options)
     if (read.outcome != option_table::Outcome::run) return read;
     if (options.calibrate && options.no_board)
         return option_table::wrong_line("--calibrate turns the servos, and --no-board has none");
+    if (options.save_lens && options.no_board)
+        return option_table::wrong_line(
+            "--save-lens learns from the servos' turns, and --no-board has none");
+    if (options.save_lens && options.calibrate)
+        return option_table::wrong_line("--calibrate writes the lens's scale itself");
     return read;
 }

@@ -16,13 +16,17 @@ struct FollowOptions {
     bool no_board = false;
     std::string band;  // empty: the tracker's yellow band
     bool calibrate = false;
+    bool save_lens = false;
     std::string calibration;  // empty: the default file
     double hold = 1;
     LostMode lost = LostMode::hold;
     bool window = true;
     std::string trace;
+    std::string publish;  // empty: no socket
     double servo_speed = kDefaultServoSpeed;
     std::optional<SmoothCaps> smooth;
+    bool lock = true;        // the camera's exposure and white balance held for the run
+    bool band_adapt = true;  // the band follows the target's colour
 };
 
 // Fills options from argv; an error's message names the option that was

@@ -8,15 +8,20 @@
 #include "Board/host/board_port.h"
 #include "Code/vision/band_file.h"
 #include "Common/calibration_file.h"
+#include "Common/camera_lock.h"
 #include "Common/close_signals.h"
 #include "Common/display_check.h"
 #include "Follow/board_report.h"
 #include "Follow/calibrate_run.h"
 #include "Follow/camera_choice.h"
 #include "Follow/follow_loop.h"
+#include "Follow/lens_save.h"
 #include "Follow/port_link.h"
+#include "Follow/publish_socket.h"
+#include "Follow/run_lock.h"
 #include "Follow/status_print.h"
 #include "Follow/status_window.h"
+#include "Follow/stream_publisher.h"
 #include "Follow/trace_file.h"
 #include "Follow/trace_sink.h"
 
@@ -49,13 +54,14 @@ bool read_band(const FollowOptions& o, Band& band)
 bool read_calibration_place(const FollowOptions& o, RunFiles& files)
 {
     files.calibration_path = o.calibration.empty() ? default_calibration_path() : o.calibration;
-    if (o.calibrate) {
-        if (!files.calibration_path.empty()) return true;
+    if ((o.calibrate || o.save_lens) && files.calibration_path.empty()) {
         say(std::string(kNoCalibrationPlace) + "; --calibration FILE names one");
         return false;
     }
+    if (o.calibrate) return true;
+    // A file named to take the lens learned need not be there yet.
     const CalibrationLookup found =
-        look_up_calibration(files.calibration_path, !o.calibration.empty());
+        look_up_calibration(files.calibration_path, !o.calibration.empty() && !o.save_lens);
     if (found.there && !found.wiring) {
         say("bad calibration file " + files.calibration_path + ": " + found.error);
         return false;
@@ -71,8 +77,10 @@ std::optional<RunFiles> read_files(const FollowOptions& o)
     return files;
 }
 
-// The camera, and its name for the run's lines; none, having said why.
-std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& named)
+// The camera, its name for the run's lines and its device (none for a
+// recording); none, having said why.
+std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& named,
+                                         std::string& device)
 {
     const std::optional<Source> camera = chosen_camera(o);
     if (!camera) {
@@ -84,6 +92,7 @@ std::unique_ptr<FrameSource> open_camera(const FollowOptions& o, std::string& na
     std::unique_ptr<FrameSource> source = opener(*camera, CameraReads::streaming)();
     // Named now: an unplugged camera's node, and with it its card, is gone.
     named = camera_line(*camera);
+    device = camera_device_of(*camera);
     if (!source) say("cannot open " + unopened_camera(*camera));
     return source;
 }
@@ -111,6 +120,8 @@ FollowSettings settings_of(const FollowOptions& o, AngleStep step)
     s.lost = o.lost;
     s.hold = o.hold;
     s.smooth = o.smooth;
+    // A calibration tells the lens, unless its scale is to be learned again.
+    s.lens = o.save_lens ? Lens::assumed : Lens::told;
     return s;
 }
 
@@ -130,15 +141,29 @@ int follow(const FollowOptions& o, const RunFiles& files, const Devices& d,
     TraceFile trace;
     if (!o.trace.empty() && !trace.open(o.trace)) return 1;
     TraceSink trace_sink(trace);
+    PublishSocket socket;
+    std::string refused;
+    if (!o.publish.empty() && !socket.open(o.publish, refused)) {
+        say("cannot publish on " + o.publish + ": " + refused);
+        return 1;
+    }
+    std::optional<StreamPublisher> stream;
     std::optional<StatusWindow> window;
     StatusPrint print;
     std::vector<FrameSink*> sinks;
     if (!o.trace.empty()) sinks.push_back(&trace_sink);
+    if (!o.publish.empty()) sinks.push_back(&stream.emplace(socket));
     sinks.push_back(o.window ? static_cast<FrameSink*>(&window.emplace()) : &print);
     LoopParts parts{d.source, d.board, {}, sinks, d.camera_name, d.board_name, {}};
+    if (stream) parts.commands = &*stream;
     parts.close = [&] { return signals.requested(); };
     if (window) parts.pick = [&] { return window->clicked(); };
-    return FollowLoop(settings_of(o, d.step), files.wiring, files.band, std::move(parts)).run();
+    const AdaptiveBand band(files.band, o.band_adapt);
+    FollowLoop loop(settings_of(o, d.step), files.wiring, band, std::move(parts));
+    const int status = loop.run();
+    if (!o.save_lens) return status;
+    const int saved = save_learned_lens(loop.learned_lens(), files.calibration_path);
+    return status != 0 ? status : saved;
 }
 
 }  // namespace
@@ -155,11 +180,15 @@ int run_follow(const FollowOptions& o)
     if (!files) return 1;
     if (o.window && !display_available()) return 1;
 
-    std::string camera_named;
-    const std::unique_ptr<FrameSource> source = open_camera(o, camera_named);
+    std::string camera_named, device;
+    const std::unique_ptr<FrameSource> source = open_camera(o, camera_named, device);
     if (!source) return 1;
     if (signals.requested()) return 0;
     std::printf("camera: %s\n", camera_named.c_str());
+    // Held until the run returns, however it ends; handed back then.
+    const std::unique_ptr<CameraLock> lock =
+        o.lock ? lock_for_run(*source, device, [&] { return signals.requested(); }) : nullptr;
+    if (signals.requested()) return 0;
 
     BoardPort port;
     PortLink link(port);

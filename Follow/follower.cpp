@@ -104,7 +104,7 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // showed the servos at rest again.
     const double unsure = pose_doubt(captured);
     if (unsure > s_.usable) {
-        if (aim_) steer(aim_->wanted, now, aim_->paces);
+        if (aim_) hold_aim(now, captured);
         return;
     }
     const Pose b = bearing(history_.at(captured), target->dx, target->dy, wiring());
@@ -131,16 +131,32 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     // A moving target is steered to where it will be at the capture that
     // first shows what is sent now; a still one to where it stands, so that
     // the noise the prediction carries across the delay cannot open the dead
-    // band. The board sets each servo as its line ends: pan's first.
-    const std::string bytes = message_bytes(commanded_);
-    const double pan_at = shown_at(now, bytes.find('\n') + 1, captured);
-    const double tilt_at = shown_at(now, bytes.size(), captured);
+    // band.
+    const Showing at = showing(now, captured);
     const Paces paces{pace_of(pan_motion_.moving(now, pan_.at(captured))),
                       pace_of(tilt_motion_.moving(now, tilt_.at(captured)))};
-    steer(cautious({pan_.at(paces.pan == Pace::moving ? pan_at : captured),
-                    tilt_.at(paces.tilt == Pace::moving ? tilt_at : captured)},
-                   captured, paces),
-          now, paces);
+    const Pose wanted = cautious({pan_.at(paces.pan == Pace::moving ? at.pan : captured),
+                                  tilt_.at(paces.tilt == Pace::moving ? at.tilt : captured)},
+                                 captured, paces);
+    steer(wanted, now, paces);
+    aim_ = Aim{wanted, paces, at};
+}
+
+void Follower::hold_aim(double now, double captured)
+{
+    // A moving axis's aim goes on at the rate the filter holds, by a frame
+    // at most: held still, it falls behind a steady target by as much as
+    // the frames cannot measure, and the next measured frame's larger turn
+    // leaves more frames unmeasured. Beyond a frame the prediction would run
+    // on unchecked.
+    const Showing at = showing(now, captured);
+    const auto on = [&](double since, double rate) {
+        return rate * std::clamp(since, 0.0, interval_);
+    };
+    Pose wanted = aim_->wanted;
+    if (aim_->paces.pan == Pace::moving) wanted.pan += on(at.pan - aim_->at.pan, pan_.rate());
+    if (aim_->paces.tilt == Pace::moving) wanted.tilt += on(at.tilt - aim_->at.tilt, tilt_.rate());
+    steer(wanted, now, aim_->paces);
 }
 
 std::optional<Follower::Expected> Follower::expected(double captured) const
@@ -156,7 +172,6 @@ std::optional<Follower::Expected> Follower::expected(double captured) const
 
 void Follower::steer(Pose wanted, double now, Paces paces)
 {
-    aim_ = Aim{wanted, paces};
     const Pose aim = smooth_.toward(wanted, now);
     const Pose limited = slew_limited(history_.at(now), aim, s_.servo_speed, s_.horizon);
     const Pose held = as_pose(commanded_);
@@ -172,6 +187,13 @@ void Follower::steer(Pose wanted, double now, Paces paces)
     if (!servo_band_.moves(commanded_.tilt, next.tilt)) next.tilt = commanded_.tilt;
     commanded_ = next;
     writer_.offer(next);
+}
+
+Follower::Showing Follower::showing(double now, double captured) const
+{
+    // The board sets each servo as its line ends: pan's first.
+    const std::string bytes = message_bytes(commanded_);
+    return {shown_at(now, bytes.find('\n') + 1, captured), shown_at(now, bytes.size(), captured)};
 }
 
 double Follower::shown_at(double now, std::size_t bytes, double captured) const

@@ -132,8 +132,15 @@ private:
     // while the lens is not learned; the aim as it stands while the servos
     // turned then.
     Pose cautious(Pose wanted, double captured, Paces paces) const;
+    // The captures that first show each servo's angle written at `now`.
+    struct Showing {
+        double pan, tilt;
+    };
+    Showing showing(double now, double captured) const;
     // The capture that shows a line of `bytes` written at `now`.
     double shown_at(double now, std::size_t bytes, double captured) const;
+    // A frame that cannot measure: steers on toward the last measured aim.
+    void hold_aim(double now, double captured);
 
     FollowSettings s_;
     PoseHistory history_;
@@ -150,7 +157,8 @@ private:
     struct Aim {
         Pose wanted;
         Paces paces;
+        Showing at;  // the captures it was aimed at
     };
-    std::optional<Aim> aim_;      // the last steer's, from a measured frame
+    std::optional<Aim> aim_;      // the last measured frame's
     double interval_ = 1 / 30.0;  // between captures, as the frames tell
 };

@@ -15,6 +15,9 @@
 struct FrameSeen {
     int x, y;  // the centroid, INT_MIN in both without a target (as the overlay takes it)
     std::optional<Follower::Seen> offset;  // from the frame's centre
+    // The locator's HSV frame and the target's pixels (non-zero), empty
+    // without a target; valid until the next frame is located.
+    cv::Mat hsv{}, target{};
 };
 
 // The tracker's locator on the frame: the centroid of every pixel in the
@@ -24,7 +27,8 @@ FrameSeen locate_target(const cv::Mat& frame, const Band& band);
 // The regions of the band in the frame, from the tracker's mask.
 std::vector<Blob> band_regions(const cv::Mat& frame, const Band& band);
 
-// The chosen region as the law and the marks take it.
+// The chosen region as the law and the marks take it, with the last
+// band_regions' pixels.
 FrameSeen seen_of(const std::optional<Chosen>& chosen, cv::Size frame);
 
 // The law's expectation in the frame's pixels.

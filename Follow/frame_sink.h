@@ -6,6 +6,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "Follow/follow_state.h"
 #include "Follow/frame_seen.h"
 #include "Follow/line_writer.h"
 #include "Follow/pose.h"
@@ -14,9 +15,13 @@
 struct FrameReport {
     const cv::Mat& frame;
     double captured, now;  // seconds from the loop's start
+    double monotonic;      // the capture on the source's clock (a camera's: CLOCK_MONOTONIC), s
+    double wall;           // and on the wall clock, Unix seconds
     const FrameSeen& seen;
     Pose at_capture;  // the servos' pose then, as the follower reckons it
     const std::optional<LineWriter::Message>& sent;
+    std::optional<Pose> bearing;  // the target's, when seen
+    FollowState state;
     const StatusLine& status;
 };
 

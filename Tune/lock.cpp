@@ -4,13 +4,9 @@
 #include <memory>
 
 #include "Common/camera_controls.h"
-#include "Common/cameras.h"
+#include "Common/camera_lock.h"
 
 namespace {
-
-// About a second at 30 frames a second: a webcam's exposure loop has
-// settled by then.
-constexpr int kSettlingFrames = 30;
 
 void print_settings(const std::string& device, const LockResult& result)
 {
@@ -30,20 +26,10 @@ int finish(const std::string& device, const LockResult& result)
 bool settle(const Source& source)
 {
     const std::unique_ptr<FrameSource> camera = opener(source)();
-    if (!camera) return false;
-    cv::Mat frame;
-    for (int i = 0; i < kSettlingFrames; ++i)
-        if (!camera->read(frame)) return false;
-    return true;
+    return camera && let_settle(*camera);
 }
 
 }  // namespace
-
-std::string camera_device_of(const Source& source)
-{
-    if (source.kind != Source::Kind::camera) return {};
-    return source.path.empty() ? camera_node(source.index) : source.path;
-}
 
 int run_lock(const Source& source)
 {

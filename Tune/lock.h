@@ -4,10 +4,6 @@
 
 #include "Common/source.h"
 
-// The device behind a camera source: its path, or the node of its number;
-// empty when there is none.
-std::string camera_device_of(const Source& source);
-
 // Streams from the camera for a moment so that its automatic loops settle,
 // then turns them off at the values they reached; prints what it set.
 // Returns the exit status.

@@ -1,6 +1,7 @@
 // orvisto-tune: shows what the tracker's locator sees in a camera's or a
 // recording's frames, lets the band be tuned with sliders or taught with a
 // click, and prints the band at the end. --check answers headless.
+#include "Common/camera_lock.h"
 #include "Common/display_check.h"
 #include "Tune/check.h"
 #include "Tune/lock.h"

@@ -9,7 +9,8 @@
 #                               load the firmware from board/ beside them)
 #   lib/orvisto/board/          the firmware, an AVR binary, and the rule the
 #                               simulated boards apply
-#   share/orvisto/              "Stock SFML" and the face cascade
+#   share/orvisto/              "Stock SFML", its font a link to Liberation
+#                               Sans (fonts-liberation), and the face cascade
 #   lib/udev/rules.d/           the board's udev rule
 #   share/doc/orvisto/          copyright (each bundled file, its authors and
 #                               licence) and changelog.Debian.gz
@@ -39,13 +40,43 @@ if(TARGET orvisto-doctor)
   list(APPEND programs orvisto-doctor)
 endif()
 install(TARGETS ${programs} RUNTIME DESTINATION ${ORVISTO_PROGRAMS_DIR})
+# An install that strips (the package's does) also drops .comment, as
+# dh_strip does: strip leaves the compilers' notes there, which no program
+# needs.
+set(program_files)
+foreach(program ${programs})
+  list(APPEND program_files "$<TARGET_FILE_NAME:${program}>")
+endforeach()
+install(CODE "
+  if(CMAKE_INSTALL_DO_STRIP)
+    foreach(program ${program_files})
+      execute_process(COMMAND \"${CMAKE_OBJCOPY}\" --remove-section=.comment
+        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/\${program}\"
+        COMMAND_ERROR_IS_FATAL ANY)
+    endforeach()
+  endif()
+")
 if(ORVISTO_BOARD)
   install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/flash-board DESTINATION ${ORVISTO_PROGRAMS_DIR})
 endif()
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/scripts/orvisto DESTINATION bin)
 
-install(FILES "${ORVISTO_ASSETS}/button.png" "${ORVISTO_ASSETS}/arial.ttf" "${ORVISTO_ASSETS}/Aye Sir.ogg"
+# Installs a symbolic link at `link`, a path under the prefix, to `target`.
+function(orvisto_install_link link target)
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${link}\")
+    message(STATUS \"Installing: \${link} -> ${target}\")
+    file(REMOVE_RECURSE \"\${link}\")
+    file(CREATE_LINK \"${target}\" \"\${link}\" SYMBOLIC)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
+  ")
+endfunction()
+
+install(FILES "${ORVISTO_ASSETS}/button.png" "${ORVISTO_ASSETS}/Aye Sir.ogg"
   DESTINATION "${ORVISTO_SHARED_DIR}/Stock SFML")
+# The panel's font is Debian's own Liberation Sans (fonts-liberation, a
+# dependency), under the name the panel loads.
+orvisto_install_link("${ORVISTO_SHARED_DIR}/Stock SFML/arial.ttf" ${ORVISTO_FONT})
 install(FILES ${CMAKE_BINARY_DIR}/haarcascade_frontalface_alt.xml DESTINATION ${ORVISTO_SHARED_DIR})
 install(FILES ${board_rule} DESTINATION ${ORVISTO_UDEV_RULES_DIR})
 
@@ -56,13 +87,7 @@ if(ORVISTO_BOARD)
     DESTINATION share/lintian/overrides RENAME orvisto)
   # Relative, so that the installation can move (DESTDIR, the package's staging).
   file(RELATIVE_PATH board_link_target /${ORVISTO_PROGRAMS_DIR} /${ORVISTO_FIRMWARE_DIR})
-  install(CODE "
-    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${ORVISTO_PROGRAMS_DIR}/board\")
-    message(STATUS \"Installing: \${link} -> ${board_link_target}\")
-    file(REMOVE_RECURSE \"\${link}\")
-    file(CREATE_LINK \"${board_link_target}\" \"\${link}\" SYMBOLIC)
-    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${link}\")
-  ")
+  orvisto_install_link(${ORVISTO_PROGRAMS_DIR}/board ${board_link_target})
 endif()
 
 # The package's papers. Whoever builds the package for others to install
@@ -136,6 +161,8 @@ endif()
 # with --no-install-recommends, which leaves out the desktop that the
 # libraries' own recommendations would bring.
 list(APPEND orvisto_depends xvfb xauth)
+# The panel's font, which "Stock SFML" links to.
+list(APPEND orvisto_depends fonts-liberation)
 if(ORVISTO_BOARD)
   list(APPEND orvisto_depends avrdude)
 endif()
@@ -143,4 +170,6 @@ string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${orvisto_depends}")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
   ${PROJECT_SOURCE_DIR}/cmake/debian/postinst ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# In the package, the links within /usr relative, as dh_link makes them.
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/relative_links.cmake)
 include(CPack)

@@ -1,19 +1,28 @@
 // orvisto-follow on orvisto-desk: the real follower closes its loop through
 // the desk's late camera, the board's firmware and the slewing servos. Each
 // case reads what happened from the desk's trace, a row per capture.
+#include <signal.h>
+
 #include <cmath>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "Board/servos.h"
+#include "Common/calibration_file.h"
+#include "DevTools/Desk/desk_state.h"
+#include "Follow/bearing.h"
 #include "tests/desk/desk_trace.h"
 #include "tests/support/process.h"
 #include "tests/support/run_dir.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/unix_client.h"
 
 namespace {
 
@@ -122,6 +131,86 @@ INSTANTIATE_TEST_SUITE_P(Wirings, FollowerCentresTheStep,
                                          Mount{"inverted_tilt", "--invert-tilt"},
                                          Mount{"swapped", "--swap-servos"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct LensRun {
+    const char* name;
+    std::vector<std::string> desk, follower;
+    std::optional<Wiring> there;    // the calibration before the run
+    std::optional<Wiring> written;  // after it; none: nothing written
+};
+void PrintTo(const LensRun& c, std::ostream* os) { *os << c.name; }
+
+class FollowerSavesTheLens : public testing::TestWithParam<LensRun> {};
+
+// A lens narrower than the one assumed (or than the calibration's): the
+// turn toward the step teaches its scale, written as the run ends only
+// with --save-lens, the wiring as it was; nothing learned, nothing written.
+TEST_P(FollowerSavesTheLens, AsTheRunEndsOnlyWhenAskedAndLearned)
+{
+    const LensRun& c = GetParam();
+    support::RunDir dir;
+    const std::string calibration = dir.file("orvisto/follow.conf");
+    std::string error;
+    if (c.there) {
+        ASSERT_TRUE(write_calibration(calibration, *c.there, error)) << error;
+    }
+    const support::ProcessResult r = follow_on_desk(dir, c.desk, c.follower, 7);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (!c.written) {
+        if (c.there)
+            EXPECT_EQ(read_calibration(calibration, error), c.there);
+        else
+            EXPECT_FALSE(std::filesystem::exists(dir.file("orvisto")));
+        const bool asked = !c.follower.empty();
+        EXPECT_EQ(r.err.find("orvisto-follow: no lens learned (it learns from turns toward a "
+                             "still target); nothing written to "
+                             + calibration + "\n")
+                      != std::string::npos,
+                  asked)
+            << r.err;
+        return;
+    }
+    const std::optional<Wiring> saved = read_calibration(calibration, error);
+    ASSERT_TRUE(saved) << error << "\n" << r.err;
+    EXPECT_EQ(saved->swapped, c.written->swapped);
+    EXPECT_EQ(saved->pan_sign, c.written->pan_sign);
+    EXPECT_EQ(saved->tilt_sign, c.written->tilt_sign);
+    EXPECT_NEAR(saved->degrees_per_pixel, c.written->degrees_per_pixel,
+                0.03 * c.written->degrees_per_pixel);
+    EXPECT_NE(r.out.find("lens: degrees_per_pixel "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" written to " + calibration + "\n"), std::string::npos) << r.out;
+}
+
+Wiring inverted_pan(double fov)
+{
+    Wiring w = default_wiring(640, fov);
+    w.pan_sign = -1;
+    return w;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, FollowerSavesTheLens,
+    testing::Values(LensRun{"learned",
+                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {"--save-lens"},
+                            std::nullopt,
+                            default_wiring(640, 45)},
+                    LensRun{"not_asked",
+                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {},
+                            std::nullopt,
+                            std::nullopt},
+                    LensRun{"nothing_learned",
+                            {"--fov", "45", "--target", "step", "--at", "1000"},
+                            {"--save-lens"},
+                            std::nullopt,
+                            std::nullopt},
+                    LensRun{"over_a_calibration",
+                            {"--invert-pan", "--fov", "45", "--target", "step", "--at", "3"},
+                            {"--save-lens"},
+                            inverted_pan(60),
+                            inverted_pan(45)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A calibration that the disk has no room for, on a mount wired the wrong
 // way: the run says why with status 1, and the calibration that was there
@@ -297,5 +386,183 @@ INSTANTIATE_TEST_SUITE_P(Rule, FollowerFirstMessage,
                                                  "answers \"orvisto-board "},
                                          Opening{"without_udev_rule", false, "no answer from"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The follower on the desk for `seconds`, publishing on the run folder's
+// s.sock with `follower`'s options too. Its command first writes the desk's
+// start (CLOCK_MONOTONIC, ns), which the desk's trace's times count from,
+// to start_ns: the stream's capture times on the desk's time line.
+std::unique_ptr<support::Process> publish_on_desk(const support::RunDir& dir,
+                                                  std::vector<std::string> desk,
+                                                  const std::vector<std::string>& follower,
+                                                  double seconds)
+{
+    const std::string start =
+        "od -An -t d8 -j " + std::to_string(offsetof(desk::SharedPose, start_ns))
+        + " -N 8 /proc/self/fd/$ORVISTO_DESK_STATE_FD > start_ns; exec \"$@\"";
+    std::vector<std::string> argv{build_path("orvisto-desk")};
+    argv.insert(argv.end(), desk.begin(), desk.end());
+    argv.insert(argv.end(),
+                {"--duration", std::to_string(seconds), "--", "sh", "-c", start, "sh",
+                 build_path("orvisto-follow"), "--no-window", "--publish", dir.file("s.sock")});
+    argv.insert(argv.end(), follower.begin(), follower.end());
+    return std::make_unique<support::Process>(
+        argv, support::ProcessOptions{dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}});
+}
+
+// The desk's start, once the command has written it.
+double desk_start(const support::RunDir& dir)
+{
+    const std::string ns = support::read_file(dir.file("start_ns"));
+    return ns.empty() ? NAN : std::stod(ns) / 1e9;
+}
+
+struct Stream {
+    std::vector<nlohmann::json> frames, answers;
+};
+
+// A client's lines until the stream's capture time passes `until` on the
+// desk's clock: the frames, and the answers to what it sent.
+void read_until(support::UnixClient& client, double start, double until, Stream& into)
+{
+    for (std::string line; !(line = client.line()).empty();) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        if (j.contains("ok")) {
+            into.answers.push_back(j);
+            continue;
+        }
+        into.frames.push_back(j);
+        if (j.at("monotonic").get<double>() - start > until) return;
+    }
+}
+
+const Row* nearest(const std::vector<Row>& rows, double t)
+{
+    const Row* best = nullptr;
+    for (const Row& r : rows)
+        if (!best || std::abs(r.t - t) < std::abs(best->t - t)) best = &r;
+    return best;
+}
+
+std::size_t rows_in(const std::string& follower_trace, double from, double to)
+{
+    std::ifstream in(follower_trace);
+    std::string line;
+    std::getline(in, line);
+    std::size_t n = 0;
+    while (std::getline(in, line)) {
+        const double t = std::stod(line);
+        n += t >= from && t < to;
+    }
+    return n;
+}
+
+// A client reads the stream on the desk while another never reads. Every
+// line is JSON whose capture is one of the desk's captures and shows the
+// target where the desk drew it; the stuck client is let go once it is far
+// behind, and costs the follower no frame: its rate holds from before the
+// stuck client's buffer filled to after.
+TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
+{
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv"), own = dir.file("follow.csv");
+    const auto f = publish_on_desk(dir, {"--target", "sine", "--at", "1", "--trace", trace},
+                                   {"--trace", own}, 18);
+    ASSERT_TRUE(support::eventually(
+        [&] { return support::UnixClient(dir.file("s.sock")).connected(); }, 60))
+        << f->err();
+    support::UnixClient reader(dir.file("s.sock")), stuck(dir.file("s.sock"));
+    ASSERT_TRUE(reader.connected() && stuck.connected());
+    const double start = desk_start(dir);
+    ASSERT_FALSE(std::isnan(start));
+    Stream stream;
+    read_until(reader, start, 15, stream);
+    EXPECT_TRUE(stuck.closed(3)) << "the stuck client is still served";
+    const support::ProcessResult r = f->wait(60);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<Row> rows = read_trace(trace);
+    ASSERT_GT(stream.frames.size(), 300u);
+    for (const nlohmann::json& j : stream.frames) {
+        const double t = j.at("monotonic").get<double>() - start;
+        const Row* row = nearest(rows, t);
+        ASSERT_TRUE(row);
+        EXPECT_LT(std::abs(row->t - t), 0.005) << j;
+        EXPECT_EQ(j.at("dropped"), 0) << j;
+        EXPECT_NEAR(j.at("wall").get<double>() - j.at("monotonic").get<double>(),
+                    stream.frames.front().at("wall").get<double>()
+                        - stream.frames.front().at("monotonic").get<double>(),
+                    0.02)
+            << j;
+        if (!row->seen || !j.at("seen").get<bool>()) continue;
+        EXPECT_NEAR(j.at("dx").get<double>(), *row->err_x, 1) << j;
+        EXPECT_NEAR(j.at("dy").get<double>(), *row->err_y, 1) << j;
+    }
+    // Seconds 2 to 5 before the stuck client's buffers fill, 12 to 15 after.
+    const double before = rows_in(own, 2, 5), after = rows_in(own, 12, 15);
+    EXPECT_GT(before, 80);
+    EXPECT_GE(after, before * 0.9) << before;
+}
+
+// Paused before the target's jump at 3 s, the board gets no message however
+// far off it stands; look takes the mount there and holds it; bad lines are
+// answered with an error and change nothing; resumed, the follower centres
+// the target again.
+TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
+{
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    const auto f =
+        publish_on_desk(dir, {"--target", "step", "--at", "3", "--trace", trace}, {}, 14);
+    ASSERT_TRUE(support::eventually(
+        [&] { return support::UnixClient(dir.file("s.sock")).connected(); }, 60))
+        << f->err();
+    support::UnixClient client(dir.file("s.sock"));
+    const double start = desk_start(dir);
+    ASSERT_FALSE(std::isnan(start));
+    Stream stream;
+    const auto now = [&] { return stream.frames.back().at("monotonic").get<double>() - start; };
+    read_until(client, start, 0, stream);
+    client.send("pause");
+    read_until(client, start, 5, stream);
+    const double paused = now();
+    client.send("look 90 95");
+    read_until(client, start, now() + 2.5, stream);
+    const double looked = now();
+    for (const std::string& bad : {std::string("look 10 10"), std::string("jump"),
+                                   std::string("pause please"), std::string(300, 'x')})
+        client.send(bad);
+    read_until(client, start, now() + 1, stream);
+    const double bad_lines = now();
+    client.send("resume");
+    read_until(client, start, now() + 3, stream);
+    kill(f->pid(), SIGTERM);
+    EXPECT_EQ(f->wait(60).status, 0);
+
+    std::vector<std::string> answers;
+    for (const nlohmann::json& a : stream.answers)
+        answers.push_back(a.at("ok").get<bool>() ? "ok" : a.at("error").get<std::string>());
+    EXPECT_EQ(answers,
+              (std::vector<std::string>{"ok", "ok", "look takes angles from 30 to 130 degrees",
+                                        "unknown command \"jump\"", "pause takes nothing after it",
+                                        "line too long (over 256 bytes)", "ok"}));
+    const std::vector<Row> rows = read_trace(trace);
+    const std::vector<Row> held = rows_between(rows, 3.2, paused);
+    ASSERT_GT(held.size(), 30u);
+    EXPECT_GT(error_px(held.back()), kNearPx) << "nothing left to send";
+    for (const Row& row : held) EXPECT_EQ(row.messages, held.front().messages) << "at " << row.t;
+    for (const Row& row : rows_between(rows, looked - 0.5, bad_lines)) {
+        EXPECT_NEAR(row.pan, 90, 0.1) << "at " << row.t;
+        EXPECT_NEAR(row.tilt, 95, 0.1) << "at " << row.t;
+    }
+    EXPECT_LE(error_px(rows.back()), kNearPx);
+    for (const nlohmann::json& j : stream.frames) {
+        const double t = j.at("monotonic").get<double>() - start;
+        if (t > 3.2 && t < paused) {
+            EXPECT_EQ(j.at("state"), "paused") << j;
+        }
+        if (t > looked - 2 && t < bad_lines) {
+            EXPECT_EQ(j.at("state"), "manual") << j;
+        }
+    }
+}
 
 }  // namespace

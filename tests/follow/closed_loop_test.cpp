@@ -213,6 +213,42 @@ TEST(FollowerStop, ComesBackAtOnceWhenTheRampStops)
     }
 }
 
+// Cameras that hand each frame over a fifth to a quarter of a second late
+// (USB 2 at 1080p, MJPEG decoding, a network camera). A ramp's start is
+// followed without the mount running ahead of it by more than a frame's
+// motion and a whole degree's rounding; a sine stays within its own swing;
+// once a target stands still nothing is sent.
+TEST(FollowerLongDelay, FollowsWithoutRunningAheadAndRestsWhenTheTargetStops)
+{
+    const double px = default_wiring(640).degrees_per_pixel;
+    for (const double latency : {0.2, 0.25}) {
+        SCOPED_TRACE(testing::Message() << latency * 1000 << " ms");
+        DeskSetup d;
+        d.latency = latency;
+        const auto ramp = run_desk(d, {}, ramp_target(), 8);
+        double ahead = 0;
+        for (const Capture& c : ramp)
+            if (c.t >= kAt && c.t < kAt + 2) ahead = std::max(ahead, -c.err_x);
+        EXPECT_LT(ahead, (20 / d.fps + 1) / px);
+        EXPECT_FALSE(std::isnan(settles(ramp, kAt + 2, 10, 1)));
+        EXPECT_EQ(messages_between(ramp, kAt + 4, 8), 0);
+
+        // A sine that stops at its centre, at its fastest.
+        const TargetPath stopping_sine = [](double t) {
+            return Pose{kCentre.pan + 5 * std::sin(M_PI * std::min(t, 8.0)), kCentre.tilt};
+        };
+        const auto sine = run_desk(d, {}, stopping_sine, 14);
+        EXPECT_LT(largest_error(sine, 3, 8), 5 / px);
+        EXPECT_FALSE(std::isnan(settles(sine, 8, 10, 1)));
+        EXPECT_EQ(messages_between(sine, 10, 14), 0);
+
+        const auto step = run_desk(d, {}, step_target(), 8);
+        EXPECT_FALSE(std::isnan(settles(step, kAt)));
+        EXPECT_LT(overshoot(step, kAt), 10);
+        EXPECT_EQ(messages_between(step, kAt + 2, 8), 0);
+    }
+}
+
 // A lens it was not told about: the first step goes part of the way, the
 // turn teaches the scale, the rest follows at once, and the step back is as
 // quick as calibrated.

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,6 +19,7 @@
 #include "Board/servos.h"
 #include "Follow/bearing.h"
 #include "Follow/board_report.h"
+#include "Follow/command_source.h"
 #include "Follow/follow_loop.h"
 #include "Follow/status_print.h"
 #include "Follow/trace_file.h"
@@ -202,6 +204,7 @@ struct Handed {
     std::optional<Follower::Seen> offset;
     std::optional<CentiPose> sent;
     std::string status;
+    FollowState state;
 };
 
 class KeptFrames : public FrameSink {
@@ -213,7 +216,7 @@ public:
     {
         frames.push_back({r.captured, r.now, r.seen.offset.has_value(), r.seen.offset,
                           r.sent ? std::optional<CentiPose>(r.sent->angles) : std::nullopt,
-                          r.status.text()});
+                          r.status.text(), r.state});
         return static_cast<int>(frames.size()) != close_at_;
     }
 
@@ -232,15 +235,18 @@ bool never() { return false; }
 
 // The loop to its end, what it printed with it.
 Ran follow(SteppedCamera& camera, FakeBoard* board, std::vector<FrameSink*> sinks,
-           CloseRequest close = never, FollowSettings settings = {}, PickRequest pick = {})
+           CloseRequest close = never, FollowSettings settings = {}, PickRequest pick = {},
+           CommandSource* commands = nullptr)
 {
     camera.mount_on(board);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = FollowLoop(settings, std::nullopt, kBuiltInBand,
-                                  {camera, board, std::move(close), std::move(sinks), kCamera,
-                                   kBoard, std::move(pick)})
-                           .run();
+    LoopParts parts{camera,  board,  std::move(close), std::move(sinks),
+                    kCamera, kBoard, std::move(pick)};
+    parts.commands = commands;
+    const int status =
+        FollowLoop(settings, std::nullopt, AdaptiveBand(kBuiltInBand, true), std::move(parts))
+            .run();
     std::string out = testing::internal::GetCapturedStdout();
     return {status, out, testing::internal::GetCapturedStderr()};
 }
@@ -620,5 +626,94 @@ INSTANTIATE_TEST_SUITE_P(Intruders, FollowTargetGate,
                                          Intruder{"four_times_larger", kTarget, 60},
                                          Intruder{"a_sixth_as_large", kTarget, 12}),
                          [](const auto& info) { return std::string(info.param.name); });
+// Command lines handed to the loop at the frames they are due (from 0),
+// and the loop's answers: "ok" or the error.
+class ScriptedCommands : public CommandSource {
+public:
+    explicit ScriptedCommands(std::map<int, std::string> lines) : lines_(std::move(lines)) {}
+
+    void poll(CommandTaker& taker) override
+    {
+        const auto line = lines_.find(frame_++);
+        if (line == lines_.end()) return;
+        const auto parsed = parse_command(line->second);
+        ASSERT_TRUE(std::holds_alternative<Command>(parsed)) << line->second;
+        const std::optional<std::string> error = taker.obey(std::get<Command>(parsed));
+        answers[line->first] = error.value_or("ok");
+    }
+
+    std::map<int, std::string> answers;
+
+private:
+    std::map<int, std::string> lines_;
+    int frame_ = 0;
+};
+
+// The target right of centre, 90 frames. Paused from frame 1, before the
+// mount could turn toward it, to 40: nothing goes to the board, and the law
+// takes over again at the resume, the target still where it was.
+TEST(FollowLoopCommands, PausedSendsNothingUntilResumed)
+{
+    SteppedCamera camera(90, always(Shown::right));
+    FakeBoard board;
+    KeptFrames kept;
+    ScriptedCommands commands({{1, "pause"}, {40, "resume"}});
+    ASSERT_EQ(follow(camera, &board, {&kept}, never, {}, {}, &commands).status, 0);
+    EXPECT_EQ(commands.answers, (std::map<int, std::string>{{1, "ok"}, {40, "ok"}}));
+    for (int k = 1; k < 40; ++k) {
+        EXPECT_FALSE(kept.frames[std::size_t(k)].sent) << k;
+        EXPECT_EQ(kept.frames[std::size_t(k)].state, FollowState::paused) << k;
+    }
+    EXPECT_EQ(kept.frames[40].state, FollowState::tracking);
+    EXPECT_TRUE(kept.frames[40].sent) << "the law's newest angles at once";
+}
+
+// look and home take the mount there, no faster than the servos turn, and
+// hold it whatever the target does until resume; the law then steers from
+// there.
+TEST(FollowLoopCommands, LookAndHomeHoldTheMountThereUntilResumed)
+{
+    for (const auto& [line, pose] :
+         {std::pair<std::string, CentiPose>{"look 40 120", {4000, 12000}},
+          {"home", {START_PAN * 100, START_TILT * 100}}}) {
+        SteppedCamera camera(150, always(Shown::right));
+        FakeBoard board;
+        KeptFrames kept;
+        ScriptedCommands commands({{30, line}, {120, "resume"}});
+        ASSERT_EQ(follow(camera, &board, {&kept}, never, {}, {}, &commands).status, 0);
+        std::optional<CentiPose> last;  // hundredths of a degree
+        double biggest_step = 0;
+        for (int k = 30; k < 120; ++k) {
+            const Handed& f = kept.frames[std::size_t(k)];
+            EXPECT_EQ(f.state, FollowState::manual) << line << k;
+            if (!f.sent) continue;
+            if (last)
+                biggest_step =
+                    std::max(biggest_step, double(std::abs(f.sent->pan - last->pan)
+                                                  + std::abs(f.sent->tilt - last->tilt)));
+            last = f.sent;
+        }
+        ASSERT_TRUE(last) << line;
+        EXPECT_EQ(*last, pose) << line;
+        // 500 degrees a second over the slew limit's tenth of a second, each axis.
+        EXPECT_LE(biggest_step, (2 * 50 + 2) * 100) << line;
+        // The law's again: home still sees the target, and tracks it; look
+        // turned the camera away from it, and the law has lost it.
+        EXPECT_EQ(kept.frames[120].state,
+                  line == "home" ? FollowState::tracking : FollowState::lost)
+            << line;
+    }
+}
+
+// pick: the target's pixel picks it; a pixel away from it is refused.
+TEST(FollowLoopCommands, PickTakesThePixelOfTheTargetOnly)
+{
+    SteppedCamera camera(10, always(Shown::right));
+    KeptFrames kept;
+    ScriptedCommands commands({{2, "pick 480 240"}, {4, "pick 509 240"}, {6, "pick 100 100"}});
+    ASSERT_EQ(follow(camera, nullptr, {&kept}, never, {}, {}, &commands).status, 0);
+    EXPECT_EQ(commands.answers,
+              (std::map<int, std::string>{{2, "ok"}, {4, "ok"}, {6, "no target at 100 100"}}));
+}
 
 }  // namespace

@@ -2,12 +2,15 @@
 // a real pseudo-terminal or the board's firmware on its simulated chip.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
@@ -29,6 +33,7 @@
 #include "tests/support/pty.h"
 #include "tests/support/run_dir.h"
 #include "tests/support/small_disk.h"
+#include "tests/support/unix_client.h"
 
 namespace {
 
@@ -97,6 +102,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"calibrate_nothing",
                 {"--calibrate", "--no-board"},
                 "--calibrate turns the servos, and --no-board has none"},
+        BadLine{"save_lens_unturned",
+                {"--save-lens", "--no-board"},
+                "--save-lens learns from the servos' turns, and --no-board has none"},
+        BadLine{"save_lens_and_calibrate",
+                {"--save-lens", "--calibrate"},
+                "--calibrate writes the lens's scale itself"},
         BadLine{"servos_too_slow",
                 {"--servo-speed", "0.001"},
                 "--servo-speed takes 1 to 10000 degrees a second, not \"0.001\"",
@@ -116,11 +127,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
                 "second squared, not \"30,0\"",
                 true},
+        BadLine{"bad_band_adapt",
+                {"--band-adapt", "auto"},
+                "--band-adapt takes on or off, not \"auto\"",
+                true},
         empty("empty_camera", "--camera"), empty("empty_board", "--board"),
         empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
         empty("empty_trace", "--trace"), empty("empty_hold", "--hold"),
         empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed"),
-        empty("empty_smooth", "--smooth")),
+        empty("empty_smooth", "--smooth"), empty("empty_band_adapt", "--band-adapt")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What stands at the file's path before the run.
@@ -767,6 +782,174 @@ TEST(FollowBoard, AfterTheBoardsAnswerItsMessagesMoveTheServos)
     kill(f->pid(), SIGTERM);
     EXPECT_EQ(f->wait(20).status, 0);
     kill(sim.pid(), SIGINT);
+}
+
+bool is_socket(const std::string& path)
+{
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// The follower on the webcam, --publish at `socket`, once the socket is there.
+std::unique_ptr<support::Process> publishing(const support::RunDir& dir, const std::string& socket)
+{
+    auto f = follow(dir, {"--no-board", "--publish", socket});
+    EXPECT_TRUE(support::eventually([&] { return is_socket(socket); }, 30)) << f->err();
+    return f;
+}
+
+// Each signal that closes the run takes the socket with it; while it runs
+// it is its owner's only and its lines are JSON.
+TEST(FollowPublish, TheSocketIsTheOwnersAndGoesWithTheRun)
+{
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        support::RunDir dir(false);
+        const std::string socket = dir.file("s.sock");
+        const auto f = publishing(dir, socket);
+        struct stat st {};
+        ASSERT_EQ(lstat(socket.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        support::UnixClient client(socket);
+        ASSERT_TRUE(client.connected());
+        const nlohmann::json line = nlohmann::json::parse(client.line());
+        EXPECT_EQ(line.at("state"), "tracking") << line;
+        EXPECT_EQ(line.at("dropped"), 0) << line;
+        kill(f->pid(), signal);
+        EXPECT_EQ(f->wait(20).status, 0) << strsignal(signal);
+        EXPECT_FALSE(std::filesystem::exists(socket)) << strsignal(signal);
+    }
+}
+
+// What stands at the path before the run.
+enum class OldSocket { killed_run, live_listener, not_a_socket };
+struct Before {
+    const char* name;
+    OldSocket there;
+    const char* refused;  // null: the run takes the path over
+};
+void PrintTo(const Before& b, std::ostream* os) { *os << b.name; }
+
+class FollowPublishAt : public testing::TestWithParam<Before> {};
+
+// A listening socket of the test's own.
+int listen_at(const std::string& path)
+{
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(listen(fd, 4), 0);
+    return fd;
+}
+
+// A socket left by a run that was killed is taken over; a live one, or a
+// file that is no socket, is refused in one line with status 1 and left.
+TEST_P(FollowPublishAt, TakesOverOnlyASocketNobodyListensOn)
+{
+    support::RunDir dir(false);
+    const std::string socket = dir.file("s.sock");
+    int listener = -1;
+    switch (GetParam().there) {
+    case OldSocket::killed_run: {
+        const auto killed = publishing(dir, socket);
+        kill(killed->pid(), SIGKILL);
+        killed->wait(20);
+        ASSERT_TRUE(is_socket(socket)) << "a killed run leaves its socket";
+        break;
+    }
+    case OldSocket::live_listener:
+        listener = listen_at(socket);
+        break;
+    case OldSocket::not_a_socket:
+        std::ofstream(socket) << "mine\n";
+        break;
+    }
+    const auto f = follow(dir, {"--no-board", "--publish", socket});
+    if (GetParam().refused) {
+        const support::ProcessResult r = f->wait(30);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err,
+                  "orvisto-follow: cannot publish on " + socket + ": " + GetParam().refused + "\n");
+        if (listener >= 0) {
+            EXPECT_TRUE(support::UnixClient(socket).connected()) << "the listener's socket went";
+            close(listener);
+        } else {
+            EXPECT_EQ(support::read_file(socket), "mine\n");
+        }
+        return;
+    }
+    support::UnixClient client(socket);
+    ASSERT_TRUE(support::eventually([&] { return support::UnixClient(socket).connected(); }, 30))
+        << f->err();
+    kill(f->pid(), SIGTERM);
+    EXPECT_EQ(f->wait(20).status, 0);
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, FollowPublishAt,
+                         testing::Values(Before{"left_by_a_killed_run", OldSocket::killed_run,
+                                                nullptr},
+                                         Before{"a_live_listener", OldSocket::live_listener,
+                                                "another program listens there"},
+                                         Before{"not_a_socket", OldSocket::not_a_socket,
+                                                "there is something there that is not a socket"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Sixteen clients each get the stream; a seventeenth is told so and closed,
+// and the sixteen go on.
+TEST(FollowPublish, ASeventeenthClientIsTurnedAway)
+{
+    support::RunDir dir(false);
+    const std::string socket = dir.file("s.sock");
+    const auto f = publishing(dir, socket);
+    std::vector<std::unique_ptr<support::UnixClient>> clients;
+    for (int i = 0; i < 16; ++i) {
+        clients.push_back(std::make_unique<support::UnixClient>(socket));
+        ASSERT_FALSE(clients.back()->line().empty()) << i;
+    }
+    support::UnixClient one_more(socket);
+    EXPECT_EQ(one_more.line(), R"x({"ok":false,"error":"too many clients (16)"})x");
+    EXPECT_TRUE(one_more.closed());
+    for (auto& c : clients) EXPECT_FALSE(c->line().empty());
+    clients.front()->send("status");
+    const std::string status =
+        clients.front()->line_where([](const std::string& l) { return l.find("\"ok\"") == 1; });
+    EXPECT_EQ(nlohmann::json::parse(status).at("clients"), 16) << status;
+    kill(f->pid(), SIGTERM);
+    EXPECT_EQ(f->wait(20).status, 0);
+}
+
+// socat as a shell user would run it: its command's answer and the frames'
+// lines on its output.
+TEST(FollowPublish, SocatGetsTheAnswerAndTheStream)
+{
+    if (support::run({"sh", "-c", "command -v socat"}).status != 0) GTEST_SKIP() << "no socat here";
+    support::RunDir dir(false);
+    const std::string socket = dir.file("s.sock");
+    const auto f = publishing(dir, socket);
+    ASSERT_FALSE(support::UnixClient(socket).line().empty()) << "no frame yet";
+    // socat keeps reading the stream after its input's end: stopped after
+    // two seconds of it.
+    const support::ProcessResult r = support::run(
+        {"sh", "-c", "echo status | timeout 2 socat - UNIX-CONNECT:" + socket}, {}, 20);
+    EXPECT_EQ(r.status, 124) << r.err;
+    std::istringstream lines(r.out);
+    int frames = 0, answers = 0;
+    for (std::string l; std::getline(lines, l);) {
+        const nlohmann::json j = nlohmann::json::parse(l);
+        if (j.contains("ok")) {
+            ++answers;
+            EXPECT_EQ(j.at("state"), "tracking") << l;
+        } else {
+            ++frames;
+            EXPECT_TRUE(j.at("seen").get<bool>()) << l;
+        }
+    }
+    EXPECT_EQ(answers, 1) << r.out;
+    EXPECT_GT(frames, 5) << r.out;
+    kill(f->pid(), SIGTERM);
+    EXPECT_EQ(f->wait(20).status, 0);
 }
 
 }  // namespace

@@ -185,6 +185,28 @@ TEST(BearingFilter, AJumpIsANewPlaceNotARate)
     EXPECT_GT(f.rate(), 0);
 }
 
+// A target at rest that sets off at 20 deg/s: the acceleration a filter
+// builds while it catches up, fed forward across a quarter of a second,
+// would put the prediction degrees ahead. Told by its bearings, it moves on
+// at their rate from the second frame on.
+TEST(BearingFilter, ATargetThatStartsIsPredictedAtItsNewRate)
+{
+    for (const double fps : {15.0, 30.0, 60.0}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        BearingFilter f(kTuning);
+        const auto ramp = [](double t) { return 100 + 20 * std::max(t - 1.0, 0.0); };
+        double worst = 0;
+        for (int i = 0; i <= int(1.5 * fps); ++i) {
+            const double t = i / fps;
+            f.update(t, ramp(t));
+            if (t >= 1 + 1.5 / fps)
+                worst = std::max(worst, std::abs(f.at(t + 0.28) - ramp(t + 0.28)));
+        }
+        EXPECT_LT(worst, 0.5);
+        EXPECT_NEAR(f.rate(), 20, 1);
+    }
+}
+
 TEST(BearingFilter, AgreesWithMeasurementsNearItsPrediction)
 {
     BearingFilter f(kTuning);

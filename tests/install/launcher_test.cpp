@@ -582,12 +582,58 @@ const Command kCommands[] = {
     {"doctor", {"doctor", "--help"}, 0, "usage: orvisto doctor"},
     {"doctor_follow", {"doctor", "--follow", "--help"}, 0, "usage: orvisto doctor [--follow]"},
 #endif
-    {"unknown", {"track"}, 2, "usage: orvisto [COMMAND [ARGS...]]"},
+    {"unknown",
+     {"frobnicate"},
+     2,
+     "orvisto: unknown command frobnicate\nusage: orvisto [COMMAND [ARGS...]]"},
+    // A port is a device path: avrdude would take this for an option.
+    {"flash_board_option_for_a_port",
+     {"flash-board", "-x"},
+     2,
+     "flash-board: -x is not a port: a port is a device path"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Commands, InstalledLauncherCommand, testing::ValuesIn(kCommands),
                          [](const testing::TestParamInfo<Command>& info) {
                              return std::string(info.param.name);
+                         });
+
+class InstalledLauncherHelp : public InstalledLauncher,
+                              public testing::WithParamInterface<std::string> {};
+
+// Every command answers --help with its usage, as the manual page says,
+// and starts nothing: the commands whose program takes no options (the
+// viewer, flash-board) too.
+TEST_P(InstalledLauncherHelp, AnswersWithItsUsage)
+{
+    const std::string& command = GetParam();
+    const install::User user(true);
+    std::vector<std::string> args;
+    if (!command.empty()) args.push_back(command);
+    args.push_back("--help");
+    const support::ProcessResult r =
+        install::run_launcher(prefix(), user, args, user.options(":9999"), 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const std::string usage = "usage: orvisto" + (command.empty() ? "" : " " + command) + " ";
+    EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(fs::exists(user.run_folder()));
+}
+
+const std::vector<std::string> kHelpCommands
+{
+    "", "sim", "tune", "follow",
+#if ORVISTO_HAS_DOCTOR
+        "doctor",
+#endif
+        "board-sim", "view", "flash-board"
+};
+
+INSTANTIATE_TEST_SUITE_P(Commands, InstalledLauncherHelp, testing::ValuesIn(kHelpCommands),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param.empty() ? "none" : info.param;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
                          });
 
 // flash-board, installed, takes the installed firmware.

@@ -175,6 +175,21 @@ TEST_F(InstallPackage, DependsOnTheRuntimeLibrariesItsProgramsLink)
         EXPECT_EQ(names.count(name), 1u) << name << " is not in " << depends;
 }
 
+// The panel's font is Debian's Liberation Sans: a relative link, as
+// Debian's policy wants within /usr, to the font of fonts-liberation, on
+// which the package depends.
+TEST_F(InstallPackage, LinksThePanelsFontToFontsLiberation)
+{
+    const std::map<std::string, std::string> held = entries(dpkg_deb({"-c", deb()}));
+    const std::string font = "usr/share/orvisto/Stock SFML/arial.ttf";
+    ASSERT_EQ(held.count(font), 1u);
+    const std::string target = held.at(font);
+    EXPECT_EQ(target.rfind("../", 0), 0u) << target;
+    EXPECT_EQ((fs::path("/" + font).parent_path() / target).lexically_normal().string(),
+              "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    EXPECT_EQ(package_names(dpkg_deb({"-f", deb(), "Depends"})).count("fonts-liberation"), 1u);
+}
+
 struct MaintainerStep {
     const char* name;
     const char* script;
@@ -240,6 +255,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InstallPackage, RunsUnpackedAsInstalled)
 {
     const std::string prefix = unpack() + "/usr";
+    // fonts-liberation, on which it depends, as if unpacked beside it.
+    const std::string font = "/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    fs::create_directories(fs::path(prefix + font).parent_path());
+    fs::create_symlink("/usr" + font, prefix + font);
     EXPECT_EQ(support::read_file(prefix + "/lib/udev/rules.d/99-orvisto-board.rules"),
               support::read_file(ORVISTO_SOURCE_DIR "/Board/99-orvisto-board.rules"));
     const install::User user(true);
@@ -249,19 +268,32 @@ TEST_F(InstallPackage, RunsUnpackedAsInstalled)
     install::expect_simulated_run(prefix, user, 3);
 }
 
-// lintian, where it is installed: no error, and no warning that the
-// package's overrides do not give a reason for.
+// lintian, where it is installed, down to its informational tags (-I):
+// every tag it finds is one the package's overrides give a reason for.
+// Shown, the overridden tags would fail --fail-on: the lines are read.
 TEST_F(InstallPackage, PassesLintian)
 {
     if (support::run({"sh", "-c", "command -v lintian"}, {}, 10).status != 0)
         GTEST_SKIP() << "lintian is not installed (it is in scripts/packages-test.txt)";
     const support::ProcessResult r =
-        support::run({"lintian", "--fail-on", "error,warning", deb()}, {}, 280);
+        support::run({"lintian", "-I", "--show-overrides", "--fail-on", "none", deb()}, {}, 280);
     std::istringstream lines(r.out);
+    bool reason = false;  // the lines before an overridden tag give its reason
+    int overridden = 0;
     for (std::string line; std::getline(lines, line);) {
-        EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
-        EXPECT_NE(line.rfind("W: ", 0), 0u) << line;
+        if (line.rfind("N:", 0) == 0) {
+            reason = true;
+            continue;
+        }
+        // A build without the distribution's hardening (sanitized, or
+        // unoptimised) is told so: that is what it is, not the package's.
+        if (!ORVISTO_HARDENED && line.rfind("I: orvisto: hardening-", 0) == 0) continue;
+        EXPECT_EQ(line.rfind("O: ", 0), 0u) << line;
+        EXPECT_TRUE(reason) << "no reason for " << line;
+        reason = false;
+        ++overridden;
     }
+    EXPECT_GT(overridden, 0) << "the overridden tags are shown: " << r.out;
     EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 

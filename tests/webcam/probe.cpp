@@ -699,6 +699,18 @@ const std::map<std::string, Probe> kProbes = {
          }
          return 0;
      }},
+    {"loops",
+     [](int fd, char**) {
+         // The automatic loops' switches: auto_exposure's menu item and
+         // white_balance_automatic, as v4l2-ctl reads them.
+         v4l2_control exposure{V4L2_CID_EXPOSURE_AUTO, 0};
+         v4l2_control balance{V4L2_CID_AUTO_WHITE_BALANCE, 0};
+         const bool read =
+             ioctl(fd, VIDIOC_G_CTRL, &exposure) == 0 && ioctl(fd, VIDIOC_G_CTRL, &balance) == 0;
+         print("loops", read ? std::to_string(exposure.value) + " " + std::to_string(balance.value)
+                             : std::string(error_name(errno)));
+         return 0;
+     }},
     {"get-control",
      [](int fd, char** args) {
          v4l2_control c{static_cast<uint32_t>(std::strtoul(args[0], nullptr, 0)), 0};
