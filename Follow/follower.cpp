@@ -107,16 +107,21 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
         if (aim_) hold_aim(now, captured);
         return;
     }
-    const Pose b = bearing(history_.at(captured), target->dx, target->dy, wiring());
     const PoseKnown known = unsure <= s_.trusted ? PoseKnown::closely : PoseKnown::roughly;
     // That uncertainty is the extreme, a servo as slow as any acting as late
-    // as it may: taken as three standard deviations. But a frame whose pose
-    // servos of the told speed would know, and whose bearing agrees with
-    // the prediction, is measured as sure: a slower servo would have shown
-    // the target elsewhere. On a target in motion that is most frames.
-    const bool confirmed = history_.timing_uncertainty(captured) <= s_.trusted
-                           && pan_.agrees(captured, b.pan, s_.agreement)
-                           && tilt_.agrees(captured, b.tilt, s_.agreement);
+    // as it may: taken as three standard deviations. But a frame whose
+    // bearing agrees with the prediction from a pose servos of the told
+    // speed may have had is measured from that pose, as sure: a slower
+    // servo, or the board acting at another instant, would have shown the
+    // target elsewhere. On a target in motion that is most frames. Any other
+    // is measured from the pose the board's timing gives on average: a step
+    // the board may have taken just before the capture or just after it
+    // counts by the share of the board's spread it falls in, not as taken,
+    // so that a frame a whole step off does not lurch the filter's rate and
+    // acceleration.
+    const std::optional<Pose> confirmed = confirmed_pose(captured, *target);
+    const Pose from = confirmed ? *confirmed : history_.spread_mean(captured);
+    const Pose b = bearing(from, target->dx, target->dy, wiring());
     const double extra =
         std::hypot(confirmed ? 0 : unsure / 3, target->error * s_.wiring.degrees_per_pixel);
     pan_.update(captured, b.pan, extra, known);
@@ -140,6 +145,24 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
                                  captured, paces);
     steer(wanted, now, paces);
     aim_ = Aim{wanted, paces, at};
+}
+
+std::optional<Pose> Follower::confirmed_pose(double captured, const Seen& target) const
+{
+    const PoseHistory::ToldPoses told = history_.told_poses(captured);
+    std::optional<Pose> found;
+    for (const Pose& p : {told.on_time, told.late, told.early}) {
+        const Pose b = bearing(p, target.dx, target.dy, wiring());
+        if (!pan_.agrees(captured, b.pan, s_.agreement)
+            || !tilt_.agrees(captured, b.tilt, s_.agreement))
+            continue;
+        if (!found)
+            found = p;
+        else if (std::max(std::abs(found->pan - p.pan), std::abs(found->tilt - p.tilt))
+                 > s_.trusted)
+            return std::nullopt;
+    }
+    return found;
 }
 
 void Follower::hold_aim(double now, double captured)

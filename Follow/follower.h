@@ -7,9 +7,10 @@
 // frame's age only delays the answer. A Kalman filter on each bearing gives
 // the target's rate and acceleration, which are fed forward across the
 // frame's age and the board's own delay. A frame whose capture fell while the
-// servos may have been turning is measured as less certain, unless its
-// bearing confirms the pose the servos' told speed gives, or not at all when
-// its pose is not known within a degree; only a measured frame says where to
+// servos may have been turning is measured as less certain, from the pose
+// the board's timing gives on average, unless its bearing confirms one of
+// the poses the servos' told speed gives, or not at all when its pose is
+// not known within a degree; only a measured frame says where to
 // steer, so the prediction never runs on unchecked. A dead band with
 // hysteresis keeps a still target from sending anything, and no command
 // is sent that the servos' own dead band would swallow. Every figure is in
@@ -139,6 +140,10 @@ private:
     Showing showing(double now, double captured) const;
     // The capture that shows a line of `bytes` written at `now`.
     double shown_at(double now, std::size_t bytes, double captured) const;
+    // Of the poses servos of the told speed may have had at `captured`, the
+    // one from which the target's bearing agrees with the prediction; none
+    // when no one does, or poses too far apart both do.
+    std::optional<Pose> confirmed_pose(double captured, const Seen& target) const;
     // A frame that cannot measure: steers on toward the last measured aim.
     void hold_aim(double now, double captured);
 

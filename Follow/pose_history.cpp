@@ -77,8 +77,29 @@ double PoseHistory::uncertainty(double t) const
 
 double PoseHistory::timing_uncertainty(double t) const
 {
+    const ToldPoses p = told_poses(t);
+    return farthest(p.on_time, p.late, p.early);
+}
+
+PoseHistory::ToldPoses PoseHistory::told_poses(double t) const
+{
     // Every command acting late by the spread is the whole history later.
-    return farthest(at(t), at(t - spread_), at(t + spread_));
+    return {at(t), at(t - spread_), at(t + spread_)};
+}
+
+Pose PoseHistory::spread_mean(double t) const
+{
+    // Sampled at a twentieth of the spread either way: a servo's step then
+    // counts to a fortieth of its size.
+    constexpr int kSamples = 20;
+    Pose sum{0, 0};
+    for (int i = -kSamples; i <= kSamples; ++i) {
+        const Pose p = at(t + spread_ * i / kSamples);
+        sum.pan += p.pan;
+        sum.tilt += p.tilt;
+    }
+    const double n = 2 * kSamples + 1;
+    return {sum.pan / n, sum.tilt / n};
 }
 
 void PoseHistory::forget_before(double t)

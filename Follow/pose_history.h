@@ -36,6 +36,16 @@ public:
     // How far the pose at t could be from at(t) for servos of the speed
     // told, acting anywhere within the spread.
     double timing_uncertainty(double t) const;
+    // The poses at t of servos of the told speed: on time, every command
+    // acting as late as the spread lets it, and every one as early.
+    struct ToldPoses {
+        Pose on_time, late, early;
+    };
+    ToldPoses told_poses(double t) const;
+    // The pose at t of servos of the told speed averaged over the instants
+    // the spread lets each command act at: a step that may or may not have
+    // been taken counts by its share of the spread, not all or nothing.
+    Pose spread_mean(double t) const;
     // The last angles commanded.
     Pose commanded() const { return entries_.back().target; }
 

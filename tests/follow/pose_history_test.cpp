@@ -68,6 +68,26 @@ TEST(PoseHistory, AtTheToldSpeedOnlyTheBoardsTimingLeavesThePoseUncertain)
     EXPECT_GT(h.uncertainty(1.0121), 0.5);
 }
 
+TEST(PoseHistory, AStepTheBoardMayHaveTakenCountsByItsShareOfTheSpread)
+{
+    // 500 deg/s, acting within 10 ms either side: a degree takes 2 ms.
+    PoseHistory h({100, 100}, 500, 0.01);
+    h.command(1.0, {99, 100});
+    const struct {
+        double t, pan;
+    } cases[] = {
+        {0.989, 100},   // not even an early board has acted
+        {0.995, 99.8},  // taken only if the board acted in the spread's first fifth
+        {1.001, 99.5},  // on time, half way: either side as likely
+        {1.005, 99.3},  // taken unless it acted in the spread's last third
+        {1.0121, 99},   // ended however late
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(h.spread_mean(c.t).pan, c.pan, 0.01) << c.t;
+        EXPECT_EQ(h.spread_mean(c.t).tilt, 100) << c.t;
+    }
+}
+
 TEST(PoseHistory, ForgettingKeepsTheAnswersForLaterTimes)
 {
     PoseHistory h({100, 100}, 100);
