@@ -18,6 +18,12 @@ FollowLoop::FollowLoop(const FollowSettings& settings, const std::optional<Wirin
 int FollowLoop::run()
 {
     start_ = parts_.source.now();
+    // The wall clock's reading of the source's clock, taken once: each
+    // capture's wall time is then its own time on it, however long the frame
+    // waited to be handled.
+    wall_offset_ =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
+        - std::chrono::duration<double>(start_.time_since_epoch()).count();
     cv::Mat frame;
     while (!parts_.close() && parts_.source.read(frame))
         if (const std::optional<int> end = handle(frame)) return *end;
@@ -107,9 +113,7 @@ FrameReport FollowLoop::report(const cv::Mat& frame, double captured, double now
                                                    : FollowState::lost;
     const double monotonic =
         std::chrono::duration<double>(parts_.source.captured_at().time_since_epoch()).count();
-    const double wall =
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
-        - (now - captured);
+    const double wall = monotonic + wall_offset_;
     return {frame, captured, now,     monotonic,           wall,   seen,
             pose,  sent,     towards, control_.state(law), status_};
 }

@@ -71,6 +71,7 @@ private:
     AdaptiveBand band_;
     LoopParts parts_;
     FrameSource::Clock::time_point start_;
+    double wall_offset_ = 0;  // seconds from the source's clock to the wall clock
     std::optional<Follower> follower_;
     TargetChoice choice_;
     FollowSettings in_use_;  // the follower's, its wiring chosen

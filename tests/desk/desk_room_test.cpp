@@ -129,7 +129,9 @@ TEST_P(RoomNote, IsInViewWhereTheTraceSaysAndAThirdOfTheTarget)
     const NoteCase& c = GetParam();
     const std::string before =
         c.message ? std::string("\"$0\" open /dev/ttyACM0 '") + c.message + "' && sleep 0.3" : "";
-    const std::vector<Frame> frames = grab({c.option}, 5, before);
+    // A second of frames: the room's exposure and white balance settle
+    // within it, and the last frame is measured.
+    const std::vector<Frame> frames = grab({c.option}, 30, before);
     ASSERT_FALSE(frames.empty());
     const Frame& last = frames.back();
     ASSERT_TRUE(last.row.distractor_x && last.row.distractor_y) << "out of view";
@@ -143,10 +145,18 @@ TEST_P(RoomNote, IsInViewWhereTheTraceSaysAndAThirdOfTheTarget)
         return std::hypot(b.centre.x - note.x, b.centre.y - note.y) < 2;
     });
     ASSERT_NE(found, blobs.end()) << "no note at " << note << " in " << blobs.size() << " blobs";
-    // Its area where the scene faces the camera; turned, the view
-    // stretches it toward the frame's edge.
+    // Its area where the scene faces the camera (turned, the view stretches
+    // it toward the frame's edge), against the target's in the same frame:
+    // the room's camera (noise, exposure, blur) widens both alike.
     if (!c.message) {
-        EXPECT_NEAR(found->area / kTargetArea, 1.0 / 3, 0.15 / 3);
+        ASSERT_TRUE(last.row.err_x && last.row.err_y) << "no target";
+        const cv::Point2d target = kCentre + cv::Point2d(*last.row.err_x, *last.row.err_y);
+        const auto disc = std::find_if(blobs.begin(), blobs.end(), [&](const Blob& b) {
+            return std::hypot(b.centre.x - target.x, b.centre.y - target.y) < 2;
+        });
+        ASSERT_NE(disc, blobs.end()) << "no target at " << target;
+        EXPECT_NEAR(found->area / disc->area, 1.0 / 3, 0.15 / 3);
+        EXPECT_NEAR(disc->area / kTargetArea, 1, 0.15);
     }
 }
 
@@ -170,12 +180,15 @@ cv::Scalar mean_of(const std::vector<Frame>& frames, double from, double to)
     return n ? sum / n : sum;
 }
 
-constexpr double kLightAt = 0.8;
+// Late enough that the program reads frames before it, however slow its
+// start (under the sanitizers, on a loaded machine).
+constexpr double kLightAt = 3;
 
 // The lamp switched off: a stop darker, the picture's mean halved.
 TEST(RoomLight, OffHalvesThePicturesBrightness)
 {
-    const std::vector<Frame> frames = grab({"--light", "off", "--light-at", "0.8"}, 40);
+    const std::vector<Frame> frames =
+        grab({"--light", "off", "--light-at", std::to_string(kLightAt)}, 130);
     const cv::Scalar before = mean_of(frames, 0, kLightAt),
                      after = mean_of(frames, kLightAt + 0.15, 99);
     const double b = (before[0] + before[1] + before[2]) / 3,
@@ -188,7 +201,8 @@ TEST(RoomLight, OffHalvesThePicturesBrightness)
 // x0.66, green kept).
 TEST(RoomLight, WarmRaisesRedOverBlue)
 {
-    const std::vector<Frame> frames = grab({"--light", "warm", "--light-at", "0.8"}, 90);
+    const std::vector<Frame> frames =
+        grab({"--light", "warm", "--light-at", std::to_string(kLightAt)}, 190);
     const cv::Scalar before = mean_of(frames, 0, kLightAt),
                      after = mean_of(frames, kLightAt + 2.05, 99);
     const double ratio = (after[2] / after[0]) / (before[2] / before[0]);
