@@ -303,12 +303,14 @@ TEST_P(RoomBlur, ATurnSmearsTheTargetOverItsAngleInTheExposure)
     constexpr double kExposure = 1.0 / 60;
     constexpr double kRest = 100, kTurned = 120;
     const double turned = speed * kExposure;
-    const std::string turns =
-        "sleep 0.8; \"$0\" open /dev/ttyACM0 '120\n100\n'; sleep 0.5; "
-        "\"$0\" open /dev/ttyACM0 '100\n100\n'; sleep 0.5; \"$0\" open /dev/ttyACM0 '120\n100\n'";
+    // Five turns, there and back: at the higher speed each lasts about two
+    // frames, and a slow run (the sanitizers) still exposes some wholly.
+    std::string turns = "sleep 0.8";
+    for (const char* to : {"120", "100", "120", "100", "120"})
+        turns += std::string("; \"$0\" open /dev/ttyACM0 '") + to + "\n100\n'; sleep 0.5";
     const std::vector<Frame> frames =
         grab({"--blur", "--servo-speed", std::to_string(speed), "--target", "step", "--at", "100"},
-             75, "( " + turns + " ) &");
+             120, "( " + turns + " ) &");
     int measured = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const Row& row = frames[i].row;
