@@ -7,14 +7,15 @@
 // picks it instead. From then on the target is the region where the law
 // expects it: within `gate` sigmas of the prediction plus the region's own
 // reach, and of an area within `smaller` to `larger` times the target's
-// recent one. Any other region is ignored, however large, so that a
-// look-alike that turns up elsewhere never takes over. A target that no
-// region matches has jumped when exactly one region in view is of its size
-// and shape (an area within `jump_smaller` to `jump_larger` times its
-// recent one, a box no more elongated than its recent one's): that region
-// is the target at a new place at once. With none such, or more than one,
-// it stays lost for the hold; it is then found again as the region nearest
-// the prediction within `found_gate` sigmas, else by the start's score.
+// recent one. While it is seen there any other region is ignored, however
+// large, so that a look-alike that turns up elsewhere never takes over.
+// A target that no region matches has jumped when exactly one region in
+// view is of its size and shape (an area within `jump_smaller` to
+// `jump_larger` times its recent one, a box no more elongated than its
+// recent one's): that region is the target at a new place at once. With
+// none such, or more than one, it stays lost for the hold; it is then
+// found again as the region nearest the prediction within `found_gate`
+// sigmas, else by the start's score.
 //
 // A region that matches but is shaped unlike the target's recent self (cut
 // by an edge or a hand, streaked by its motion) is a poorer measurement of
