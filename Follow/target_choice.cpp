@@ -17,6 +17,10 @@ constexpr double kShapeMemory = 0.3;     // seconds
 constexpr double kOddShapeMemory = 3.0;  // seconds
 constexpr double kLikeShape = 1.4;       // an area within this factor is like it
 
+// A box's elongation is rounded to whole pixels: a disc's may come out a
+// pixel longer one way than the other.
+constexpr double kElongationSlack = 1.15;
+
 double radius_of(double area) { return std::sqrt(area / kPi); }
 
 double elongation_of(const cv::Rect& box)
@@ -105,6 +109,22 @@ std::optional<Chosen> TargetChoice::followed(const std::vector<Blob>& regions,
     return Chosen{*nearest, shape_error(*nearest, held_->area, held_->elongation), false};
 }
 
+// The one region of the target's size and shape, when it has left its gate:
+// the target at a new place. Two alike leave no telling which it is.
+std::optional<Chosen> TargetChoice::jumped(const std::vector<Blob>& regions) const
+{
+    const Blob* alike = nullptr;
+    for (const Blob& b : regions) {
+        const double ratio = b.area / held_->area;
+        if (ratio < tuning_.jump_smaller || ratio > tuning_.jump_larger) continue;
+        if (elongation_of(b.box) > held_->elongation * kElongationSlack) continue;
+        if (alike) return std::nullopt;
+        alike = &b;
+    }
+    if (!alike) return std::nullopt;
+    return Chosen{*alike, 0, true};
+}
+
 // The chosen region becomes the target's recent self.
 std::optional<Chosen> TargetChoice::taken(const std::optional<Chosen>& chosen, double now)
 {
@@ -145,6 +165,7 @@ std::optional<Chosen> TargetChoice::choose(const std::vector<Blob>& regions, cv:
     if (lost_since_) held.sigma = std::min(held.sigma, lost_sigma_);
     if (const std::optional<Chosen> kept = followed(regions, held, tuning_.gate))
         return taken(kept, now);
+    if (const std::optional<Chosen> jump = jumped(regions)) return taken(jump, now);
     if (!lost_since_) {
         lost_since_ = now;
         lost_sigma_ = around.sigma;

@@ -7,11 +7,15 @@
 // picks it instead. From then on the target is the region where the law
 // expects it: within `gate` sigmas of the prediction plus the region's own
 // reach, and of an area within `smaller` to `larger` times the target's
-// recent one. Any other region is ignored, however large, so that a
-// look-alike that turns up elsewhere never takes over. A target that no
-// region matches stays lost for the hold; it is then found again as the
-// region nearest the prediction within `found_gate` sigmas, else by the
-// start's score.
+// recent one. While it is seen there any other region is ignored, however
+// large, so that a look-alike that turns up elsewhere never takes over.
+// A target that no region matches has jumped when exactly one region in
+// view is of its size and shape (an area within `jump_smaller` to
+// `jump_larger` times its recent one, a box no more elongated than its
+// recent one's): that region is the target at a new place at once. With
+// none such, or more than one, it stays lost for the hold; it is then
+// found again as the region nearest the prediction within `found_gate`
+// sigmas, else by the start's score.
 //
 // A region that matches but is shaped unlike the target's recent self (cut
 // by an edge or a hand, streaked by its motion) is a poorer measurement of
@@ -34,7 +38,7 @@ struct Expected {
 struct Chosen {
     Blob blob;
     double error;  // its centroid's own error, beyond the locator's (pixels, one sigma)
-    bool fresh;    // picked or found by the start's score: a new place, not a motion
+    bool fresh;    // picked, jumped or found by the start's score: a new place, not a motion
 };
 
 class TargetChoice {
@@ -43,6 +47,7 @@ public:
         double gate = 4;         // sigmas
         double found_gate = 12;  // sigmas, once the hold is over
         double smaller = 0.3, larger = 3;
+        double jump_smaller = 0.6, jump_larger = 1.6;
     };
 
     // `hold`: seconds a lost target stays lost, as the lost policy's.
@@ -70,6 +75,7 @@ private:
     std::optional<Chosen> picked(const std::vector<Blob>& regions);
     std::optional<Chosen> followed(const std::vector<Blob>& regions, const Expected& expected,
                                    double sigmas) const;
+    std::optional<Chosen> jumped(const std::vector<Blob>& regions) const;
     std::optional<Chosen> taken(const std::optional<Chosen>& chosen, double now);
 
     double hold_;

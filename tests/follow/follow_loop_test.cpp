@@ -582,32 +582,74 @@ TEST(FollowTarget, AClickOnARegionPicksIt)
     }
 }
 
+// A region of the target's colour: an ellipse of these half axes.
+struct Region {
+    cv::Point at;
+    cv::Size axes;
+};
+
+Region disc_of(cv::Point at, int radius) { return {at, {radius, radius}}; }
+
 struct Intruder {
     const char* name;
-    cv::Point at;
-    int radius;
+    std::vector<Region> regions;
+    cv::Point found;  // where the target is once the hold is over
 };
 void PrintTo(const Intruder& i, std::ostream* os) { *os << i.name; }
 
-class FollowTargetGate : public testing::TestWithParam<Intruder> {};
-
-// The target gone, and at once another region in view: too far from where
-// it was predicted, or at its place but of another size. It is refused,
-// the target lost through the hold; then it is the target found anew.
-TEST_P(FollowTargetGate, RefusesAnotherRegionThroughTheHold)
+// The target, a disc of radius 30 at kTarget, for 30 frames; then gone, and
+// at once the intruder's regions in view, 70 frames in all.
+std::vector<std::optional<Follower::Seen>> offsets_as_the_target_leaves(const Intruder& in)
 {
-    const Intruder& in = GetParam();
     SteppedCamera camera(70, [&](int k, cv::Mat& frame, const View&) {
-        if (k < 30)
+        if (k < 30) {
             disc(frame, kTarget, 30);
-        else
-            disc(frame, in.at, in.radius);
+            return;
+        }
+        for (const Region& r : in.regions)
+            cv::ellipse(frame, r.at, r.axes, 0, 0, 360, kYellow, cv::FILLED);
     });
     KeptFrames kept;
     FollowSettings settings;
     settings.hold = 1;
-    ASSERT_EQ(follow(camera, nullptr, {&kept}, never, settings).status, 0);
-    const auto offsets = offsets_of(kept);
+    EXPECT_EQ(follow(camera, nullptr, {&kept}, never, settings).status, 0);
+    return offsets_of(kept);
+}
+
+class FollowTargetJump : public testing::TestWithParam<Intruder> {};
+
+// The target gone from its gate, and the one region of its size and shape
+// in view elsewhere: that is the target, jumped, at a new place at once.
+TEST_P(FollowTargetJump, TakesTheOneRegionLikeItAtOnce)
+{
+    const Intruder& in = GetParam();
+    const auto offsets = offsets_as_the_target_leaves(in);
+    ASSERT_EQ(offsets.size(), 70u);
+    for (int k = 0; k < 70; ++k) {
+        const auto& seen = offsets[static_cast<std::size_t>(k)];
+        expect_at(seen, k < 30 ? kTarget : in.found, k);
+        if (seen && k >= 30) {
+            EXPECT_EQ(seen->fresh, k == 30) << "frame " << k;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Intruders, FollowTargetJump,
+    testing::Values(Intruder{"far", {disc_of({150, 350}, 30)}, {150, 350}},
+                    Intruder{"near_but_far", {disc_of({460, 260}, 30)}, {460, 260}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class FollowTargetGate : public testing::TestWithParam<Intruder> {};
+
+// The target gone, and at once other regions in view: at its place but of
+// another size, of its size but streaked, or two of its size that leave no
+// telling which is the target. They are refused, the target lost through
+// the hold; then it is found anew.
+TEST_P(FollowTargetGate, RefusesRegionsUnlikeItOrAlikeThroughTheHold)
+{
+    const Intruder& in = GetParam();
+    const auto offsets = offsets_as_the_target_leaves(in);
     ASSERT_EQ(offsets.size(), 70u);
     for (int k = 0; k < 70; ++k) {
         const auto& seen = offsets[static_cast<std::size_t>(k)];
@@ -616,16 +658,19 @@ TEST_P(FollowTargetGate, RefusesAnotherRegionThroughTheHold)
         else if (k < 60)  // the hold: a second from frame 30
             EXPECT_FALSE(seen) << "frame " << k;
         else
-            expect_at(seen, in.at, k);
+            expect_at(seen, in.found, k);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Intruders, FollowTargetGate,
-                         testing::Values(Intruder{"far", {150, 350}, 30},
-                                         Intruder{"near_but_far", {460, 260}, 30},
-                                         Intruder{"four_times_larger", kTarget, 60},
-                                         Intruder{"a_sixth_as_large", kTarget, 12}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Intruders, FollowTargetGate,
+    testing::Values(
+        Intruder{"four_times_larger", {disc_of(kTarget, 60)}, kTarget},
+        Intruder{"a_sixth_as_large", {disc_of(kTarget, 12)}, kTarget},
+        Intruder{"third_as_large", {disc_of({460, 260}, 17)}, {460, 260}},
+        Intruder{"streaked", {{{460, 260}, {52, 17}}}, {460, 260}},
+        Intruder{"two_alike", {disc_of({460, 260}, 30), disc_of({150, 350}, 30)}, {460, 260}}),
+    [](const auto& info) { return std::string(info.param.name); });
 // Command lines handed to the loop at the frames they are due (from 0),
 // and the loop's answers: "ok" or the error.
 class ScriptedCommands : public CommandSource {
