@@ -55,27 +55,35 @@ void SharedPose::publish(const Pose& p)
     sequence.fetch_add(1, std::memory_order_release);
 }
 
-Pose SharedPose::read() const
+namespace {
+
+// A read that the writer's sequence number vouches for: tried again until
+// no publication overlapped it.
+template <class Read>
+Pose consistent(const SharedPose& s, Read read)
 {
     for (;;) {
-        const uint64_t before = sequence.load(std::memory_order_acquire);
+        const uint64_t before = s.sequence.load(std::memory_order_acquire);
         Pose p;
-        p.pan = pan.load(std::memory_order_relaxed);
-        p.tilt = tilt.load(std::memory_order_relaxed);
-        p.messages = messages.load(std::memory_order_relaxed);
+        p.pan = s.pan.load(std::memory_order_relaxed);
+        p.tilt = s.tilt.load(std::memory_order_relaxed);
+        p.messages = s.messages.load(std::memory_order_relaxed);
+        read(p);
         std::atomic_thread_fence(std::memory_order_acquire);
-        if (before % 2 == 0 && sequence.load(std::memory_order_relaxed) == before) return p;
+        if (before % 2 == 0 && s.sequence.load(std::memory_order_relaxed) == before) return p;
     }
+}
+
+}  // namespace
+
+Pose SharedPose::read() const
+{
+    return consistent(*this, [](Pose&) {});
 }
 
 Pose SharedPose::read_at(int64_t at_ns) const
 {
-    for (;;) {
-        const uint64_t before = sequence.load(std::memory_order_acquire);
-        Pose p;
-        p.pan = pan.load(std::memory_order_relaxed);
-        p.tilt = tilt.load(std::memory_order_relaxed);
-        p.messages = messages.load(std::memory_order_relaxed);
+    return consistent(*this, [&](Pose& p) {
         const uint64_t n = published.load(std::memory_order_relaxed);
         const uint64_t oldest = n > kPoseHistory ? n - kPoseHistory : 0;
         // From the newest back to the first at or before the instant.
@@ -98,9 +106,7 @@ Pose SharedPose::read_at(int64_t at_ns) const
             }
             break;
         }
-        std::atomic_thread_fence(std::memory_order_acquire);
-        if (before % 2 == 0 && sequence.load(std::memory_order_relaxed) == before) return p;
-    }
+    });
 }
 
 StateFile::StateFile()
