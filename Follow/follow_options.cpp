@@ -120,6 +120,10 @@ const option_table::Table<FollowOptions> kOptions = {
          m = "--band-adapt takes on or off, not \"" + value + "\"";
          return false;
      }},
+    {"--whole-degrees", nullptr,
+     "send whole degrees, as to an older board, even to a board that takes\n"
+     "twentieths of a degree (to compare the two)",
+     [](FollowOptions& o, const char*, std::string&) { return o.whole_degrees = true; }},
     {"--no-window", nullptr, "no window: one status line a second",
      [](FollowOptions& o, const char*, std::string&) {
          o.window = false;

@@ -17,7 +17,8 @@ struct FollowOptions {
     std::string band;  // empty: the tracker's yellow band
     bool calibrate = false;
     bool save_lens = false;
-    std::string calibration;  // empty: the default file
+    bool whole_degrees = false;  // whole degrees to any board
+    std::string calibration;     // empty: the default file
     double hold = 1;
     LostMode lost = LostMode::hold;
     bool window = true;

@@ -115,7 +115,7 @@ std::optional<int> set_up_board(BoardPort& port, const std::string& path,
 FollowSettings settings_of(const FollowOptions& o, AngleStep step)
 {
     FollowSettings s;
-    s.board_step = step;
+    s.board_step = o.whole_degrees ? AngleStep::whole : step;
     s.servo_speed = o.servo_speed;
     s.lost = o.lost;
     s.hold = o.hold;

@@ -484,3 +484,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Told --whole-degrees, the follower sends this build's firmware whole
+// degrees too, as it would an older board: the bench runs the two side by
+// side.
+TEST_F(DoctorFollow, WholeDegreesToABoardThatTakesFractionsWhenAsked)
+{
+    doctor::HostileBoard board("", BOARD_ANSWER);
+    support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
+                               target_picture(dir_), "--", build_path("orvisto-follow"),
+                               "--no-window", "--whole-degrees", "--board", board.path()},
+                              options());
+    EXPECT_TRUE(
+        support::eventually([&] { return lines_after_the_query(board.received()).lines >= 8; }, 30))
+        << board.received() << follower.err();
+    kill(follower.pid(), SIGTERM);
+    EXPECT_EQ(follower.wait(20).status, 0);
+    EXPECT_EQ(lines_after_the_query(board.received()).fractions, 0) << board.received();
+}

@@ -4,7 +4,7 @@ motion, camera latency and servo speed, on the clean desk and in the room;
 the figures from the desk's traces.
 
     tracking_bench.py BUILD_DIR [--full] [--latencies 33,50,100,120,166] [--speeds 60,150,300]
-                      [--controllers orvisto,pd,pixel,permille,follower,follower-smooth]
+                      [--controllers orvisto,pd,pixel,permille,follower,follower-smooth,follower-whole]
                       [--motions step,...,light,...]
                       [--desks clean,room] [--jobs N]
 
@@ -71,7 +71,7 @@ LATENCIES = [33, 50, 100, 120, 166]
 SPEEDS = [60, 150, 300]
 # The servo speed a controller runs at by default where it is not the middle
 # speed: the follower is told its servos' speed, and runs at the desk's.
-OWN_SPEED = {"follower": 500, "follower-smooth": 500}
+OWN_SPEED = {"follower": 500, "follower-smooth": 500, "follower-whole": 500}
 # The motions a controller runs, where not every one: the follower's filming
 # mode is for its step and its ramp, how gently it starts and stops.
 OWN_MOTIONS = {"follower-smooth": ["step", "ramp"]}
@@ -116,6 +116,9 @@ def controllers(build):
     if os.access(follower, os.X_OK):
         table["follower"] = ([follower, "--no-window", "--servo-speed", SERVO_SPEED], False)
         table["follower-smooth"] = (table["follower"][0] + ["--smooth", SMOOTH], False)
+        # The same follower in whole degrees, beside it: what the board's
+        # twentieths of a degree gain.
+        table["follower-whole"] = (table["follower"][0] + ["--whole-degrees"], False)
     return table
 
 
