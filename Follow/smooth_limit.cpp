@@ -42,10 +42,12 @@ SmoothLimit::SmoothLimit(std::optional<SmoothCaps> caps, Pose start)
 Pose SmoothLimit::toward(Pose aim, double now)
 {
     if (!pan_) return aim;
-    // A gap between two commands (frames without the target, a lost spell)
-    // is no time the axis gathered speed in: nothing moved it. It counts as
-    // one frame's step at most, so the first command after it is as gentle
-    // as any other.
+    // A gap between two commands (frames without the target, a lost spell,
+    // a late frame) is no time the axis gathered speed in: nothing moved it.
+    // It counts as a frame and a half at most, so that no one command moves
+    // the servo, which turns at once to it, further than the caps would in
+    // the frames it stands for. (At 15 fps the profile then runs at three
+    // quarters of its speed: slower, never faster.)
     const double dt = last_ ? std::min(now - *last_, kLongestStep) : 0;
     last_ = now;
     return {pan_->toward(aim.pan, dt), tilt_->toward(aim.tilt, dt)};

@@ -43,7 +43,7 @@ public:
     Pose toward(Pose aim, double now);
 
 private:
-    static constexpr double kLongestStep = 0.1;  // seconds: three frames at 30 fps
+    static constexpr double kLongestStep = 0.05;  // seconds: a frame and a half at 30 fps
     std::optional<SmoothAxis> pan_, tilt_;
     std::optional<double> last_;
 };

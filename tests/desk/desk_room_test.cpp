@@ -233,7 +233,8 @@ TEST(RoomLight, WindowBrightensTheSceneTowardItsLeft)
 // the trace.
 TEST(RoomTarget, ApproachDoublesItsRadius)
 {
-    const std::vector<Frame> frames = grab({"--target", "approach", "--at", "1"}, 140);
+    // From 3 s: frames come before it however slow the program's start.
+    const std::vector<Frame> frames = grab({"--target", "approach", "--at", "3"}, 200);
     ASSERT_FALSE(frames.empty());
     for (const Frame& f : frames) {
         const std::vector<Blob> blobs = blobs_of(f.bgr);
@@ -243,7 +244,7 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
             << "at " << f.row.t;
     }
     EXPECT_NEAR(frames.front().row.target_radius, kTargetRadius, 0.5);
-    ASSERT_GT(frames.back().row.t, 4.0);
+    ASSERT_GT(frames.back().row.t, 6.0);
     EXPECT_NEAR(frames.back().row.target_radius, 2 * kTargetRadius, 0.5);
 }
 
@@ -252,9 +253,9 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
 // to the whole disc before the edge comes.
 TEST(RoomTarget, HalfHidesUpToHalfAsTheTraceSays)
 {
-    const std::vector<Frame> frames = grab({"--target", "half", "--at", "1"}, 70);
+    const std::vector<Frame> frames = grab({"--target", "half", "--at", "3"}, 130);
     ASSERT_FALSE(frames.empty());
-    ASSERT_LT(frames.front().row.t, 1);
+    ASSERT_LT(frames.front().row.t, 3);
     const double whole = blobs_of(frames.front().bgr).at(0).area;
     EXPECT_NEAR(whole / kTargetArea, 1, 0.08);
     double least = 1;

@@ -498,7 +498,9 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
     }
     // Seconds 2 to 5 before the stuck client's buffers fill, 12 to 15 after.
     const double before = rows_in(own, 2, 5), after = rows_in(own, 12, 15);
-    EXPECT_GT(before, 80);
+    // Frames at all (a sanitized build on a loaded machine makes fewer); the
+    // rate with the stuck client is what is checked.
+    EXPECT_GT(before, 30);
     EXPECT_GE(after, before * 0.9) << before;
 }
 

@@ -105,7 +105,7 @@ TEST(SmoothLimit, AGapIsNoTimeToGatherSpeedIn)
     limit.toward({90, 45}, 0);
     const Pose next = limit.toward({110, 45}, 1.0);
     EXPECT_GT(next.pan, 90);
-    EXPECT_LE(next.pan - 90, caps.acceleration * 0.1 * 0.1 + 1e-9) << next.pan;
+    EXPECT_LE(next.pan - 90, caps.acceleration * 0.05 * 0.05 + 1e-9) << next.pan;
 }
 
 // Without caps the law's aim is the command.
