@@ -46,10 +46,13 @@ test: deps
 test-plain: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# The sanitized programs run several times slower: half as many tests at once
+# leave the real-time tests on the emulated desk the time a webcam gives.
+ASAN_TEST_JOBS ?= $(shell echo $$(( ($(JOBS) + 1) / 2 )))
 test-asan: deps
 	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DORVISTO_SANITIZE=ON -DBUILD_TESTING=ON
 	cmake --build $(ASAN_BUILD) -j$(JOBS)
-	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(JOBS)
+	cd $(ASAN_BUILD) && ctest --output-on-failure -j$(ASAN_TEST_JOBS)
 
 # The build without the board's firmware and simulated microcontroller
 # (ORVISTO_BOARD=OFF), from a fresh folder, with its unit tests. Configure
