@@ -485,7 +485,10 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
         const double t = j.at("monotonic").get<double>() - start;
         const Row* row = nearest(rows, t);
         ASSERT_TRUE(row);
-        EXPECT_LT(std::abs(row->t - t), 0.005) << j;
+        // The capture's own time, within half a frame of the desk's row for
+        // it (a sanitized build stamps it a few milliseconds late); a frame
+        // stamped when handled would be the latency, 100 ms, off.
+        EXPECT_LT(std::abs(row->t - t), 0.5 / 30) << j;
         EXPECT_EQ(j.at("dropped"), 0) << j;
         EXPECT_NEAR(j.at("wall").get<double>() - j.at("monotonic").get<double>(),
                     stream.frames.front().at("wall").get<double>()
