@@ -6,7 +6,8 @@ the figures from the desk's traces.
     tracking_bench.py BUILD_DIR [--full] [--latencies 33,50,100,120,166] [--speeds 60,150,300]
                       [--controllers orvisto,pd,pixel,permille,follower,follower-smooth,follower-whole]
                       [--motions step,...,light,...]
-                      [--desks clean,room] [--jobs N]
+                      [--desks clean,room,noise,exposure,awb,blur,note,background,window,micro]
+                      [--jobs N]
 
 By default it runs today's five motions (step, ramp, sine, still, occlude)
 at the five latencies at 150 deg/s and at the three speeds at 100 ms, the
@@ -14,7 +15,9 @@ row and the column through the middle of the full matrix, on the clean
 desk; and every motion at each controller's own condition (100 ms and the
 middle speed, the follower at 500 deg/s, the desk's and a micro servo's
 rated speed) on both desks, clean and room (orvisto-desk --room). --full
-runs every motion at every condition on both desks. The latencies 50 and
+runs every motion at every condition on both desks. --desks names others
+too: each of the room's effects alone (noise, exposure, awb, blur, note,
+background, window, micro), for what each costs a controller. The latencies 50 and
 120 ms fall between frame periods, where the board's pulse phase decides
 which capture first shows a command.
 
@@ -66,7 +69,21 @@ MOTIONS = {
 MOTION_GROUPS = {"light": ["light-off", "light-warm"]}
 # The motions run along the row and the column of conditions by default.
 SWEPT_MOTIONS = ["step", "ramp", "sine", "still", "occlude"]
-DESKS = {"clean": [], "room": ["--room"]}
+# The clean desk and the room, and each of the room's effects alone, for
+# what each one costs a controller (--desks noise,blur,...).
+DESKS = {
+    "clean": [],
+    "room": ["--room"],
+    "noise": ["--noise"],
+    "exposure": ["--exposure-model"],
+    "awb": ["--awb-model"],
+    "blur": ["--blur"],
+    "note": ["--distractor"],
+    "background": ["--background"],
+    "window": ["--light", "window"],
+    "micro": ["--servo", "micro"],
+}
+DEFAULT_DESKS = ["clean", "room"]
 LATENCIES = [33, 50, 100, 120, 166]
 SPEEDS = [60, 150, 300]
 # The servo speed a controller runs at by default where it is not the middle
@@ -256,7 +273,7 @@ def plot(path, traces):
     if not steps:
         return
     conditions = sorted({(run.latency, run.speed) for run in steps})
-    desks = [d for d in DESKS if any(run.desk == d for run in steps)]
+    desks = [d for d in DEFAULT_DESKS if any(run.desk == d for run in steps)]
     palette = plt.rcParams["axes.prop_cycle"].by_key()["color"]
     colours = {c: palette[i % len(palette)] for i, c in enumerate(sorted({run.controller for run in steps}))}
     fig, axes = plt.subplots(len(conditions), 2 * len(desks), figsize=(5 * 2 * len(desks), 3.5 * len(conditions)),
@@ -337,7 +354,8 @@ def main():
                         "controller's own condition is at the middle one")
     parser.add_argument("--controllers", default="")
     parser.add_argument("--motions", default=",".join(MOTIONS), help="light: light-off and light-warm")
-    parser.add_argument("--desks", default=",".join(DESKS))
+    parser.add_argument("--desks", default=",".join(DEFAULT_DESKS),
+                        help=f"any of {', '.join(DESKS)}: the room's effects one at a time")
     parser.add_argument("--jobs", type=int, default=max(1, (os.cpu_count() or 2) // 2))
     args = parser.parse_args()
 
