@@ -962,9 +962,9 @@ TEST(FollowPublish, SocatGetsTheAnswerAndTheStream)
     const auto f = publishing(dir, socket);
     ASSERT_FALSE(support::UnixClient(socket).line().empty()) << "no frame yet";
     // socat keeps reading the stream after its input's end: stopped after
-    // two seconds of it.
+    // a second of it, some thirty frames where six are asked for.
     const support::ProcessResult r = support::run(
-        {"sh", "-c", "echo status | timeout 2 socat - UNIX-CONNECT:" + socket}, {}, 20);
+        {"sh", "-c", "echo status | timeout 1 socat - UNIX-CONNECT:" + socket}, {}, 20);
     EXPECT_EQ(r.status, 124) << r.err;
     std::istringstream lines(r.out);
     int frames = 0, answers = 0;
