@@ -329,16 +329,22 @@ TEST(BoardSim, MessagesReachTheServosUnlessEveryOpenResetsTheBoard)
     };
     constexpr int kMessages = 10;
     const auto angles_of = [](int i) { return std::vector<double>{40.0 + i, 120.0 - i}; };
+    // A board for each case, side by side, each sent the same messages.
+    std::vector<std::unique_ptr<BoardSim>> sims;
     for (const Case& c : cases) {
+        sims.push_back(std::make_unique<BoardSim>(c.args));
+        ASSERT_FALSE(sims.back()->device.empty()) << c.name << sims.back()->process->err();
+        EXPECT_EQ((settings_of(sims.back()->device).c_cflag & HUPCL) != 0, c.hupcl) << c.name;
+    }
+    // At the tracker's pace.
+    for (int i = 0; i < kMessages; ++i) {
+        for (const auto& sim : sims) controle_moteur(angles_of(i).data(), sim->device.c_str());
+        usleep(200'000);
+    }
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
         SCOPED_TRACE(c.name);
-        BoardSim sim(c.args);
-        ASSERT_FALSE(sim.device.empty()) << sim.process->err();
-        EXPECT_EQ((settings_of(sim.device).c_cflag & HUPCL) != 0, c.hupcl);
-        // At the tracker's pace.
-        for (int i = 0; i < kMessages; ++i) {
-            controle_moteur(angles_of(i).data(), sim.device.c_str());
-            usleep(200'000);
-        }
+        BoardSim& sim = *sims[k];
         const auto reached = [&] {
             std::set<int> seen;
             for (const Pulses& p : all_pulses(sim.process->out()))

@@ -53,12 +53,24 @@ protected:
     support::ProcessResult run(const std::string& board, const std::string& layout = "laptop",
                                const std::vector<std::string>& as_user = {})
     {
+        return finished(*start(board, dir_, layout, as_user));
+    }
+    // The same, started from `run_folder` and not waited for.
+    std::unique_ptr<support::Process> start(const std::string& board,
+                                            const support::RunDir& run_folder,
+                                            const std::string& layout = "laptop",
+                                            const std::vector<std::string>& as_user = {})
+    {
         std::vector<std::string> argv = as_user;
         for (const std::string& a :
              {build_path("orvisto-webcam"), std::string("--layout"), layout, std::string("--"),
               build_path("orvisto-doctor"), std::string("--board"), board})
             argv.push_back(a);
-        support::ProcessResult r = support::run(argv, display_.options(dir_.path()), 60);
+        return std::make_unique<support::Process>(argv, display_.options(run_folder.path()));
+    }
+    static support::ProcessResult finished(support::Process& doctor)
+    {
+        support::ProcessResult r = doctor.wait(60);
         expect_well_formed(r);
         return r;
     }
@@ -156,10 +168,19 @@ TEST_F(Doctor, NamesWhatIsWrongWithThePort)
     struct Case {
         std::string port, problem;
     };
-    for (const Case& c : {Case{dir_.file("nothing-here"), "does not exist"},
-                          Case{regular, "is a regular file, not a serial port"},
-                          Case{bare.path(), "no answer on " + bare.path()}}) {
-        const support::ProcessResult r = run(c.port);
+    const Case cases[] = {{dir_.file("nothing-here"), "does not exist"},
+                          {regular, "is a regular file, not a serial port"},
+                          {bare.path(), "no answer on " + bare.path()}};
+    // Side by side, each from a run folder of its own.
+    std::vector<std::unique_ptr<support::RunDir>> folders;
+    std::vector<std::unique_ptr<support::Process>> doctors;
+    for (const Case& c : cases) {
+        folders.push_back(std::make_unique<support::RunDir>());
+        doctors.push_back(start(c.port, *folders.back()));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const support::ProcessResult r = finished(*doctors[i]);
         EXPECT_EQ(r.status, 1) << c.port << "\n" << r.out << r.err;
         EXPECT_NE(line_with(r.out, "problem", c.problem), "") << r.out;
         EXPECT_EQ(line_with(r.out, "ok", "the board runs"), "") << r.out;

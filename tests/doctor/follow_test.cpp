@@ -67,14 +67,25 @@ protected:
         return o;
     }
 
-    // The doctor --follow with `args`, on the emulated cameras of `layout`.
-    support::ProcessResult run(const std::vector<std::string>& args,
-                               const std::string& layout = "desktop")
+    // The doctor --follow with `args`, on the emulated cameras of `layout`,
+    // started.
+    std::unique_ptr<support::Process> start(const std::vector<std::string>& args,
+                                            const std::string& layout = "desktop")
     {
         std::vector<std::string> argv{build_path("orvisto-webcam"), "--layout", layout, "--",
                                       build_path("orvisto-doctor"), "--follow"};
         argv.insert(argv.end(), args.begin(), args.end());
-        support::ProcessResult r = support::run(argv, options(), 60);
+        return std::make_unique<support::Process>(argv, options());
+    }
+    // And run to its end.
+    support::ProcessResult run(const std::vector<std::string>& args,
+                               const std::string& layout = "desktop")
+    {
+        return finished(*start(args, layout));
+    }
+    static support::ProcessResult finished(support::Process& doctor)
+    {
+        support::ProcessResult r = doctor.wait(60);
         expect_well_formed(r);
         return r;
     }
@@ -162,8 +173,13 @@ TEST_F(DoctorFollow, TakesTheLastCameraThatCapturesVideo)
         const char* layout;
         const char* camera;
     };
-    for (const Case& c : {Case{"desktop", "/dev/video0"}, Case{"laptop", "/dev/video2"}}) {
-        const support::ProcessResult r = run({"--board", dir_.file("no-board")}, c.layout);
+    const Case cases[] = {{"desktop", "/dev/video0"}, {"laptop", "/dev/video2"}};
+    std::vector<std::unique_ptr<support::Process>> doctors;
+    for (const Case& c : cases)
+        doctors.push_back(start({"--board", dir_.file("no-board")}, c.layout));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const support::ProcessResult r = finished(*doctors[i]);
         EXPECT_NE(
             line_with(r.out, "ok", std::string("orvisto-follow's camera is ") + c.camera + " ("),
             "")
@@ -414,10 +430,13 @@ TEST_P(FollowerAndDoctorOnABoard, NameTheSameAnswer)
         return text;
     };
 
+    // The camera's lock is not what this is about: the follower starts
+    // without its settling second, beside the doctor on a board of its own.
     support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
                                target_picture(dir_), "--", build_path("orvisto-follow"),
-                               "--no-window", "--board", board.path()},
+                               "--no-window", "--no-lock", "--board", board.path()},
                               options());
+    const auto doctor = start({"--board", doctors_board.path()});
     if (c.sends != Sends::nothing) {
         const std::string says = named(c.follower, board.path());
         EXPECT_TRUE(
@@ -448,7 +467,7 @@ TEST_P(FollowerAndDoctorOnABoard, NameTheSameAnswer)
         EXPECT_EQ(board.received(), "?\n") << "sent to a board that is not this build's";
     }
 
-    const support::ProcessResult r = run({"--board", doctors_board.path()});
+    const support::ProcessResult r = finished(*doctor);
     EXPECT_NE(line_with(r.out, c.kind, named(c.doctor, doctors_board.path())), "") << r.out;
 }
 
@@ -493,7 +512,8 @@ TEST_F(DoctorFollow, WholeDegreesToABoardThatTakesFractionsWhenAsked)
     doctor::HostileBoard board("", BOARD_ANSWER);
     support::Process follower({build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
                                target_picture(dir_), "--", build_path("orvisto-follow"),
-                               "--no-window", "--whole-degrees", "--board", board.path()},
+                               "--no-window", "--no-lock", "--whole-degrees", "--board",
+                               board.path()},
                               options());
     EXPECT_TRUE(
         support::eventually([&] { return lines_after_the_query(board.received()).lines >= 8; }, 30))

@@ -63,6 +63,9 @@ std::string script(const LockCase& c, const support::RunDir& dir)
     const std::string probe = std::string(WEBCAM_PROBE) + " loops /dev/video0 | sed s/^/";
     std::string follower = support::build_path("orvisto-follow") + " --no-window --no-board";
     for (const std::string& a : c.args) follower += " " + a;
+    // Its trace's first row says that it follows.
+    const std::string trace = dir.file("trace.csv");
+    if (c.signal) follower += " --trace " + trace;
     // Job control on: a background job of a shell without it ignores SIGINT
     // (bash has it without a terminal).
     std::string s = "set -m; ";
@@ -70,7 +73,8 @@ std::string script(const LockCase& c, const support::RunDir& dir)
         s += std::string(WEBCAM_PROBE) + " set-control /dev/video0 0x009a0901 1 >/dev/null; ";
     s += follower + " >" + dir.file("out") + " 2>" + dir.file("err") + " & pid=$!; ";
     if (c.signal) {
-        s += "until grep -q 'fps, frame age' " + dir.file("out") + "; do sleep 0.05; done; ";
+        s += "until [ \"$(wc -l <" + trace
+             + " 2>/dev/null)\" -ge 2 ] 2>/dev/null; do sleep 0.05; done; ";
         s += probe + "during_/; kill -" + std::to_string(c.signal) + " $pid; ";
     }
     s += "wait $pid; echo status=$?; ";
@@ -145,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "1 0",
                  "1 1",
                  {kLocked[0], kLocked[1], kHandedBack[1]}},
-        // Unplugged mid-run: its settings went with it.
-        LockCase{"unplugged", {}, false, 0, "90", 1, "", "", {kLocked[0], kLocked[1]}}),
+        // Unplugged mid-run, half a second after the loops' 30 frames to
+        // settle: its settings went with it.
+        LockCase{"unplugged", {}, false, 0, "45", 1, "", "", {kLocked[0], kLocked[1]}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -48,6 +48,11 @@ std::string target_picture(const support::RunDir& dir, bool centred = false)
     return path;
 }
 
+// The camera's lock lets its loops settle for a second before the run;
+// FollowLock checks it, and the runs here, which check what comes after,
+// start without that second.
+constexpr char kNoLock[] = "--no-lock";
+
 // orvisto-follow headless on a desktop's one webcam showing the target;
 // webcam: more of the emulation's options.
 std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector<std::string> args,
@@ -57,7 +62,7 @@ std::unique_ptr<support::Process> follow(const support::RunDir& dir, std::vector
     std::vector<std::string> argv{support::build_path("orvisto-webcam"), "--layout", "desktop",
                                   "--picture", target_picture(dir, centred)};
     argv.insert(argv.end(), webcam.begin(), webcam.end());
-    argv.insert(argv.end(), {"--", support::build_path("orvisto-follow"), "--no-window"});
+    argv.insert(argv.end(), {"--", support::build_path("orvisto-follow"), "--no-window", kNoLock});
     argv.insert(argv.end(), args.begin(), args.end());
     return std::make_unique<support::Process>(argv, support::ProcessOptions{dir.path(), {}, {}});
 }
@@ -478,19 +483,28 @@ TEST(FollowRecording, PlaysAtItsFrameRateEachFrameStampedAsRead)
     }
 }
 
+// A run for each signal, side by side.
 TEST(FollowSignals, SigintAndSigtermEndItWithStatus0)
 {
-    for (const int signal : {SIGINT, SIGTERM}) {
-        support::RunDir dir(false);
-        const auto f = follow(dir, {"--no-board"});
+    const int signals[] = {SIGINT, SIGTERM};
+    std::vector<std::unique_ptr<support::RunDir>> dirs;
+    std::vector<std::unique_ptr<support::Process>> runs;
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        dirs.push_back(std::make_unique<support::RunDir>(false));
+        runs.push_back(follow(*dirs.back(), {"--no-board"}));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        support::Process& f = *runs[i];
         // A status line a second, once it runs.
         ASSERT_TRUE(support::eventually(
-            [&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
-            << f->err();
-        EXPECT_EQ(f->out().rfind("camera: /dev/video0 (", 0), 0u) << f->out();
-        kill(f->pid(), signal);
-        const support::ProcessResult r = f->wait(20);
-        EXPECT_EQ(r.status, 0) << strsignal(signal) << r.err;
+            [&] { return f.out().find("fps, frame age") != std::string::npos; }, 30))
+            << f.err();
+        EXPECT_EQ(f.out().rfind("camera: /dev/video0 (", 0), 0u) << f.out();
+        kill(f.pid(), signals[i]);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const support::ProcessResult r = runs[i]->wait(20);
+        EXPECT_EQ(r.status, 0) << strsignal(signals[i]) << r.err;
     }
 }
 
@@ -515,7 +529,7 @@ TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
     support::XvfbDisplay display;
     support::RunDir dir(false);
     support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                        target_picture(dir), "--", support::build_path("orvisto-follow"),
+                        target_picture(dir), "--", support::build_path("orvisto-follow"), kNoLock,
                         "--no-board"},
                        display.options(dir.path()));
     const unsigned long window = display.wait_for_window("orvisto-follow", 60);
@@ -557,7 +571,7 @@ TEST(FollowWindow, AClickOnARegionPicksItAsTheTarget)
     const std::string path = dir.file("targets.png");
     cv::imwrite(path, picture);
     support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                        path, "--", support::build_path("orvisto-follow"), "--no-board"},
+                        path, "--", support::build_path("orvisto-follow"), kNoLock, "--no-board"},
                        display.options(dir.path()));
     const unsigned long window = display.wait_for_window("orvisto-follow", 60);
     ASSERT_NE(window, 0u) << f.err();
@@ -650,7 +664,7 @@ TEST_P(FollowOnAStuckBoard, SaysSoOrEndsAsAskedAndKeepsItsLinesInOrder)
     support::Process f({"sh", "-c", "exec \"$@\" >\"$0\" 2>&1", output,
                         support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
                         target_picture(dir), "--", support::build_path("orvisto-follow"),
-                        "--no-window", "--board", board.path()},
+                        "--no-window", kNoLock, "--board", board.path()},
                        support::ProcessOptions{dir.path(), {}, {}});
     if (c.signal != 0) {
         // The camera's line comes just before the port's first wait.
@@ -697,17 +711,22 @@ TEST(FollowCalibrate, NoMovementSeenWritesNothing)
                                   target_picture(dir),
                                   "--",
                                   support::build_path("orvisto-follow"),
-                                  "--no-window"};
+                                  "--no-window",
+                                  kNoLock};
     full.insert(full.end(), argv.begin(), argv.end());
     support::Process f(
         full, support::ProcessOptions{dir.path(), {{"XDG_CONFIG_HOME", dir.file("config")}}, {}});
+    // Answered, the board spares the run the wait for an answer.
+    const std::string query = board.read_lines(1, 30);
+    EXPECT_EQ(query, "?\n") << f.err();
+    EXPECT_TRUE(board.send(BOARD_ANSWER));
     const support::ProcessResult r = f.wait(60);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "orvisto-follow: calibration failed: no movement seen while turning pan; "
                      "nothing written\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("config")));
     // It turned pan each way about the start pose, and came back there.
-    const std::string sent = board.read_now();
+    const std::string sent = query + board.read_now();
     EXPECT_EQ(sent.rfind("?\n100\n100\n96\n100\n104\n100\n", 0), 0u) << sent;
     EXPECT_EQ(sent.substr(sent.size() - 8), "100\n100\n") << sent;
 }
@@ -739,12 +758,15 @@ TEST(FollowBoard, AnUnpluggedBoardEndsTheRunEvenAtRest)
     support::RunDir dir(false);
     support::PtyBoard board;
     const auto f = follow(dir, {"--board", board.path()}, true);
+    // Answered, the board spares the run the wait for an answer.
+    const std::string query = board.read_lines(1, 30);
+    EXPECT_TRUE(board.send(BOARD_ANSWER));
     ASSERT_TRUE(support::eventually(
         [&] { return f->out().find("fps, frame age") != std::string::npos; }, 30))
         << f->err();
     // The query, the start pose once (the board may stand elsewhere after
     // an earlier run) and nothing more.
-    EXPECT_EQ(board.read_now(), "?\n100\n100\n");
+    EXPECT_EQ(query + board.read_now(), "?\n100\n100\n");
     board.unplug();
     const support::ProcessResult r = f->wait(20);
     EXPECT_EQ(r.status, 1);
@@ -802,10 +824,20 @@ std::unique_ptr<support::Process> publishing(const support::RunDir& dir, const s
 // it is its owner's only and its lines are JSON.
 TEST(FollowPublish, TheSocketIsTheOwnersAndGoesWithTheRun)
 {
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        support::RunDir dir(false);
-        const std::string socket = dir.file("s.sock");
-        const auto f = publishing(dir, socket);
+    // A run for each signal, started side by side.
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    std::vector<std::unique_ptr<support::RunDir>> dirs;
+    std::vector<std::unique_ptr<support::Process>> runs;
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        dirs.push_back(std::make_unique<support::RunDir>(false));
+        runs.push_back(
+            follow(*dirs.back(), {"--no-board", "--publish", dirs.back()->file("s.sock")}));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const int signal = signals[i];
+        const std::string socket = dirs[i]->file("s.sock");
+        const auto& f = runs[i];
+        ASSERT_TRUE(support::eventually([&] { return is_socket(socket); }, 30)) << f->err();
         struct stat st {};
         ASSERT_EQ(lstat(socket.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -930,9 +962,9 @@ TEST(FollowPublish, SocatGetsTheAnswerAndTheStream)
     const auto f = publishing(dir, socket);
     ASSERT_FALSE(support::UnixClient(socket).line().empty()) << "no frame yet";
     // socat keeps reading the stream after its input's end: stopped after
-    // two seconds of it.
+    // a second of it, some thirty frames where six are asked for.
     const support::ProcessResult r = support::run(
-        {"sh", "-c", "echo status | timeout 2 socat - UNIX-CONNECT:" + socket}, {}, 20);
+        {"sh", "-c", "echo status | timeout 1 socat - UNIX-CONNECT:" + socket}, {}, 20);
     EXPECT_EQ(r.status, 124) << r.err;
     std::istringstream lines(r.out);
     int frames = 0, answers = 0;
