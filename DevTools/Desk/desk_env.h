@@ -20,9 +20,6 @@ static const char kDeskTargetVariable[] = "ORVISTO_DESK_TARGET";
 static const char kDeskAtVariable[] = "ORVISTO_DESK_AT";
 static const char kDeskFovVariable[] = "ORVISTO_DESK_FOV";
 static const char kDeskTraceVariable[] = "ORVISTO_DESK_TRACE";
-/* The file whose appearance the target's and the light's events count
-   from (empty: the command's start). */
-static const char kDeskAtAfterVariable[] = "ORVISTO_DESK_AT_AFTER";
 
 /* The room's scene effects, each "1" when on: the sticky note, the hues
    near the target's, the motion blur; the light's event ("off", "warm",

@@ -154,14 +154,6 @@ const option_table::Table<Line> kOptions = {
      "when step, ramp, occlude, blink, approach, half and parabola\n"
      "begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
-    {"--at-after", "FILE",
-     "--at and --light-at count from the first capture that finds\n"
-     "FILE, which the command or a test makes once it is ready;\n"
-     "nothing begins before (the trace's events_s)",
-     [](Line& l, const char* v, std::string&) {
-         l.scene.at_after = v;
-         return true;
-     }},
     {"--distractor", nullptr,
      "a sticky note of the target's colour, a third of its area,\n"
      "7 deg left of the rest view's centre and 3 deg above",
@@ -199,7 +191,7 @@ const option_table::Table<Line> kOptions = {
      "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
      "seen,messages,distractor_x_px,distractor_y_px (the note's\n"
      "offset, empty out of view),target_radius_px,visible_share,\n"
-     "exposure_s,events_s (when --at-after's FILE was found)",
+     "exposure_s",
      [](Line& l, const char* v, std::string&) {
          l.scene.trace = v;
          return true;
@@ -264,7 +256,6 @@ int main(int argc, char** argv)
             return 1;
         }
     line.scene.trace = absolute_path(line.scene.trace);
-    line.scene.at_after = absolute_path(line.scene.at_after);
     if (!line.scene.trace.empty() && !start_trace(line.scene.trace)) {
         std::fprintf(stderr, "orvisto-desk: cannot write the trace %s\n", line.scene.trace.c_str());
         return 1;

@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
 #include <opencv2/imgproc.hpp>
 
 #include "Common/row_file.h"
@@ -29,11 +27,9 @@ namespace {
 class DeskScene : public webcam::Scene {
 public:
     DeskScene(const desk::SharedPose& pose, const desk::SceneSettings& settings)
-        : pose_(pose), settings_(settings),
-          target_(settings.motion, settings.at_after.empty() ? settings.at_s : kNever),
-          light_(settings.light, settings.at_after.empty() ? settings.light_at_s : kNever),
-          background_(room_scene(settings)), canvas_(background_.clone()),
-          camera_(background_.size())
+        : pose_(pose), settings_(settings), target_(settings.motion, settings.at_s),
+          light_(settings.light, settings.light_at_s), background_(room_scene(settings)),
+          canvas_(background_.clone()), camera_(background_.size())
     {
         const double f = PanTiltCamera::focal_length();
         zoom_s_ =
@@ -52,7 +48,6 @@ public:
         const int64_t now = desk::monotonic_ns();
         const double t = (now - pose_.start_ns.load()) / 1e9;
         const desk::Pose pose = pose_.read();
-        count_events_from_their_file(t);
         const bool hidden = target_.hidden(t);
         if (settings_.blur)
             expose_over(t, now, hidden);
@@ -75,19 +70,6 @@ public:
     double colour_temperature_k() const override { return light_.colour_temperature_k(shown_at_); }
 
 private:
-    static constexpr double kNever = 1e12;
-
-    // --at-after: the events' times from the first capture that finds the
-    // file.
-    void count_events_from_their_file(double t)
-    {
-        if (settings_.at_after.empty() || events_s_ >= 0) return;
-        if (access(settings_.at_after.c_str(), F_OK) != 0) return;
-        events_s_ = t;
-        target_.begin_at(t + settings_.at_s);
-        light_.begin_at(t + settings_.light_at_s);
-    }
-
     // The bare scene, with what the room adds to it.
     static cv::Mat room_scene(const desk::SceneSettings& settings)
     {
@@ -232,13 +214,12 @@ private:
         in_frame(h, target, at);
         in_frame(h, target + cv::Point2d(target_.radius(t), 0), rim);
         const double share = hidden ? 0 : desk::visible_share_of_disc(target_.edge_over(t));
-        char row[400], events[32] = "";
-        if (events_s_ >= 0) std::snprintf(events, sizeof events, "%.4f", events_s_);
-        const int n = std::snprintf(
-            row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu,%s,%.2f,%.3f,%.6f,%s\n", t,
-            where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
-            static_cast<unsigned long long>(pose.messages), distractor,
-            std::hypot(rim.x - at.x, rim.y - at.y), share, exposure_s_, events);
+        char row[384];
+        const int n = std::snprintf(row, sizeof row,
+                                    "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu,%s,%.2f,%.3f,%.6f\n", t,
+                                    where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
+                                    static_cast<unsigned long long>(pose.messages), distractor,
+                                    std::hypot(rim.x - at.x, rim.y - at.y), share, exposure_s_);
         if (!trace_.write(std::string(row, static_cast<std::size_t>(n))))
             std::fprintf(stderr, "orvisto-desk: the trace %s stopped: %s\n",
                          settings_.trace.c_str(), trace_.reason().c_str());
@@ -255,7 +236,6 @@ private:
     double zoom_s_ = 1;
     double exposure_s_ = 1.0 / 60;  // the reference exposure, until a camera says
     desk::ExposureSum exposure_;
-    double events_s_ = -1;              // when --at-after's file was found; -1: not yet
     double shown_at_ = 0, lit_at_ = 0;  // the last capture's time and view centre
     RowFile trace_;
     uint64_t renders_ = 0;

@@ -29,7 +29,6 @@ void SceneSettings::to_environment() const
     setenv(kDeskAtVariable, std::to_string(at_s).c_str(), 1);
     setenv(kDeskFovVariable, std::to_string(fov_deg).c_str(), 1);
     setenv(kDeskTraceVariable, trace.c_str(), 1);
-    setenv(kDeskAtAfterVariable, at_after.c_str(), 1);
     set_flag(kDeskDistractorVariable, distractor);
     set_flag(kDeskBackgroundVariable, background);
     set_flag(kDeskBlurVariable, blur);
@@ -46,7 +45,6 @@ bool SceneSettings::from_environment(SceneSettings& s)
     if (const char* at = std::getenv(kDeskAtVariable)) s.at_s = std::atof(at);
     if (const char* fov = std::getenv(kDeskFovVariable)) s.fov_deg = std::atof(fov);
     if (const char* trace = std::getenv(kDeskTraceVariable)) s.trace = trace;
-    if (const char* after = std::getenv(kDeskAtAfterVariable)) s.at_after = after;
     s.distractor = flag(kDeskDistractorVariable);
     s.background = flag(kDeskBackgroundVariable);
     s.blur = flag(kDeskBlurVariable);

@@ -22,7 +22,6 @@ struct SceneSettings {
     bool blur = false;        // the picture averaged over its exposure
     LightEvent light = LightEvent::none;
     double light_at_s = 5.0;
-    std::string at_after;  // at_s and light_at_s count from its appearance; empty: the start
 
     // Into the environment the command inherits, and back.
     void to_environment() const;
@@ -32,6 +31,6 @@ struct SceneSettings {
 // The trace's first line.
 constexpr char kTraceHeader[] =
     "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages,"
-    "distractor_x_px,distractor_y_px,target_radius_px,visible_share,exposure_s,events_s\n";
+    "distractor_x_px,distractor_y_px,target_radius_px,visible_share,exposure_s\n";
 
 }  // namespace desk

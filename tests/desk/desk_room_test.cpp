@@ -5,7 +5,6 @@
 // smear of a turn.
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,24 +35,14 @@ struct Frame {
 };
 
 // What the desk's command does before the grabber starts: a shell line, $0
-// the port writer ("" for nothing). The target's and the light's events
-// count from the first capture (--at-after a file made before the desk
-// starts), so that frames come before them however slow the start.
+// the port writer ("" for nothing).
 std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
                         const std::string& before = "")
 {
     support::RunDir dir(false);
-    const std::string trace = dir.file("trace.csv"), ready = dir.file("ready");
-    std::ofstream{ready};
-    std::vector<std::string> argv{build_path("orvisto-desk"),
-                                  "--board",
-                                  "virtual",
-                                  "--latency",
-                                  "0",
-                                  "--trace",
-                                  trace,
-                                  "--at-after",
-                                  ready};
+    const std::string trace = dir.file("trace.csv");
+    std::vector<std::string> argv{
+        build_path("orvisto-desk"), "--board", "virtual", "--latency", "0", "--trace", trace};
     argv.insert(argv.end(), options.begin(), options.end());
     const std::string script = (before.empty() ? "" : before + "\n") + "exec \"$1\" \"$2\" \"$3\"";
     for (const std::string& a :
@@ -191,24 +180,17 @@ cv::Scalar mean_of(const std::vector<Frame>& frames, double from, double to)
     return n ? sum / n : sum;
 }
 
-// A second of frames before the light's event, counted from the first
-// capture, however slow the program's start.
-constexpr double kLightAt = 1;
-
-// When the first capture was, which the events count from.
-double events_of(const std::vector<Frame>& frames)
-{
-    EXPECT_FALSE(frames.empty());
-    return frames.empty() ? 0 : frames.front().row.events.value_or(NAN);
-}
+// Late enough that the program reads frames before it, however slow its
+// start (under the sanitizers, on a loaded machine).
+constexpr double kLightAt = 3;
 
 // The lamp switched off: a stop darker, the picture's mean halved.
 TEST(RoomLight, OffHalvesThePicturesBrightness)
 {
     const std::vector<Frame> frames =
-        grab({"--light", "off", "--light-at", std::to_string(kLightAt)}, 70);
-    const double at = events_of(frames) + kLightAt;
-    const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 0.15, 99);
+        grab({"--light", "off", "--light-at", std::to_string(kLightAt)}, 130);
+    const cv::Scalar before = mean_of(frames, 0, kLightAt),
+                     after = mean_of(frames, kLightAt + 0.15, 99);
     const double b = (before[0] + before[1] + before[2]) / 3,
                  a = (after[0] + after[1] + after[2]) / 3;
     EXPECT_NEAR(a / b, 0.5, 0.05) << "before " << b << ", after " << a;
@@ -220,9 +202,9 @@ TEST(RoomLight, OffHalvesThePicturesBrightness)
 TEST(RoomLight, WarmRaisesRedOverBlue)
 {
     const std::vector<Frame> frames =
-        grab({"--light", "warm", "--light-at", std::to_string(kLightAt)}, 130);
-    const double at = events_of(frames) + kLightAt;
-    const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 2.05, 99);
+        grab({"--light", "warm", "--light-at", std::to_string(kLightAt)}, 190);
+    const cv::Scalar before = mean_of(frames, 0, kLightAt),
+                     after = mean_of(frames, kLightAt + 2.05, 99);
     const double ratio = (after[2] / after[0]) / (before[2] / before[0]);
     EXPECT_NEAR(ratio, 1.27 / 0.66, 0.1 * 1.27 / 0.66);
     EXPECT_NEAR(after[1] / before[1], 1, 0.05);
@@ -251,8 +233,8 @@ TEST(RoomLight, WindowBrightensTheSceneTowardItsLeft)
 // the trace.
 TEST(RoomTarget, ApproachDoublesItsRadius)
 {
-    // A second after the first capture: frames come before it.
-    const std::vector<Frame> frames = grab({"--target", "approach", "--at", "1"}, 140);
+    // From 3 s: frames come before it however slow the program's start.
+    const std::vector<Frame> frames = grab({"--target", "approach", "--at", "3"}, 200);
     ASSERT_FALSE(frames.empty());
     for (const Frame& f : frames) {
         const std::vector<Blob> blobs = blobs_of(f.bgr);
@@ -262,7 +244,7 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
             << "at " << f.row.t;
     }
     EXPECT_NEAR(frames.front().row.target_radius, kTargetRadius, 0.5);
-    ASSERT_GT(frames.back().row.t, events_of(frames) + 4);
+    ASSERT_GT(frames.back().row.t, 6.0);
     EXPECT_NEAR(frames.back().row.target_radius, 2 * kTargetRadius, 0.5);
 }
 
@@ -271,9 +253,9 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
 // to the whole disc before the edge comes.
 TEST(RoomTarget, HalfHidesUpToHalfAsTheTraceSays)
 {
-    const std::vector<Frame> frames = grab({"--target", "half", "--at", "1"}, 70);
+    const std::vector<Frame> frames = grab({"--target", "half", "--at", "3"}, 130);
     ASSERT_FALSE(frames.empty());
-    ASSERT_LT(frames.front().row.t, events_of(frames) + 1);
+    ASSERT_LT(frames.front().row.t, 3);
     const double whole = blobs_of(frames.front().bgr).at(0).area;
     EXPECT_NEAR(whole / kTargetArea, 1, 0.08);
     double least = 1;
