@@ -3,10 +3,12 @@
 // case reads what happened from the desk's trace, a row per capture.
 #include <signal.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -47,15 +49,42 @@ support::ProcessResult follow_on_desk(const support::RunDir& dir, std::vector<st
     return support::run(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}}, seconds + 60);
 }
 
-// The follower on the desk for `seconds`, the target making `motion` at
-// 3 s: the desk's trace, once the follower has ended with status 0.
+using TraceDone = std::function<bool(const std::vector<Row>&)>;
+
+// The follower headless on the desk, the desk tracing to `trace`, ended
+// with SIGTERM (as --duration ends it) as soon as the trace shows what the
+// case checks: `done`. `seconds` bounds the run should it never show it.
+support::ProcessResult follow_until(const support::RunDir& dir, std::vector<std::string> desk,
+                                    const std::vector<std::string>& follower,
+                                    const std::string& trace, const TraceDone& done, double seconds)
+{
+    std::vector<std::string> argv{build_path("orvisto-desk")};
+    argv.insert(argv.end(), desk.begin(), desk.end());
+    argv.insert(argv.end(), {"--trace", trace, "--duration", std::to_string(seconds), "--",
+                             build_path("orvisto-follow"), "--no-window"});
+    argv.insert(argv.end(), follower.begin(), follower.end());
+    support::Process p(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}});
+    support::eventually([&] { return !p.running() || done(read_trace(trace)); }, seconds + 30);
+    kill(p.pid(), SIGTERM);
+    return p.wait(60);
+}
+
+// Whether the trace has come `seconds` into the run.
+TraceDone traced_to(double seconds)
+{
+    return [=](const std::vector<Row>& rows) { return !rows.empty() && rows.back().t >= seconds; };
+}
+
+// The follower on the desk until the trace shows `done`, the target making
+// `motion` at 3 s: the desk's trace, once the follower has ended with
+// status 0.
 std::vector<Row> follow_motion(const char* motion, const std::vector<std::string>& follower,
-                               double seconds)
+                               const TraceDone& done)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
     const support::ProcessResult r =
-        follow_on_desk(dir, {"--target", motion, "--at", "3", "--trace", trace}, follower, seconds);
+        follow_until(dir, {"--target", motion, "--at", "3"}, follower, trace, done, 30);
     EXPECT_EQ(r.status, 0) << r.err;
     return read_trace(trace);
 }
@@ -96,7 +125,9 @@ protected:
 // On a mount wired the wrong way, a calibration first: it writes its file,
 // with which the follower then centres the step as on the desk's own wiring.
 // A second and a half after the jump the target is centred and nothing more
-// is sent while it stands still.
+// is sent while it stands still: for a second and a half, 45 captures, each
+// one a follower that hunts about the target or creeps toward it would send
+// on (its latency is a tenth of a second).
 TEST_P(FollowerCentresTheStep, AndThenSendsNothing)
 {
     const std::string calibration = dir.file("follow.conf"), trace = dir.file("trace.csv");
@@ -113,8 +144,8 @@ TEST_P(FollowerCentresTheStep, AndThenSendsNothing)
         follower = {"--calibration", calibration};
     }
     std::vector<std::string> desk = wiring;
-    desk.insert(desk.end(), {"--target", "step", "--at", "3", "--trace", trace});
-    const support::ProcessResult r = follow_on_desk(dir, desk, follower, 7);
+    desk.insert(desk.end(), {"--target", "step", "--at", "3"});
+    const support::ProcessResult r = follow_until(dir, desk, follower, trace, traced_to(6), 30);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
     ASSERT_FALSE(rows.empty());
@@ -154,7 +185,10 @@ TEST_P(FollowerSavesTheLens, AsTheRunEndsOnlyWhenAskedAndLearned)
     if (c.there) {
         ASSERT_TRUE(write_calibration(calibration, *c.there, error)) << error;
     }
-    const support::ProcessResult r = follow_on_desk(dir, c.desk, c.follower, 7);
+    // Two seconds from the step at 3 s: the turn toward it and the still
+    // target after it, which is what the lens learns from.
+    const support::ProcessResult r =
+        follow_until(dir, c.desk, c.follower, dir.file("trace.csv"), traced_to(5), 30);
     EXPECT_EQ(r.status, 0) << r.err;
     if (!c.written) {
         if (c.there)
@@ -241,7 +275,8 @@ TEST(RealFollowerOnTheDesk, ACalibrationWithNoRoomLeavesTheOldOne)
 // nothing moves.
 TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 {
-    const std::vector<Row> rows = follow_motion("blink", {"--lost", "home", "--hold", "0.05"}, 5);
+    const std::vector<Row> rows =
+        follow_motion("blink", {"--lost", "home", "--hold", "0.05"}, traced_to(4.5));
     const std::vector<Row> around = rows_between(rows, 2.5, 4.5);
     ASSERT_GT(around.size(), 30u);
     int hidden = 0;
@@ -263,8 +298,8 @@ TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 // the follower centres it and falls silent.
 TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 {
-    const std::vector<Row> hidden =
-        rows_between(follow_motion("occlude", {"--lost", "home", "--hold", "0.3"}, 4), 3.0, 3.99);
+    const std::vector<Row> hidden = rows_between(
+        follow_motion("occlude", {"--lost", "home", "--hold", "0.3"}, traced_to(4)), 3.0, 3.99);
     ASSERT_GT(hidden.size(), 20u);
     EXPECT_FALSE(hidden.front().seen);
     EXPECT_GT(std::abs(hidden.front().pan - REST_PAN),
@@ -278,7 +313,18 @@ TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 
 TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
 {
-    const std::vector<Row> rows = follow_motion("occlude", {"--lost", "sweep", "--hold", "0.3"}, 8);
+    // Ended once the last three seconds, after the target is back at 4 s,
+    // show it centred and still.
+    const auto centred_for_3_s = [](const std::vector<Row>& rows) {
+        if (rows.empty() || rows.back().t < 7) return false;
+        const std::vector<Row> last = rows_between(rows, rows.back().t - 3, INFINITY);
+        return std::all_of(last.begin(), last.end(), [&](const Row& r) {
+            return error_px(r) <= kNearPx && r.messages == last.front().messages
+                   && r.pan == last.front().pan && r.tilt == last.front().tilt;
+        });
+    };
+    const std::vector<Row> rows =
+        follow_motion("occlude", {"--lost", "sweep", "--hold", "0.3"}, centred_for_3_s);
     const std::vector<Row> hidden = rows_between(rows, 3.0, 3.99);
     ASSERT_FALSE(hidden.empty());
     // At the sweep's 20 degrees a second, some 13 degrees in the 0.7 s.
@@ -298,8 +344,14 @@ TEST(RealFollowerOnTheDesk, SmoothKeepsPanWithinItsCaps)
 {
     const double speed = 30, acceleration = 60, span = 0.5;
     const double quantum = 0.5 + 0.1 + speed * 0.02;
+    // Three seconds from half a second before the step, and the turn done:
+    // its start, its cruise and its end all in the rows.
+    const auto turned_and_still = [](const std::vector<Row>& rows) {
+        return !rows.empty() && rows.back().t >= 5.5 && rows.back().pan < START_PAN - 15
+               && error_px(rows.back()) <= kNearPx;
+    };
     const std::vector<Row> rows =
-        rows_between(follow_motion("step", {"--smooth", "30,60"}, 6), 2.5, INFINITY);
+        rows_between(follow_motion("step", {"--smooth", "30,60"}, turned_and_still), 2.5, INFINITY);
     ASSERT_GT(rows.size(), 90u);
     EXPECT_LT(rows.back().pan, START_PAN - 15) << "not turned toward the jump";
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -359,9 +411,18 @@ TEST_P(FollowerFirstMessage, WaitsForTheBoardsAnswerOrTheWholeWait)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv"), own = dir.file("follow.csv");
-    std::vector<std::string> desk{"--target", "still", "--trace", trace};
+    std::vector<std::string> desk{"--target", "still"};
     if (!GetParam().udev_rule) desk.push_back("--without-udev-rule");
-    const support::ProcessResult r = follow_on_desk(dir, desk, {"--trace", own}, 5);
+    // Ended once the board has taken messages and the target has stood
+    // centred with nothing more sent for half a second.
+    const auto centred = [](const std::vector<Row>& rows) {
+        if (rows.empty() || rows.back().messages == 0) return false;
+        const std::vector<Row> last = rows_between(rows, rows.back().t - 0.5, INFINITY);
+        return rows.back().t > 0.5 && std::all_of(last.begin(), last.end(), [&](const Row& r) {
+                   return error_px(r) <= kNearPx && r.messages == last.front().messages;
+               });
+    };
+    const support::ProcessResult r = follow_until(dir, desk, {"--trace", own}, trace, centred, 30);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find(GetParam().says), std::string::npos) << r.out;
     const std::vector<Row> rows = read_trace(trace);
@@ -432,6 +493,17 @@ void read_until(support::UnixClient& client, double start, double until, Stream&
         }
         into.frames.push_back(j);
         if (j.at("monotonic").get<double>() - start > until) return;
+    }
+}
+
+// A client's lines until `done` holds after one of them (or the stream
+// ends): the frames, and the answers to what it sent.
+template <class Done>
+void read_while_not(support::UnixClient& client, Stream& into, Done done)
+{
+    for (std::string line; !done() && !(line = client.line()).empty();) {
+        const nlohmann::json j = nlohmann::json::parse(line);
+        (j.contains("ok") ? into.answers : into.frames).push_back(j);
     }
 }
 
@@ -535,10 +607,16 @@ TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
     for (const std::string& bad : {std::string("look 10 10"), std::string("jump"),
                                    std::string("pause please"), std::string(300, 'x')})
         client.send(bad);
-    read_until(client, start, now() + 1, stream);
+    // Each bad line answered, and a third of a second more of the held pose.
+    read_until(client, start, now() + 0.35, stream);
+    read_while_not(client, stream, [&] { return stream.answers.size() >= 6; });
     const double bad_lines = now();
     client.send("resume");
-    read_until(client, start, now() + 3, stream);
+    // Until the desk shows the target centred again.
+    read_while_not(client, stream, [&] {
+        const std::vector<Row> rows = read_trace(trace);
+        return !rows.empty() && rows.back().t > bad_lines && error_px(rows.back()) <= kNearPx;
+    });
     kill(f->pid(), SIGTERM);
     EXPECT_EQ(f->wait(60).status, 0);
 
