@@ -5,12 +5,11 @@
 #include <stdexcept>
 
 #include <linux/videodev2.h>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 #include <turbojpeg.h>
 
 #include "DevTools/Webcam/exposure_loop.h"
+#include "DevTools/Webcam/still_scene.h"
 #include "Rig/scene.h"
 #include "Rig/scene_view.h"
 #include "Rig/target.h"
@@ -19,49 +18,6 @@ namespace webcam {
 
 namespace {
 
-class StillScene : public Scene {
-public:
-    explicit StillScene(cv::Mat picture) : picture_(std::move(picture)) {}
-    const cv::Mat& at(uint64_t, uint64_t& version) override
-    {
-        version = 0;
-        return picture_;
-    }
-
-private:
-    cv::Mat picture_;
-};
-
-// A recording, one of its frames a capture, from its start again at its end.
-class RecordedScene : public Scene {
-public:
-    explicit RecordedScene(std::string source) : source_(std::move(source)) {}
-    bool open() { return capture_.open(source_) && capture_.read(frame_) && !frame_.empty(); }
-    const cv::Mat& at(uint64_t frame, uint64_t& version) override
-    {
-        // The recording plays on through the captures nobody took.
-        for (uint64_t skip = frame > shown_ + 1 ? std::min<uint64_t>(frame - shown_ - 1, kMaxSkip)
-                                                : 0;
-             skip; --skip)
-            if (!capture_.grab()) break;
-        cv::Mat next;
-        if (!capture_.read(next) || next.empty()) {
-            if (capture_.open(source_)) capture_.read(next);
-        }
-        if (!next.empty()) frame_ = next;
-        shown_ = frame;
-        version = ++read_;
-        return frame_;
-    }
-
-private:
-    std::string source_;
-    cv::VideoCapture capture_;
-    static constexpr uint64_t kMaxSkip = 30;
-    cv::Mat frame_;
-    uint64_t shown_ = 0, read_ = 0;
-};
-
 constexpr std::size_t kCachedPayloads = 16;
 // What webcams' MJPEG streams are encoded at.
 constexpr int kJpegQuality = 80;
@@ -69,17 +25,6 @@ constexpr int kJpegQuality = 80;
 uint8_t clamp_byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 }  // namespace
-
-std::unique_ptr<Scene> picture_scene(const std::string& source)
-{
-    if (source.find('%') == std::string::npos) {
-        cv::Mat image = cv::imread(source, cv::IMREAD_COLOR);
-        if (!image.empty()) return std::make_unique<StillScene>(std::move(image));
-    }
-    auto recording = std::make_unique<RecordedScene>(source);
-    if (!recording->open()) return nullptr;
-    return recording;
-}
 
 std::unique_ptr<Scene> simulated_scene(double pan, double tilt)
 {

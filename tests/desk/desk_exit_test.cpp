@@ -74,6 +74,12 @@ INSTANTIATE_TEST_SUITE_P(Endings, DeskExit,
 const char kCleansUp[] = "sh -c 'trap \"sleep 0.3; echo cleaned; exit 0\" TERM; echo started; i=0;"
                          " while [ $i -lt 400 ]; do sleep 0.05; i=$((i + 1)); done'";
 
+// A shell function: whether process $1 has its SIGTERM trap set, from the
+// caught signals' mask the kernel shows.
+const char kUntilTrapped[] =
+    "trapped() { mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' /proc/$1/status);"
+    " [ $((0x${mask:-0} & 0x4000)) -ne 0 ]; }; ";
+
 // What ends the command: --duration, SIGTERM to the desk once the command
 // has started, or the command's own end.
 enum class Ender { duration, signal, itself };
@@ -125,7 +131,9 @@ INSTANTIATE_TEST_SUITE_P(
                         Ender::duration, 128 + SIGTERM, "cleaned\n", nullptr},
                     End{"behind_a_shell_signalled", std::string(kCleansUp) + "; true",
                         Ender::signal, 128 + SIGTERM, "cleaned\n", nullptr},
-                    End{"leaving_a_process_behind", std::string(kCleansUp) + " & sleep 2; exit 0",
+                    End{"leaving_a_process_behind",
+                        std::string(kUntilTrapped) + kCleansUp
+                            + " & until trapped $!; do sleep 0.01; done; exit 0",
                         Ender::itself, 0, "cleaned\n", nullptr}),
     [](const testing::TestParamInfo<End>& p) { return std::string(p.param.name); });
 

@@ -3,12 +3,14 @@
 // doctor see the desk as a user's; the mount camera's frames come as late as
 // asked.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,33 @@ std::vector<std::string> on_desk(const std::vector<std::string>& desk_options,
     argv.insert(argv.end(), command.begin(), command.end());
     return argv;
 }
+
+// The writes of a file that is replaced whole each time, counted as each
+// poll finds it new.
+class FileWrites {
+public:
+    explicit FileWrites(std::string path) : path_(std::move(path)) { changed(); }
+    int seen()
+    {
+        if (changed()) ++writes_;
+        return writes_;
+    }
+
+private:
+    bool changed()
+    {
+        struct stat now {};
+        if (stat(path_.c_str(), &now) != 0) return false;
+        const bool same = now.st_ino == last_.st_ino && now.st_mtim.tv_sec == last_.st_mtim.tv_sec
+                          && now.st_mtim.tv_nsec == last_.st_mtim.tv_nsec;
+        last_ = now;
+        return !same;
+    }
+
+    std::string path_;
+    struct stat last_ {};
+    int writes_ = 0;
+};
 
 struct Wiring {
     const char* name;
@@ -83,9 +112,15 @@ TEST_P(TrackerOnTheDesk, ClickedOnItBringsTheStillTargetIntoTheRing)
         };
         EXPECT_TRUE(support::eventually(in_ring, 60)) << orvisto.err();
     } else {
-        // As long as the tracker takes to reach the ring with the rule.
-        EXPECT_FALSE(
-            support::eventually([&] { return read_trace(trace).back().messages > 0; }, 15));
+        // The tracker's steps, a message each, counted by its frame file's
+        // writes. With the rule the first message moves the mount at once;
+        // here each one's open resets the board, whose bootloader waits a
+        // second and takes it. Sixteen steps span several of those waits: a
+        // message that a reset let through, or a board that left its
+        // bootloader between two messages, would show in the trace.
+        FileWrites steps(dir.file("Stock SFML/temp.jpg"));
+        EXPECT_TRUE(support::eventually([&] { return steps.seen() >= 16; }, 60)) << orvisto.err();
+        EXPECT_EQ(read_trace(trace).back().messages, 0);
     }
     ASSERT_TRUE(orvisto.running()) << orvisto.err();
     kill(orvisto.pid(), SIGTERM);

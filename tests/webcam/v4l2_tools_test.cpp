@@ -41,13 +41,14 @@ support::ProcessResult under_webcam(const std::string& layout,
 
 // The compliance suite streams 60 frames in each of its three streaming
 // tests and checks each frame, not the pace they come at: a sensor at
-// 100 fps, where the node says 30, gives it as many in a third of the time.
-// (Its first frame, drawn while the next captures are due, then comes a few
-// sequence numbers ahead: a warning, as any dropped frame is.)
+// 333 fps, where the node says 30, gives it as many in a tenth of the time.
+// (Its first frame, drawn while the next captures are due, then comes some
+// sequence numbers ahead, and a slow build drops frames it cannot draw in
+// time: warnings, as any dropped frame is.)
 support::ProcessOptions fast_sensor()
 {
     support::ProcessOptions options;
-    options.env.emplace_back("ORVISTO_WEBCAM_FRAME_PERIOD_MS", "10");
+    options.env.emplace_back("ORVISTO_WEBCAM_FRAME_PERIOD_MS", "3");
     return options;
 }
 
