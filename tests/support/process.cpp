@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -168,10 +169,15 @@ bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s)
 {
     const auto deadline = std::chrono::steady_clock::now()
                           + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    // A condition that comes soon is seen soon: the first looks are a
+    // millisecond apart, and the gap doubles up to 20 ms, so that a long
+    // wait polls no more often than it always did.
+    auto gap = std::chrono::milliseconds(1);
     while (true) {
         if (poll(context)) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(gap);
+        gap = std::min(gap * 2, std::chrono::milliseconds(20));
     }
 }
 

@@ -68,7 +68,8 @@ std::vector<ProcessResult> run_side_by_side(const std::vector<std::string>& argv
                                             const std::vector<ProcessOptions>& options,
                                             double timeout_s = 60);
 
-// Polls condition every 20 ms until it holds or timeout_s passes.
+// Polls condition until it holds or timeout_s passes: soon after it
+// started, then every 20 ms.
 bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s);
 template <class Condition>
 bool eventually(Condition condition, double timeout_s = 20)
