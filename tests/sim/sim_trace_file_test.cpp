@@ -19,11 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Killed mid-run, the trace still holds every iteration so far, whole.
+// Killed mid-run, the trace still holds every iteration so far, whole. On
+// the stepped clock, whose rows come at the pace of the work alone: a kill
+// finds one being written no less often than in real time.
 TEST(SimTraceFile, IsWrittenRowByRowAsTheRunGoes)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still", "--track"}), 0u);
+    ASSERT_NE(run.start({"--target", "still", "--track"}, stepped_sim()), 0u);
     const std::string csv = run.dir.file("sim-trace.csv");
     ASSERT_TRUE(support::eventually([&] { return lines_in(csv) >= 6; }, 30));
     EXPECT_TRUE(run.sim->running());
