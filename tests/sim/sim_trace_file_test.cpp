@@ -220,7 +220,10 @@ TEST_P(SimTraceUnwritable, IsSaidOnStandardError)
     const Unwritable& u = GetParam();
     SimRun run;
     fs::create_directories(run.dir.file(std::string(u.file) + "/keep"));
-    ASSERT_NE(run.start({"--target", "still", "--frames", "3"}), 0u);
+    // What is said, not when: on the stepped clock.
+    ASSERT_NE(
+        run.start({"--target", "still", "--frames", "3"}, stepped_sim_named_orvisto_sim(run.dir)),
+        0u);
     const support::ProcessResult r = run.sim->wait(60);
     EXPECT_EQ(r.status, 0) << "the tracker's run itself went well";
     EXPECT_NE(r.err.find(u.said), std::string::npos) << r.err;

@@ -2,7 +2,6 @@
 // pseudo-terminal as the motor board and the sound captured to a wave file.
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -283,11 +282,9 @@ TEST_P(ClickSoundRun, SaysAtMostThatThereIsNoSound)
     } else {
         o.unset.emplace_back("ALSOFT_DRIVERS");
     }
-    // Under orvisto-sim's name, which its words begin with.
-    const std::string program = dir.file("orvisto-sim");
-    std::filesystem::create_symlink(stepped_sim(), program);
-    const support::ProcessResult r =
-        support::run({program, "--track", "--target", "still", "--frames", "5"}, o, 60);
+    const support::ProcessResult r = support::run(
+        {stepped_sim_named_orvisto_sim(dir), "--track", "--target", "still", "--frames", "5"}, o,
+        60);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> said = sound_lines(r.err);
     EXPECT_GE(static_cast<int>(said.size()), device.fewest) << r.err;
