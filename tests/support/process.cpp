@@ -99,7 +99,7 @@ std::string Process::err() const { return read_file(dir_ + "/err"); }
 ProcessResult Process::wait(double timeout_s)
 {
     ProcessResult result;
-    result.timed_out = !eventually([this] { return !running(); }, timeout_s);
+    result.timed_out = !eventually_soon([this] { return !running(); }, timeout_s);
     if (result.timed_out) {
         kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
@@ -134,7 +134,7 @@ bool Process::stop(double timeout_s)
 {
     kill(pid_, SIGSTOP);
     const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
-    return eventually(
+    return eventually_soon(
         [&] {
             // "pid (name) state ...": the state follows the name's closing bracket.
             const std::string s = read_file(stat);
@@ -169,9 +169,17 @@ bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s)
 {
     const auto deadline = std::chrono::steady_clock::now()
                           + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
-    // A condition that comes soon is seen soon: the first looks are a
-    // millisecond apart, and the gap doubles up to 20 ms, so that a long
-    // wait polls no more often than it always did.
+    while (true) {
+        if (poll(context)) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool eventually_soon_impl(bool (*poll)(void*), void* context, double timeout_s)
+{
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
     auto gap = std::chrono::milliseconds(1);
     while (true) {
         if (poll(context)) return true;
