@@ -52,14 +52,18 @@ TEST_P(SignalBurstRun, CountsAsOneRequestToClose)
     }
     for (std::size_t i = 0; i < runs.size(); ++i) {
         SimRun& run = *runs[i];
-        const double gap_s = gaps_s[i];
         ASSERT_NE(run.wait_for_window(), 0u);
         // Its first iteration on the screen: the loop runs.
         ASSERT_FALSE(run.first_display().empty());
         const pid_t pid = run.sim->pid();
         kill(pid, signal);
-        if (gap_s > 0) pause_s(gap_s);
+        if (gaps_s[i] > 0) pause_s(gaps_s[i]);
         kill(-pid, signal);
+    }
+    // Their ends, plots and all, side by side too.
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SimRun& run = *runs[i];
+        const double gap_s = gaps_s[i];
         const support::ProcessResult r = run.sim->wait(30);
         EXPECT_EQ(r.signal, 0) << strsignal(r.signal) << " after a gap of " << gap_s << " s";
         EXPECT_EQ(r.status, 0) << "after a gap of " << gap_s << " s\n" << r.err;
@@ -196,8 +200,8 @@ TEST(CloseSignals, ASignalDuringABlockedWriteToTheBoardLosesNoMessage)
     ASSERT_TRUE(support::eventually([&] { return run.sim->in_syscall(SYS_write); }, 10));
     kill(run.sim->pid(), SIGTERM);
     // Taken in, and back in the write.
-    pause_s(0.3);
-    ASSERT_TRUE(run.sim->in_syscall(SYS_write));
+    ASSERT_TRUE(support::eventually([&] { return !signal_pending(run.sim->pid(), SIGTERM); }, 10));
+    ASSERT_TRUE(support::eventually([&] { return run.sim->in_syscall(SYS_write); }, 10));
     board.release_output();
 
     const support::ProcessResult r = run.sim->wait(30);

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -116,35 +118,58 @@ INSTANTIATE_TEST_SUITE_P(
 // The tracker itself, on the emulated webcams' camera 1, shows its frames
 // through the frame file in the run folder, and ends as the user ends it:
 // from its window, or by a SIGTERM to the launcher, which passes it on.
-TEST_F(InstalledLauncher, StartsTheTrackerInTheRunFolder)
-{
-    for (const bool by_signal : {false, true}) {
-        SCOPED_TRACE(by_signal ? "SIGTERM to the launcher" : "window closed");
-        const install::User user(true);
-        support::XvfbDisplay display;
+// The two ways side by side, each for a user and on a display of its own.
+struct TrackerRun {
+    explicit TrackerRun(const std::string& prefix)
+        : user(true), frame_file(user.run_folder() + "/Stock SFML/temp.jpg"), before(prefix, user),
+          // orvisto-webcam becomes the launcher, on the same process.
+          tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
+                   install::launcher(prefix)},
+                  options(user, display))
+    {
+    }
+    static support::ProcessOptions options(const install::User& user,
+                                           const support::XvfbDisplay& display)
+    {
         support::ProcessOptions o = user.options(display.name());
         for (const auto& variable : display.options().env) o.env.push_back(variable);
-        const std::string frame_file = user.run_folder() + "/Stock SFML/temp.jpg";
+        return o;
+    }
 
-        const install::Snapshot before(prefix(), user);
-        // orvisto-webcam becomes the launcher, on the same process.
-        support::Process tracker({support::build_path("orvisto-webcam"), "--layout", "laptop", "--",
-                                  install::launcher(prefix())},
-                                 o);
-        const unsigned long window = display.wait_for_window("Orvisto", 60);
-        ASSERT_NE(window, 0u) << tracker.out() << tracker.err();
-        EXPECT_TRUE(support::eventually([&] { return !cv::imread(frame_file).empty(); }, 60));
-        if (by_signal) {
-            kill(tracker.pid(), SIGTERM);
+    const install::User user;
+    const support::XvfbDisplay display;
+    const std::string frame_file;
+    const install::Snapshot before;
+    support::Process tracker;
+};
+
+TEST_F(InstalledLauncher, StartsTheTrackerInTheRunFolder)
+{
+    const bool by_signal[] = {false, true};
+    std::vector<std::unique_ptr<TrackerRun>> runs;
+    for (std::size_t i = 0; i < std::size(by_signal); ++i)
+        runs.push_back(std::make_unique<TrackerRun>(prefix()));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(by_signal[i] ? "SIGTERM to the launcher" : "window closed");
+        TrackerRun& run = *runs[i];
+        const unsigned long window = run.display.wait_for_window("Orvisto", 60);
+        ASSERT_NE(window, 0u) << run.tracker.out() << run.tracker.err();
+        EXPECT_TRUE(support::eventually([&] { return !cv::imread(run.frame_file).empty(); }, 60));
+        if (by_signal[i]) {
+            kill(run.tracker.pid(), SIGTERM);
         } else {
-            display.request_close(window);
+            run.display.request_close(window);
         }
-        const support::ProcessResult r = tracker.wait(60);
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(by_signal[i] ? "SIGTERM to the launcher" : "window closed");
+        TrackerRun& run = *runs[i];
+        const support::ProcessResult r = run.tracker.wait(60);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.err.find("orvisto doctor"), std::string::npos) << r.err;
-        EXPECT_TRUE(display.windows_named("Orvisto").empty()) << "the tracker goes on";
-        EXPECT_EQ(cv::imread(frame_file).cols, 640);
-        before.expect_only_the_run_folder_changed();
+        EXPECT_TRUE(run.display.windows_named("Orvisto").empty()) << "the tracker goes on";
+        EXPECT_EQ(cv::imread(run.frame_file).cols, 640);
+        run.before.expect_only_the_run_folder_changed();
     }
 }
 

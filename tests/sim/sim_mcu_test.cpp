@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,16 +74,27 @@ TEST(SimMcu, WithoutTheUdevRuleTheMountStaysAtItsPowerOnPose)
         {"without_it", {"--without-udev-rule"}, true},
         {"without_it_and_no_boot_wait", {"--without-udev-rule", "--boot-wait", "0"}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    // The runs side by side, each on a display and in a folder of its own.
+    struct Run {
         support::XvfbDisplay display;
         support::RunDir dir;
+        std::unique_ptr<support::Process> sim;
+    };
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Case& c : cases) {
+        runs.push_back(std::make_unique<Run>());
+        Run& run = *runs.back();
         std::vector<std::string> argv{stepped_sim(), "--mcu",    "--track", "--target",
                                       "still",       "--frames", "40"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
-        const support::ProcessResult r = support::run(argv, display.options(dir.path()), 90);
+        run.sim = std::make_unique<support::Process>(argv, run.display.options(run.dir.path()));
+    }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const support::ProcessResult r = runs[i]->sim->wait(90);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::vector<TraceLine> rows = read_trace(dir.file("sim-trace.csv"));
+        const std::vector<TraceLine> rows = read_trace(runs[i]->dir.file("sim-trace.csv"));
         ASSERT_EQ(rows.size(), 41u);
         const auto at_power_on = [](const TraceLine& row) {
             return std::abs(row.pan_us - pulse_for(START_PAN)) <= 2

@@ -19,11 +19,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Killed mid-run, the trace still holds every iteration so far, whole.
+// Killed mid-run, the trace still holds every iteration so far, whole. On
+// the stepped clock, whose rows come at the pace of the work alone: a kill
+// finds one being written no less often than in real time.
 TEST(SimTraceFile, IsWrittenRowByRowAsTheRunGoes)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still", "--track"}), 0u);
+    ASSERT_NE(run.start({"--target", "still", "--track"}, stepped_sim()), 0u);
     const std::string csv = run.dir.file("sim-trace.csv");
     ASSERT_TRUE(support::eventually([&] { return lines_in(csv) >= 6; }, 30));
     EXPECT_TRUE(run.sim->running());
@@ -218,7 +220,10 @@ TEST_P(SimTraceUnwritable, IsSaidOnStandardError)
     const Unwritable& u = GetParam();
     SimRun run;
     fs::create_directories(run.dir.file(std::string(u.file) + "/keep"));
-    ASSERT_NE(run.start({"--target", "still", "--frames", "3"}), 0u);
+    // What is said, not when: on the stepped clock.
+    ASSERT_NE(
+        run.start({"--target", "still", "--frames", "3"}, stepped_sim_named_orvisto_sim(run.dir)),
+        0u);
     const support::ProcessResult r = run.sim->wait(60);
     EXPECT_EQ(r.status, 0) << "the tracker's run itself went well";
     EXPECT_NE(r.err.find(u.said), std::string::npos) << r.err;

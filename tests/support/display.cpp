@@ -49,7 +49,7 @@ XvfbDisplay::XvfbDisplay()
 {
     server_ = std::make_unique<Process>(std::vector<std::string>{
         "Xvfb", "-displayfd", "1", "-screen", "0", "1600x1200x24", "-nolisten", "tcp", "-noreset"});
-    if (!eventually([this] { return server_->out().find('\n') != std::string::npos; }, 30))
+    if (!eventually_soon([this] { return server_->out().find('\n') != std::string::npos; }, 30))
         throw std::runtime_error("Xvfb did not start: " + server_->err());
     name_ = ":" + server_->out().substr(0, server_->out().find('\n'));
     x_ = XOpenDisplay(name_.c_str());
@@ -97,7 +97,7 @@ std::vector<unsigned long> XvfbDisplay::windows_named(const std::string& title) 
 unsigned long XvfbDisplay::wait_for_window(const std::string& title, double timeout_s) const
 {
     unsigned long window = 0;
-    eventually(
+    eventually_soon(
         [&] {
             for (unsigned long w : windows_named(title))
                 if (is_mapped(x_, w)) window = w;
@@ -156,7 +156,7 @@ void XvfbDisplay::move_pointer(unsigned long window, int x, int y) const
     xdotool(
         {"mousemove", "--window", std::to_string(window), std::to_string(x), std::to_string(y)});
     // (xdotool's own --sync hangs when the pointer is already there.)
-    eventually(
+    eventually_soon(
         [&] {
             Window root, child;
             int rx, ry, wx = -1, wy = -1;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -98,7 +99,7 @@ std::string Process::err() const { return read_file(dir_ + "/err"); }
 ProcessResult Process::wait(double timeout_s)
 {
     ProcessResult result;
-    result.timed_out = !eventually([this] { return !running(); }, timeout_s);
+    result.timed_out = !eventually_soon([this] { return !running(); }, timeout_s);
     if (result.timed_out) {
         kill(-pid_, SIGKILL);
         kill(pid_, SIGKILL);
@@ -133,7 +134,7 @@ bool Process::stop(double timeout_s)
 {
     kill(pid_, SIGSTOP);
     const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
-    return eventually(
+    return eventually_soon(
         [&] {
             // "pid (name) state ...": the state follows the name's closing bracket.
             const std::string s = read_file(stat);
@@ -172,6 +173,19 @@ bool eventually_impl(bool (*poll)(void*), void* context, double timeout_s)
         if (poll(context)) return true;
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+bool eventually_soon_impl(bool (*poll)(void*), void* context, double timeout_s)
+{
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    auto gap = std::chrono::milliseconds(1);
+    while (true) {
+        if (poll(context)) return true;
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(gap);
+        gap = std::min(gap * 2, std::chrono::milliseconds(20));
     }
 }
 

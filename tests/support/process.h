@@ -77,6 +77,18 @@ bool eventually(Condition condition, double timeout_s = 20)
                            timeout_s);
 }
 
+// The same for a condition that comes once and stays, such as a process's
+// end or a window's mapping: seen soon after it holds, as the first looks
+// are a millisecond apart and the gap doubles up to 20 ms. Not for one
+// that must hold at two looks in a row, whose first gaps would be short.
+bool eventually_soon_impl(bool (*poll)(void*), void* context, double timeout_s);
+template <class Condition>
+bool eventually_soon(Condition condition, double timeout_s = 20)
+{
+    return eventually_soon_impl([](void* c) { return (*static_cast<Condition*>(c))(); }, &condition,
+                                timeout_s);
+}
+
 std::string read_file(const std::string& path);
 
 }  // namespace support

@@ -9,6 +9,13 @@
 
 std::string stepped_sim() { return ORVISTO_STEPPED_SIM; }
 
+std::string stepped_sim_named_orvisto_sim(const support::RunDir& dir)
+{
+    const std::string program = dir.file("orvisto-sim");
+    std::filesystem::create_symlink(stepped_sim(), program);
+    return program;
+}
+
 std::string write_sequence(const support::RunDir& dir, const cv::Mat& frame, int count)
 {
     std::filesystem::create_directory(dir.file("frames"));

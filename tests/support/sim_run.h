@@ -93,6 +93,9 @@ private:
 // for the runs that check the tracker's logic on the virtual board or the
 // firmware's, and need no real time.
 std::string stepped_sim();
+// The same, under orvisto-sim's own name (a link in `dir`), for runs whose
+// words begin with the program's name.
+std::string stepped_sim_named_orvisto_sim(const support::RunDir& dir);
 
 // Writes `count` copies of `frame` as the image sequence dir/frames/%03d.png
 // and returns its pattern for --camera.

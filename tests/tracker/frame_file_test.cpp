@@ -29,9 +29,11 @@ namespace {
 
 const char* const kFailure = "Erreur chargement image SFML\n";
 
+// On the stepped clock: what becomes of the frame file is the same at any
+// pace.
 std::vector<std::string> sim_argv(std::vector<std::string> args)
 {
-    args.insert(args.begin(), support::build_path("orvisto-sim"));
+    args.insert(args.begin(), stepped_sim());
     return args;
 }
 

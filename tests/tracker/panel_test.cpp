@@ -44,14 +44,19 @@ int lines_in(const std::string& s)
 class PanelRun : public testing::Test {
 protected:
     // The board is the test's own pseudo-terminal; the view is width wide.
-    void start(int width = 640)
+    // What a click does is the panel's logic, which the simulator on its
+    // stepped clock runs as it does in real time, iteration for iteration:
+    // the runs then take their compute time alone. A run that counts the
+    // pairs as they come, one iteration's pause apart, and one held within
+    // such a pause run in real time.
+    void start(int width = 640, const std::string& program = stepped_sim())
     {
         std::vector<std::string> args{"--board", board.path(), "--target", "still"};
         if (width != 640) {
             const cv::Mat picture(480, width, CV_8UC3, cv::Scalar(90, 60, 30));
             args.insert(args.end(), {"--camera", write_sequence(run.dir, picture, 3000)});
         }
-        ASSERT_NE(run.start(args), 0u);
+        ASSERT_NE(run.start(args, program), 0u);
         width_ = width;
         ASSERT_FALSE(run.first_display().empty());
     }
@@ -97,7 +102,7 @@ TEST_F(PanelRun, StartsRedAndUntintedAndSendsNothing)
 
 TEST_F(PanelRun, TrackingClickTurnsGreenSendsEveryIterationAndSounds)
 {
-    start();
+    start(640, support::build_path("orvisto-sim"));
     click(PanelButton::tracking);
     EXPECT_TRUE(tracking_shows(Tint::green));
     // One pair per iteration from then on.
@@ -257,7 +262,8 @@ class ClickSoundRun : public testing::TestWithParam<SoundDevice> {};
 
 // A run whose first iteration presses the tracking button and plays the
 // click: without a sound device it says so in one line, and the audio
-// library says nothing; with one, nothing is said at all.
+// library says nothing; with one, nothing is said at all. The sound is set
+// up as in real time; the stepped clock only spares the runs their pauses.
 TEST_P(ClickSoundRun, SaysAtMostThatThereIsNoSound)
 {
     const SoundDevice& device = GetParam();
@@ -277,7 +283,7 @@ TEST_P(ClickSoundRun, SaysAtMostThatThereIsNoSound)
         o.unset.emplace_back("ALSOFT_DRIVERS");
     }
     const support::ProcessResult r = support::run(
-        {support::build_path("orvisto-sim"), "--track", "--target", "still", "--frames", "5"}, o,
+        {stepped_sim_named_orvisto_sim(dir), "--track", "--target", "still", "--frames", "5"}, o,
         60);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> said = sound_lines(r.err);

@@ -47,7 +47,8 @@ TEST(SimLoop, ShowsTheCameraPictureLeftOfAWhiteStrip)
 TEST(SimLoop, LeavesTheLastAnnotatedFrameWithTheCrossOnTheTarget)
 {
     SimRun run;
-    ASSERT_NE(run.start({"--target", "still", "--frames", "5"}), 0u);
+    // What is drawn, not when: on the stepped clock.
+    ASSERT_NE(run.start({"--target", "still", "--frames", "5"}, stepped_sim()), 0u);
     const support::ProcessResult r = run.sim->wait(60);
     ASSERT_EQ(r.status, 0) << r.err;
 

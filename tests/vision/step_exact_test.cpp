@@ -4,14 +4,16 @@
 // thread and all of them.
 #include <algorithm>
 #include <climits>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <opencv2/core/utility.hpp>
-#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <turbojpeg.h>
 
 #include "Code/vision/hsv_rows.h"
 #include "Code/vision/locator.h"
@@ -91,6 +93,30 @@ cv::Mat scene_view(cv::Size size, bool with_target)
     return (with_target ? scene_with_target : scene)(cv::Rect(corner, size)).clone();
 }
 
+// A JPEG file in BGR, empty when it cannot be read. Decoded by TurboJPEG
+// rather than the library's image codecs, whose load at start-up (GDAL and
+// its many libraries) would cost each of these cases more than it runs.
+cv::Mat read_jpeg(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    const tjhandle decoder = tjInitDecompress();
+    int width = 0, height = 0, subsampling = 0, colours = 0;
+    cv::Mat picture;
+    if (tjDecompressHeader3(decoder, bytes.data(), bytes.size(), &width, &height, &subsampling,
+                            &colours)
+        == 0) {
+        picture.create(height, width, CV_8UC3);
+        if (tjDecompress2(decoder, bytes.data(), bytes.size(), picture.data, width,
+                          static_cast<int>(picture.step), height, TJPF_BGR, 0)
+            != 0)
+            picture.release();
+    }
+    tjDestroy(decoder);
+    return picture;
+}
+
 // Real photographs that Debian ships, one per size so all of them get used.
 cv::Mat photo(cv::Size size)
 {
@@ -99,7 +125,7 @@ cv::Mat photo(cv::Size size)
                                         "aitzgorri_by_Aitzol_Berasategi.jpg"};
     const std::string file =
         std::string(ORVISTO_PHOTO_DIR "/") + files[(size.width + size.height) % 3];
-    const cv::Mat picture = cv::imread(file, cv::IMREAD_COLOR);
+    const cv::Mat picture = read_jpeg(file);
     if (picture.empty()) ADD_FAILURE() << "cannot read " << file;
     cv::Mat frame;
     cv::resize(picture, frame, size, 0, 0, cv::INTER_AREA);
