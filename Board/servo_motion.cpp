@@ -3,9 +3,63 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Board/servos.h"
+
+namespace {
+
+// A second-order loop's -3 dB bandwidth over its natural frequency.
+double bandwidth_ratio(double damping)
+{
+    const double z2 = damping * damping;
+    return std::sqrt(1 - 2 * z2 + std::sqrt(4 * z2 * z2 - 4 * z2 + 2));
+}
+
+// Slower than this, and within its dead band or this near its angle, a
+// shaft has stopped.
+constexpr double kResting = 1e-9;
+
+}  // namespace
+
 double slewed(double from, double to, double speed, double elapsed)
 {
     const double reach = speed * std::max(0.0, elapsed);
     if (std::abs(to - from) <= reach) return to;
     return to > from ? from + reach : from - reach;
+}
+
+double dead_band_degrees(double pulse_us)
+{
+    return pulse_us * 180 / (SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US);
+}
+
+ServoLoop::ServoLoop(const ServoLoopFigures& figures)
+    : figures_(figures),
+      natural_rad_s_(2 * M_PI * figures.bandwidth_hz / bandwidth_ratio(figures.damping))
+{
+}
+
+ServoState ServoLoop::step(ServoState s, double told, double dt) const
+{
+    const double error = told - s.angle;
+    // Inside the dead band the motor is off, and only the drag slows the shaft.
+    const double drive = std::abs(error) > figures_.dead_band ? error : 0;
+    const double w = natural_rad_s_;
+    const double top = figures_.top_speed;
+    s.speed += (w * w * drive - 2 * figures_.damping * w * s.speed) * dt;
+    s.speed = std::clamp(s.speed, -top, top);
+    s.angle += s.speed * dt;
+    return s;
+}
+
+bool ServoLoop::at_rest(ServoState s, double told) const
+{
+    return std::abs(s.speed) < kResting
+           && std::abs(told - s.angle) <= std::max(figures_.dead_band, kResting);
+}
+
+ServoState ServoLoop::run(ServoState s, double told, double elapsed) const
+{
+    for (; elapsed > 0 && !at_rest(s, told); elapsed -= kStep)
+        s = step(s, told, std::min(elapsed, kStep));
+    return s;
 }

@@ -85,6 +85,15 @@ const option_table::Table<FollowOptions> kOptions = {
          m = std::string("--servo-speed takes 1 to 10000 degrees a second, not \"") + v + "\"";
          return false;
      }},
+    {"--servo", "ideal|micro",
+     "how the servos reach an angle: at their speed and exactly (default),\n"
+     "or as hobby micro servos do, trailing it by their position loop and\n"
+     "stopping within their dead band of it",
+     [](FollowOptions& o, const char* v, std::string& m) {
+         if (servo_kind_named(v, o.servos)) return true;
+         m = std::string("--servo takes ideal or micro, not \"") + v + "\"";
+         return false;
+     }},
     {"--smooth", "DEG_S,DEG_S2",
      "for a camera filmed through: each servo's command turns at most\n"
      "DEG_S degrees a second (1 to 500) and speeds up or slows down by\n"

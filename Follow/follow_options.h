@@ -8,6 +8,7 @@
 #include "Common/option_table.h"
 #include "Common/source.h"
 #include "Follow/lost_policy.h"
+#include "Follow/servo_model.h"
 #include "Follow/smooth_limit.h"
 
 struct FollowOptions {
@@ -25,6 +26,7 @@ struct FollowOptions {
     std::string trace;
     std::string publish;  // empty: no socket
     double servo_speed = kDefaultServoSpeed;
+    ServoKind servos = ServoKind::ideal;
     std::optional<SmoothCaps> smooth;
     bool lock = true;        // the camera's exposure and white balance held for the run
     bool band_adapt = true;  // the band follows the target's colour

@@ -117,6 +117,7 @@ FollowSettings settings_of(const FollowOptions& o, AngleStep step)
     FollowSettings s;
     s.board_step = o.whole_degrees ? AngleStep::whole : step;
     s.servo_speed = o.servo_speed;
+    s.servos = o.servos;
     s.lost = o.lost;
     s.hold = o.hold;
     s.smooth = o.smooth;

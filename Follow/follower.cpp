@@ -18,7 +18,9 @@ Pace pace_of(bool moving) { return moving ? Pace::moving : Pace::still; }
 
 Follower::Follower(const FollowSettings& settings, WholePose start, BoardPose board)
     : s_(settings),
-      history_(as_pose(in_hundredths(start)), settings.servo_speed, settings.servo_wait),
+      history_(as_pose(in_hundredths(start)),
+               ServoModel(settings.servos, settings.servo_speed, settings.servo_dead_band),
+               settings.servo_wait),
       writer_(board == BoardPose::at_start ? std::optional<CentiPose>(in_hundredths(start))
                                            : std::nullopt),
       pan_(s_.filter), tilt_(s_.filter), pan_band_(settings.dead_enter, settings.dead_leave),
@@ -140,8 +142,11 @@ void Follower::frame(double captured, std::optional<Seen> target, double now)
     const Showing at = showing(now, captured);
     const Paces paces{pace_of(pan_motion_.moving(now, pan_.at(captured))),
                       pace_of(tilt_motion_.moving(now, tilt_.at(captured)))};
-    const Pose wanted = cautious({pan_.at(paces.pan == Pace::moving ? at.pan : captured),
-                                  tilt_.at(paces.tilt == Pace::moving ? at.tilt : captured)},
+    // Servos that trail a moving angle by their loop's lag are told it that
+    // much ahead.
+    const double lead = history_.servos().lag();
+    const Pose wanted = cautious({pan_.at(paces.pan == Pace::moving ? at.pan + lead : captured),
+                                  tilt_.at(paces.tilt == Pace::moving ? at.tilt + lead : captured)},
                                  captured, paces);
     steer(wanted, now, paces);
     aim_ = Aim{wanted, paces, at};

@@ -35,6 +35,7 @@
 #include "Follow/motion.h"
 #include "Follow/pose_history.h"
 #include "Follow/servo_dead_band.h"
+#include "Follow/servo_model.h"
 #include "Follow/smooth_limit.h"
 
 // Whether the wiring's degrees per pixel were told (a calibration) or are
@@ -44,6 +45,7 @@ enum class Lens { told, assumed };
 struct FollowSettings {
     Wiring wiring = default_wiring(640);      // the desk's, at its frame width
     double servo_speed = kDefaultServoSpeed;  // degrees a second, as the rig's servos
+    ServoKind servos = ServoKind::ideal;      // how they move to the angle they are told
     LostMode lost = LostMode::hold;
     double hold = 1;  // seconds without the target before `lost` applies
     Lens lens = Lens::told;

@@ -8,11 +8,6 @@
 
 namespace {
 
-Pose slewed_pose(Pose from, Pose to, double speed, double elapsed)
-{
-    return {slewed(from.pan, to.pan, speed, elapsed), slewed(from.tilt, to.tilt, speed, elapsed)};
-}
-
 // The larger of the two axes' distances from `nominal` to a and to b.
 double farthest(Pose nominal, Pose a, Pose b)
 {
@@ -22,9 +17,18 @@ double farthest(Pose nominal, Pose a, Pose b)
 
 }  // namespace
 
-PoseHistory::PoseHistory(Pose start, double speed, double spread) : speed_(speed), spread_(spread)
+PoseHistory::PoseHistory(Pose start, double speed, double spread)
+    : PoseHistory(start, ServoModel(ServoKind::ideal, speed, 0), spread)
 {
-    entries_.push_back({-std::numeric_limits<double>::infinity(), start, start, start});
+}
+
+PoseHistory::PoseHistory(Pose start, const ServoModel& servos, double spread)
+    : servos_(servos), slowest_(servos.slowest(kSlowestServo)), fastest_(servos.fastest()),
+      spread_(spread)
+{
+    const Axes at_rest{{start.pan, 0}, {start.tilt, 0}};
+    entries_.push_back(
+        {-std::numeric_limits<double>::infinity(), start, at_rest, at_rest, at_rest});
 }
 
 void PoseHistory::command(double at, Pose angles)
@@ -32,12 +36,16 @@ void PoseHistory::command(double at, Pose angles)
     const Entry& last = entries_.back();
     at = std::max(at, last.time);
     const double elapsed = at - last.time;
-    const Pose nominal =
-        std::isinf(elapsed) ? last.target : slewed_pose(last.nominal, last.target, speed_, elapsed);
-    const Pose slow = std::isinf(elapsed)
-                          ? last.target
-                          : slewed_pose(last.slow, last.target, kSlowestServo, elapsed);
-    entries_.push_back({at, angles, nominal, slow});
+    if (std::isinf(elapsed)) {
+        entries_.push_back({at, angles, last.nominal, last.slow, last.fast});
+        return;
+    }
+    const auto moved = [&](const ServoModel& servos, const Axes& from) {
+        return Axes{servos.after(from.pan, last.target.pan, elapsed),
+                    servos.after(from.tilt, last.target.tilt, elapsed)};
+    };
+    entries_.push_back({at, angles, moved(servos_, last.nominal), moved(slowest_, last.slow),
+                        moved(fastest_, last.fast)});
 }
 
 void PoseHistory::command(double pan_at, double tilt_at, Pose angles)
@@ -54,25 +62,22 @@ const PoseHistory::Entry& PoseHistory::entry_at(double t) const
     return *(after - 1);
 }
 
-Pose PoseHistory::at(double t) const
+Pose PoseHistory::pose_at(double t, const ServoModel& servos, Axes Entry::*axes) const
 {
     const Entry& e = entry_at(t);
     if (std::isinf(e.time)) return e.target;
-    return slewed_pose(e.nominal, e.target, speed_, t - e.time);
+    const Axes& from = e.*axes;
+    return {servos.after(from.pan, e.target.pan, t - e.time).angle,
+            servos.after(from.tilt, e.target.tilt, t - e.time).angle};
 }
 
-Pose PoseHistory::slow_at(double t) const
-{
-    const Entry& e = entry_at(t);
-    if (std::isinf(e.time)) return e.target;
-    return slewed_pose(e.slow, e.target, kSlowestServo, t - e.time);
-}
+Pose PoseHistory::at(double t) const { return pose_at(t, servos_, &Entry::nominal); }
 
 double PoseHistory::uncertainty(double t) const
 {
-    // The slowest servo acting as late as it may; an instant one, as early
-    // as it may, stands at its target.
-    return farthest(at(t), slow_at(t - spread_), entry_at(t + spread_).target);
+    // The slowest servo acting as late as it may; the fastest, as early.
+    return farthest(at(t), pose_at(t - spread_, slowest_, &Entry::slow),
+                    pose_at(t + spread_, fastest_, &Entry::fast));
 }
 
 double PoseHistory::timing_uncertainty(double t) const

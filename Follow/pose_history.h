@@ -1,12 +1,13 @@
 // Where the servos stood at a past instant, from the commands they were sent:
-// each one turns at a fixed speed from where it stands toward the last angle
-// it got. Frames are old when they arrive, so the follower asks for the pose
+// each one moves, as its model has it, from where it stands toward the last
+// angle it got. Frames are old when they arrive, so the follower asks for the pose
 // at each frame's capture, not at its arrival.
 #pragma once
 
 #include <deque>
 
 #include "Follow/pose.h"
+#include "Follow/servo_model.h"
 
 class PoseHistory {
 public:
@@ -19,6 +20,9 @@ public:
     // degrees a second, which act on a command within `spread` seconds
     // either side of the time it is given for.
     PoseHistory(Pose start, double speed, double spread = 0);
+    // The same, for servos that move as `servos` has it; the slowest are of
+    // their kind.
+    PoseHistory(Pose start, const ServoModel& servos, double spread);
 
     // The servos get `angles` at time `at` (seconds), no earlier than the
     // last command's.
@@ -30,8 +34,9 @@ public:
     // The pose at t at the servos' speed; before the first command, the start.
     Pose at(double t) const;
     // How far, in degrees on either axis, the pose at t could be from at(t)
-    // for any servo between kSlowestServo and an instant one, acting on its
-    // commands anywhere within the spread.
+    // for any servo between the slowest of its kind and the fastest (for
+    // ideal ones, kSlowestServo and an instant one), acting on its commands
+    // anywhere within the spread.
     double uncertainty(double t) const;
     // How far the pose at t could be from at(t) for servos of the speed
     // told, acting anywhere within the spread.
@@ -46,6 +51,8 @@ public:
     // the spread lets each command act at: a step that may or may not have
     // been taken counts by its share of the spread, not all or nothing.
     Pose spread_mean(double t) const;
+    // How the servos move.
+    const ServoModel& servos() const { return servos_; }
     // The last angles commanded.
     Pose commanded() const { return entries_.back().target; }
 
@@ -53,15 +60,21 @@ public:
     void forget_before(double t);
 
 private:
+    struct Axes {
+        ServoState pan, tilt;
+    };
     struct Entry {
         double time;
         Pose target;   // the angles commanded then
-        Pose nominal;  // where the servos stood then, at their speed
-        Pose slow;     // and at kSlowestServo
+        Axes nominal;  // how the servos stood then, at their speed
+        Axes slow;     // and the slowest servos'
+        Axes fast;     // and the fastest
     };
     const Entry& entry_at(double t) const;
-    Pose slow_at(double t) const;
+    // The pose at t of servos that move as `servos`, from the entries' `axes`.
+    Pose pose_at(double t, const ServoModel& servos, Axes Entry::*axes) const;
 
-    double speed_, spread_;
+    ServoModel servos_, slowest_, fastest_;
+    double spread_;
     std::deque<Entry> entries_;  // never empty; the first is the start
 };

@@ -16,11 +16,9 @@ constexpr double kWanderSeconds = 0.2;
 
 double pulse_for(double angle) { return SERVO_PULSE_AT_0_US + angle * kUsPerDegree; }
 
-// A second-order loop's -3 dB bandwidth over its natural frequency.
-double bandwidth_ratio(double damping)
+ServoLoopFigures loop_figures(const MicroServoFigures& f)
 {
-    const double z2 = damping * damping;
-    return std::sqrt(1 - 2 * z2 + std::sqrt(4 * z2 * z2 - 4 * z2 + 2));
+    return {f.bandwidth_hz, f.damping, dead_band_degrees(f.dead_band_us), f.no_load_speed * f.load};
 }
 
 }  // namespace
@@ -31,9 +29,8 @@ double firmware_pulse_us(double angle)
 }
 
 MicroServo::MicroServo(double angle, const MicroServoFigures& figures, SimClock::time_point now)
-    : figures_(figures),
-      natural_rad_s_(2 * M_PI * figures.bandwidth_hz / bandwidth_ratio(figures.damping)),
-      angle_(angle), pulse_us_(firmware_pulse_us(angle)), at_(now), random_(figures.seed)
+    : figures_(figures), loop_(loop_figures(figures)), shaft_{angle, 0},
+      pulse_us_(firmware_pulse_us(angle)), at_(now), random_(figures.seed)
 {
 }
 
@@ -46,20 +43,14 @@ void MicroServo::command(double pulse_us, SimClock::time_point now)
 double MicroServo::angle_at(SimClock::time_point now)
 {
     for (; now - at_ >= kStep; at_ += kStep) step();
-    return angle_ + jitter_;
+    return shaft_.angle + jitter_;
 }
 
 void MicroServo::step()
 {
     constexpr double dt = std::chrono::duration<double>(kStep).count();
-    const double error_us = pulse_us_ - pulse_for(angle_);
-    // Inside the dead band the motor is off, and only the drag slows the shaft.
-    const double drive = std::abs(error_us) > figures_.dead_band_us ? error_us / kUsPerDegree : 0;
-    const double w = natural_rad_s_;
-    const double top = figures_.no_load_speed * figures_.load;
-    speed_ += (w * w * drive - 2 * figures_.damping * w * speed_) * dt;
-    speed_ = std::clamp(speed_, -top, top);
-    angle_ += speed_ * dt;
+    // The pulse's angle, to the fraction of a tick the firmware sends.
+    shaft_ = loop_.step(shaft_, (pulse_us_ - SERVO_PULSE_AT_0_US) / kUsPerDegree, dt);
     jitter_ = wander();
 }
 

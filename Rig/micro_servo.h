@@ -14,11 +14,11 @@
 struct MicroServoFigures {
     double dead_band_us = 5;                    // SG90, MG995: 4 to 5 us, about half a degree
     double no_load_speed = kDefaultServoSpeed;  // degrees a second: 0.12 s per 60 degrees
-    double load = 0.7;                          // the mount's load: the rated speed times this
-    double bandwidth_hz = 3;                    // small-signal -3 dB, as measured on micro servos
-    double damping = 0.7;                       // a step overshoots by about 5 %
-    double jitter_deg = 0.1;                    // the most a held servo wanders
-    unsigned seed = 1;                          // of the wander
+    double load = kMountLoad;                   // the mount's load: the rated speed times this
+    double bandwidth_hz = ServoLoopFigures{}.bandwidth_hz;
+    double damping = ServoLoopFigures{}.damping;
+    double jitter_deg = 0.1;  // the most a held servo wanders
+    unsigned seed = 1;        // of the wander
 };
 
 // The pulse the firmware sends for `angle`: the hobby-servo convention's
@@ -43,8 +43,9 @@ private:
     double wander();
 
     MicroServoFigures figures_;
-    double natural_rad_s_;  // of the position loop
-    double angle_, speed_ = 0, jitter_ = 0;
+    ServoLoop loop_;
+    ServoState shaft_;
+    double jitter_ = 0;
     double pulse_us_;
     SimClock::time_point at_;
     std::mt19937 random_;

@@ -523,6 +523,43 @@ INSTANTIATE_TEST_SUITE_P(Caps, FollowerSmooth,
                                          Smoothed{"filming", {30, 60}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Hobby micro servos that trail their commands by their loop's lag and stop
+// where their dead band leaves them, told as such (--servo micro) and their
+// rated speed: a step settles without swinging past, a ramp is followed and
+// its stop comes back within what ideal servos swing past it, a still
+// target is left alone. Taken as servos of the told speed, the ramp hunts
+// about the target, its stop swings 80 px past and a still target gets
+// messages.
+TEST(FollowerMicroServos, NeitherHuntNorOvershoot)
+{
+    DeskSetup d;
+    d.micro = true;
+    FollowSettings told;
+    told.servos = ServoKind::micro;
+    const double px = default_wiring(640).degrees_per_pixel;
+    // A step first, as a room's runs have turns before a ramp.
+    const auto step = run_desk(d, told, step_target(), 8);
+    EXPECT_LE(settles(step, kAt), 0.35);
+    EXPECT_LE(overshoot(step, kAt), 10);
+    const TargetPath step_then_ramp = [](double t) {
+        const double ramp = 20 * std::clamp(t - (kAt + 3), 0.0, 2.0);
+        return Pose{kCentre.pan - (t < kAt ? 0 : third_of_frame_degrees()) - ramp, kCentre.tilt};
+    };
+    const auto ramp = run_desk(d, told, step_then_ramp, 12);
+    const double stop = kAt + 5;
+    double past = 0;
+    for (const Capture& c : ramp)
+        if (c.t >= stop) past = std::max(past, -c.err_x);
+    EXPECT_LT(std::abs(mean_error(ramp, kAt + 3.5, stop)), 0.5 / px);
+    EXPECT_LT(largest_error(ramp, kAt + 3.5, stop), 30);
+    // The ramp's travel across the camera's latency, and what ideal servos
+    // swing past on top of it (9 px).
+    EXPECT_LT(past, 20 * d.latency / px + 10);
+    EXPECT_FALSE(std::isnan(settles(ramp, stop, 10, 1)));
+    const auto still = run_desk(d, told, still_target(), 35);
+    EXPECT_EQ(messages_between(still, 5, 35), 0);
+}
+
 // The figures of the table, at each condition; printed.
 TEST(FollowerFigures, PrintsTheTable)
 {

@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "Board/servos.h"
+#include "Rig/micro_servo.h"
 
 namespace follow_test {
 
@@ -46,6 +47,46 @@ struct Frame {
     std::optional<Follower::Seen> seen;
 };
 
+// The desk's two servos, ideal or micro, on the desk's millisecond clock.
+class DeskServos {
+public:
+    DeskServos(const DeskSetup& desk, Pose start)
+        : desk_(desk), ideal_(start), pan_(start.pan, figures(1), at(0)),
+          tilt_(start.tilt, figures(2), at(0))
+    {
+    }
+    // A millisecond on, told `told`.
+    Pose step(int ms, Pose told)
+    {
+        if (!desk_.micro) {
+            const double step = desk_.servo_speed * 0.001;
+            ideal_ = {servo_step(ideal_.pan, told.pan, step),
+                      servo_step(ideal_.tilt, told.tilt, step)};
+            return ideal_;
+        }
+        pan_.command(firmware_pulse_us(told.pan), at(ms));
+        tilt_.command(firmware_pulse_us(told.tilt), at(ms));
+        return {pan_.angle_at(at(ms)), tilt_.angle_at(at(ms))};
+    }
+
+private:
+    MicroServoFigures figures(unsigned seed) const
+    {
+        MicroServoFigures f;
+        f.no_load_speed = desk_.servo_speed;
+        f.seed = seed;
+        return f;
+    }
+    static SimClock::time_point at(int ms)
+    {
+        return SimClock::time_point(std::chrono::milliseconds(ms));
+    }
+
+    const DeskSetup& desk_;
+    Pose ideal_;
+    MicroServo pan_, tilt_;
+};
+
 }  // namespace
 
 double third_of_frame_degrees()
@@ -58,6 +99,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
 {
     Follower follower(settings, {START_PAN, START_TILT}, BoardPose::at_start);
     Pose servo{START_PAN, START_TILT}, told = servo;
+    DeskServos servos(desk, servo);
     std::deque<Arrival> arriving;
     std::deque<Frame> frames;
     std::vector<Capture> rows;
@@ -77,11 +119,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             if (!a.pan) ++messages;
             arriving.pop_front();
         }
-        if (ms > 0) {
-            const double step = desk.servo_speed * 0.001;
-            servo.pan = servo_step(servo.pan, told.pan, step);
-            servo.tilt = servo_step(servo.tilt, told.tilt, step);
-        }
+        if (ms > 0) servo = servos.step(ms, told);
         if (t + 1e-9 >= next_capture / desk.fps) {
             const std::optional<Pose> b = target(t);
             Capture c{t, b.value_or(Pose{}), servo, b.has_value(), 0, 0, messages};

@@ -1,7 +1,8 @@
 // A desk in a test's hands: a target's true bearing, a camera that captures
 // at a fixed rate and hands each frame over a latency later, a board that
 // takes the line's bytes at 9600 baud and sets each servo at its next pulse
-// after that servo's own line, and servos that turn at their speed toward the angle they got. The
+// after that servo's own line, and servos that turn at their speed toward the angle they got,
+// or micro servos that lag, overshoot and wander. The
 // follower's core runs in it on a millisecond clock.
 #pragma once
 
@@ -19,6 +20,10 @@ struct DeskSetup {
     double fps = 30;
     Wiring wiring = default_wiring(640);  // how the mount is really wired
     double jitter_px = 0.5;               // the centroid's flicker, either way
+    // Hobby micro servos as a real room has (Rig/micro_servo.h): rated at
+    // servo_speed, loaded, a 3 Hz loop, a dead band and a wander; else
+    // servos that turn at servo_speed and stop exactly.
+    bool micro = false;
 };
 
 // The servo angles that centre the target at t; none while it is hidden.

@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"--servo-speed", "0.001"},
                 "--servo-speed takes 1 to 10000 degrees a second, not \"0.001\"",
                 true},
+        BadLine{"bad_servo_kind",
+                {"--servo", "standard"},
+                "--servo takes ideal or micro, not \"standard\"",
+                true},
         BadLine{"smooth_one_figure",
                 {"--smooth", "30"},
                 "--smooth takes DEG_S,DEG_S2: 1 to 500 degrees a second, 1 to 5000 degrees a "
@@ -140,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(
         empty("empty_band", "--band"), empty("empty_calibration", "--calibration"),
         empty("empty_trace", "--trace"), empty("empty_hold", "--hold"),
         empty("empty_lost", "--lost"), empty("empty_servo_speed", "--servo-speed"),
-        empty("empty_smooth", "--smooth"), empty("empty_band_adapt", "--band-adapt")),
+        empty("empty_servo", "--servo"), empty("empty_smooth", "--smooth"),
+        empty("empty_band_adapt", "--band-adapt")),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What stands at the file's path before the run.

@@ -101,4 +101,25 @@ TEST(PoseHistory, ForgettingKeepsTheAnswersForLaterTimes)
     EXPECT_NEAR(h.at(4.5).pan, 110, 1e-9);
 }
 
+// Told micro servos, the history trails each command by the servos' loop
+// and reckons a pose uncertain only as far as servos of that kind, loaded
+// lightly or heavily, would differ: a steady ramp is trailed by the loop's
+// lag, and is known closely all the way.
+TEST(PoseHistory, MicroServosTrailARampByTheirLagAndAreKnownOnIt)
+{
+    const ServoModel micro(ServoKind::micro, 500, 5);
+    EXPECT_NEAR(micro.lag(), 0.075, 0.002);  // 3 Hz, damping 0.7
+    EXPECT_EQ(ServoModel(ServoKind::ideal, 500, 5).lag(), 0);
+    PoseHistory h({100, 100}, micro, 0);
+    // 20 deg/s on pan, a command each frame.
+    for (int i = 1; i <= 60; ++i) h.command(i / 30.0, {100 + 20 * i / 30.0, 100});
+    const double t = 2;
+    EXPECT_NEAR(h.at(t).pan, 100 + 20 * (t - micro.lag()), 0.4);
+    EXPECT_LT(h.uncertainty(t), 0.25);
+    // Ideal servos of the same speed stand on each command at once.
+    PoseHistory ideal({100, 100}, 500);
+    for (int i = 1; i <= 60; ++i) ideal.command(i / 30.0, {100 + 20 * i / 30.0, 100});
+    EXPECT_NEAR(ideal.at(t + 0.01).pan, 140, 1e-9);
+}
+
 }  // namespace

@@ -96,6 +96,10 @@ OWN_MOTIONS = {"follower-smooth": ["step", "ramp"]}
 SMOOTH = "30,60"
 # In a controller's command, the desk's servo speed of the run.
 SERVO_SPEED = "{servo_speed}"
+# And the kind of servos of the run's desk, as the follower's user tells it
+# the kind of their own: hobby micro servos on the room and micro desks.
+SERVO_KIND = "{servo_kind}"
+MICRO_DESKS = {"room", "micro"}
 # The Tracking button's middle, beside the 640-pixel camera view.
 TRACKING_BUTTON = (700, 55)
 
@@ -119,7 +123,9 @@ class Display:
 
 
 def controllers(build):
-    """Name -> (command, needs a display and a click)."""
+    """Name -> (command, needs a display and a click). The follower is told
+    its servos as their user would: the desk's speed, and --servo micro on
+    the desks whose servos are hobby micro ones (room, micro)."""
     laws = os.path.join(build, "bench", "desk-reference-law")
     table = {
         "orvisto": ([os.path.join(build, "Orvisto")], True),
@@ -128,10 +134,11 @@ def controllers(build):
         "permille": ([laws, "permille"], False),
     }
     # The follower's row, once the build has it: headless, told the desk's
-    # servo speed as its user would tell it their servos'.
+    # servo speed and kind as its user would tell it their servos': hobby
+    # micro servos (--servo micro) on the room and micro desks.
     follower = os.path.join(build, "orvisto-follow")
     if os.access(follower, os.X_OK):
-        table["follower"] = ([follower, "--no-window", "--servo-speed", SERVO_SPEED], False)
+        table["follower"] = ([follower, "--no-window", "--servo-speed", SERVO_SPEED, "--servo", SERVO_KIND], False)
         table["follower-smooth"] = (table["follower"][0] + ["--smooth", SMOOTH], False)
         # The same follower in whole degrees, beside it: what the board's
         # twentieths of a degree gain.
@@ -182,7 +189,8 @@ def run_one(build, out_dir, command, clicked, run):
             env["DISPLAY"] = display.name
             env.pop("WAYLAND_DISPLAY", None)
             shutil.copytree(os.path.join(build, "Stock SFML"), os.path.join(run_dir, "Stock SFML"))
-        command = [str(run.speed) if word == SERVO_SPEED else word for word in command]
+        kind = "micro" if run.desk in MICRO_DESKS else "ideal"
+        command = [{SERVO_SPEED: str(run.speed), SERVO_KIND: kind}.get(word, word) for word in command]
         process = subprocess.Popen(desk + command, cwd=run_dir, env=env, stdout=subprocess.DEVNULL,
                                    stderr=subprocess.PIPE, text=True)
         if display and not click_tracking(display, env, time.monotonic() + AT_S - 1):
