@@ -43,10 +43,13 @@ std::optional<Wiring> FollowLoop::learned_lens() const
 std::optional<int> FollowLoop::handle(const cv::Mat& frame)
 {
     const double captured = seconds(parts_.source.captured_at());
-    const double now = seconds(parts_.source.now());
     Follower& follower = follower_for(frame);
     take_commands(frame);
-    const FrameSeen seen = seen_in(frame, follower, captured, now);
+    const FrameSeen seen = seen_in(frame, follower, captured, seconds(parts_.source.now()));
+    // The law's time once the frame is located, when its message is written:
+    // the servos act a locator's run after the frame came, which on a busy
+    // machine may put their step after the next capture.
+    const double now = seconds(parts_.source.now());
     // While the manual drive has the servos, the law's pose is not theirs.
     if (!control_.driving()) follower.frame(captured, seen.offset, now);
     status_.frame(now, now - captured, seen.offset.has_value());

@@ -209,10 +209,15 @@ void Follower::steer(Pose wanted, double now, Paces paces)
         next.pan = on_step(limited.pan, s_.board_step);
     if (tilt_band_.corrects(limited.tilt - held.tilt) || paces.tilt == Pace::moving)
         next.tilt = on_step(limited.tilt, s_.board_step);
-    // And only what reaches a servo: within its own dead band of the angle
-    // it holds, a command moves nothing.
-    if (!servo_band_.moves(commanded_.pan, next.pan)) next.pan = commanded_.pan;
-    if (!servo_band_.moves(commanded_.tilt, next.tilt)) next.tilt = commanded_.tilt;
+    // And on a still axis only what reaches a servo: within its own dead
+    // band of the angle it holds, a command moves nothing. A moving axis's
+    // servo is still turning toward its last angle, or stopped short of it
+    // by up to its dead band in the motion's direction, so each finer step
+    // reaches it: held back, the mount would lag by up to the band.
+    if (paces.pan == Pace::still && !servo_band_.moves(commanded_.pan, next.pan))
+        next.pan = commanded_.pan;
+    if (paces.tilt == Pace::still && !servo_band_.moves(commanded_.tilt, next.tilt))
+        next.tilt = commanded_.tilt;
     commanded_ = next;
     writer_.offer(next);
 }

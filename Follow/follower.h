@@ -13,7 +13,8 @@
 // not known within a degree; only a measured frame says where to
 // steer, so the prediction never runs on unchecked. A dead band with
 // hysteresis keeps a still target from sending anything, and no command
-// is sent that the servos' own dead band would swallow. Every figure is in
+// is sent to a still axis that the servos' own dead band would swallow;
+// a moving one goes on the board's finest step. Every figure is in
 // degrees and seconds, so it holds at any frame rate, latency and servo
 // speed. Without a calibration the lens's scale is learned from the
 // follower's own turns (LensLearner), and until then each correction goes

@@ -4,7 +4,8 @@
 // per axis; the law's dead band (Follow/dead_band.h) is a choice of the law,
 // with hysteresis on the target's error, that keeps a still target quiet.
 // The law's band decides whether an axis is to be corrected at all; this
-// one, whether the corrected angle differs enough to reach the servo.
+// one, whether the corrected angle differs enough to reach a servo at rest
+// (one still turning, or stopped short by its band, takes any step).
 #pragma once
 
 class ServoDeadBand {

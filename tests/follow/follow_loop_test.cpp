@@ -102,6 +102,9 @@ public:
     }
 
     void mount_on(const FakeBoard* board) { mount_ = board; }
+    // Each frame takes this long to locate: the clock runs on by it between
+    // the first look at it after a frame came and any later one.
+    void locate_in(std::chrono::microseconds d) { locating_ = d; }
 
     bool grab() override
     {
@@ -109,6 +112,7 @@ public:
         note_messages();
         captured_ = start_ + next_ * kStep;
         now_ = captured_ + kLatency;
+        located_ = false;
         shown_ = next_++;
         return true;
     }
@@ -126,10 +130,26 @@ public:
         return true;
     }
     Clock::time_point captured_at() const override { return captured_; }
-    Clock::time_point now() const override { return now_; }
+    Clock::time_point now() const override
+    {
+        const bool located = located_;
+        located_ = true;
+        return located ? now_ + locating_ : now_;
+    }
     bool gone() const override { return gone_ && next_ == frames_; }
 
     int grabbed() const { return next_; }
+
+    Pose pose_at(double t) const
+    {
+        Pose p{START_PAN, START_TILT};
+        for (std::size_t i = 0; i < told_.size() && told_[i].acts < t; ++i) {
+            const double until = i + 1 < told_.size() ? std::min(t, told_[i + 1].acts) : t;
+            p.pan = slewed(p.pan, told_[i].pose.pan, kDefaultServoSpeed, until - told_[i].acts);
+            p.tilt = slewed(p.tilt, told_[i].pose.tilt, kDefaultServoSpeed, until - told_[i].acts);
+        }
+        return p;
+    }
 
 private:
     static Painter painted(Script script)
@@ -146,8 +166,9 @@ private:
         return std::chrono::duration<double>(t - start_).count();
     }
 
-    // The lines the board took while the last frame was handled: its
-    // servos turn toward them once they are in and the next pulse comes.
+    // The lines the board took while the last frame was handled, written
+    // once it was located: its servos turn toward them once they are in and
+    // the next pulse comes.
     void note_messages()
     {
         if (!mount_) return;
@@ -155,19 +176,9 @@ private:
         while (std::sscanf(mount_->bytes.c_str() + read_, "%d\n%d\n%n", &pan, &tilt, &used) == 2
                && used > 0) {
             read_ += static_cast<std::size_t>(used);
-            told_.push_back({seconds(now_) + used / 960.0 + 0.02, Pose{double(pan), double(tilt)}});
+            told_.push_back(
+                {seconds(now_ + locating_) + used / 960.0 + 0.02, Pose{double(pan), double(tilt)}});
         }
-    }
-
-    Pose pose_at(double t) const
-    {
-        Pose p{START_PAN, START_TILT};
-        for (std::size_t i = 0; i < told_.size() && told_[i].acts < t; ++i) {
-            const double until = i + 1 < told_.size() ? std::min(t, told_[i + 1].acts) : t;
-            p.pan = slewed(p.pan, told_[i].pose.pan, kDefaultServoSpeed, until - told_[i].acts);
-            p.tilt = slewed(p.tilt, told_[i].pose.tilt, kDefaultServoSpeed, until - told_[i].acts);
-        }
-        return p;
     }
 
     struct Told {
@@ -185,6 +196,8 @@ private:
     int shown_ = 0;
     Clock::time_point start_{std::chrono::hours(1)};
     Clock::time_point now_ = start_, captured_ = start_;
+    std::chrono::microseconds locating_{0};
+    mutable bool located_ = false;
 };
 
 BoardAnswer answered(const std::string& line)
@@ -205,6 +218,7 @@ struct Handed {
     std::optional<CentiPose> sent;
     std::string status;
     FollowState state;
+    Pose at_capture;
 };
 
 class KeptFrames : public FrameSink {
@@ -216,7 +230,7 @@ public:
     {
         frames.push_back({r.captured, r.now, r.seen.offset.has_value(), r.seen.offset,
                           r.sent ? std::optional<CentiPose>(r.sent->angles) : std::nullopt,
-                          r.status.text(), r.state});
+                          r.status.text(), r.state, r.at_capture});
         return static_cast<int>(frames.size()) != close_at_;
     }
 
@@ -517,6 +531,27 @@ TEST(FollowLoop, TraceRowsAreTheFramesAndTheMessagesTheBoardGot)
     EXPECT_EQ(sent, board.bytes);
     EXPECT_EQ(sent.rfind(message(START_PAN, START_TILT), 0), std::string::npos)
         << "the target right of centre: pan turned at once";
+}
+
+// A frame that takes 30 ms to locate: its message leaves then, not when the
+// frame came, and the servos' pose the follower reckons at each capture is
+// the one they had, never a turn they had not yet begun.
+TEST(FollowLoop, AMessageIsTimedFromItsWriteOnceTheFrameIsLocated)
+{
+    SteppedCamera camera(15, always(Shown::right));
+    camera.locate_in(std::chrono::milliseconds(30));
+    FakeBoard board;
+    KeptFrames kept;
+    ASSERT_EQ(follow(camera, &board, {&kept}).status, 0);
+    int turned = 0;
+    for (const Handed& f : kept.frames) {
+        const bool real_turned = camera.pose_at(f.captured).pan != START_PAN;
+        if (!real_turned) {
+            EXPECT_EQ(f.at_capture.pan, START_PAN) << "captured at " << f.captured << " s";
+        }
+        turned += real_turned;
+    }
+    EXPECT_GT(turned, 0) << "the mount turned toward the target";
 }
 
 // The target among look-alikes of its colour. The mount is not driven (no

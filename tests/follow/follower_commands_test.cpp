@@ -1,13 +1,17 @@
 // What the follower sends for what it sees: angles on the step the board
 // takes, nothing that the servos' own dead band would swallow, and the pose
 // it reckons with each servo acting once its own line has left.
+#include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "Board/servos.h"
 #include "Follow/follower.h"
+#include "tests/follow/desk_model.h"
 
 namespace {
 
@@ -66,6 +70,32 @@ TEST(FollowerCommands, NothingInsideTheServosDeadBand)
         EXPECT_EQ(std::abs(m->angles.pan - START_PAN * 100), std::lround(c.off * 20) * 5);
         EXPECT_EQ(m->angles.tilt, START_TILT * 100);
     }
+}
+
+// A target that drifts, in the law's own dead band of the mount or beyond:
+// its axis moves, the servo turns or stands short of its angle by its band,
+// and each step of the drift goes on the board's twentieths, finer than
+// that band, so that the mount does not lag by up to it.
+TEST(FollowerCommands, AMovingAxisGoesOnFinerThanTheServosDeadBand)
+{
+    FollowSettings s;
+    s.board_step = AngleStep::twentieth;
+    const double rate = 6;  // degrees a second: a fifth of a degree a frame
+    std::vector<follow_test::Sent> sent;
+    follow_test::run_desk(
+        {}, s,
+        [rate](double t) {
+            return Pose{START_PAN - rate * std::max(t - 1, 0.0), double(START_TILT)};
+        },
+        4, &sent);
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < sent.size(); ++i)
+        if (sent[i].t >= 2.5)
+            steps.push_back(std::abs(sent[i].angles.pan - sent[i - 1].angles.pan));
+    ASSERT_GE(steps.size(), 20u) << "a message a frame or so while it drifts";
+    // The drift a frame on average, the centroid's flicker about it.
+    const double mean = std::accumulate(steps.begin(), steps.end(), 0.0) / double(steps.size());
+    EXPECT_LT(mean, 0.3);
 }
 
 // A wider band, as a coarser servo's, keeps back what the default sends.
