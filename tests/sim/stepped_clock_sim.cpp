@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "Sim/simulator.h"
-#include "tests/sim/manual_clock.h"
+#include "tests/rig/manual_clock.h"
 
 namespace {
 

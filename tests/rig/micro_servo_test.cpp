@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "Rig/micro_servo.h"
-#include "tests/sim/manual_clock.h"
+#include "tests/rig/manual_clock.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Rig/pan_tilt_camera.h"
 #include "Rig/scene.h"
 #include "Rig/target.h"
-#include "tests/sim/default_band_locator.h"
+#include "tests/rig/default_band_locator.h"
 
 namespace {
 

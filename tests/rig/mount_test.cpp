@@ -13,8 +13,8 @@
 #include "Rig/servo.h"
 #include "Rig/target.h"
 #include "Rig/virtual_board.h"
-#include "tests/sim/default_band_locator.h"
-#include "tests/sim/manual_clock.h"
+#include "tests/rig/default_band_locator.h"
+#include "tests/rig/manual_clock.h"
 #include "tests/support/process.h"
 
 namespace {

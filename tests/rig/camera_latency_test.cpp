@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Rig/camera_queue.h"
-#include "tests/sim/manual_clock.h"
+#include "tests/rig/manual_clock.h"
 
 namespace {
 

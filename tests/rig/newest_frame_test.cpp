@@ -10,7 +10,7 @@
 #include "Rig/mount.h"
 #include "Rig/scene.h"
 #include "Rig/target.h"
-#include "tests/sim/manual_clock.h"
+#include "tests/rig/manual_clock.h"
 
 namespace {
 
