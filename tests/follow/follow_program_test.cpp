@@ -534,7 +534,7 @@ TEST(FollowWindow, ShowsTheAnnotatedFrameAndTheStatusLine)
     support::XvfbDisplay display;
     support::RunDir dir(false);
     support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                        target_picture(dir), "--", support::build_path("orvisto-follow"), kNoLock,
+                        target_picture(dir), "--", support::build_path("orvisto-follow"),
                         "--no-board"},
                        display.options(dir.path()));
     const unsigned long window = display.wait_for_window("orvisto-follow", 60);
@@ -576,7 +576,7 @@ TEST(FollowWindow, AClickOnARegionPicksItAsTheTarget)
     const std::string path = dir.file("targets.png");
     cv::imwrite(path, picture);
     support::Process f({support::build_path("orvisto-webcam"), "--layout", "desktop", "--picture",
-                        path, "--", support::build_path("orvisto-follow"), kNoLock, "--no-board"},
+                        path, "--", support::build_path("orvisto-follow"), "--no-board"},
                        display.options(dir.path()));
     const unsigned long window = display.wait_for_window("orvisto-follow", 60);
     ASSERT_NE(window, 0u) << f.err();
