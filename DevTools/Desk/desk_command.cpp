@@ -127,8 +127,12 @@ int supervise(pid_t group, const sigset_t& signals, const Supervision& how)
         pollfd p{fd, POLLIN, 0};
         if (poll(&p, 1, 50) > 0) {
             signalfd_siginfo info;
-            if (read(fd, &info, sizeof info) == sizeof info && info.ssi_signo != SIGCHLD)
+            if (read(fd, &info, sizeof info) != sizeof info || info.ssi_signo == SIGCHLD) {
+            } else if (info.ssi_signo == SIGUSR1 && how.on_usr1) {
+                how.on_usr1();
+            } else {
                 ending.ask(static_cast<int>(info.ssi_signo));
+            }
         }
         if (end && !ending.asked() && monotonic_ns() >= end) ending.ask(SIGTERM);
         if (!failed && how.failure) {

@@ -26,10 +26,12 @@ struct Supervision {
     double duration_s = 0;                 // SIGTERM after this long; 0: never
     double grace_s = 2;                    // from a SIGTERM to the SIGKILL
     std::function<std::string()> failure;  // the board's failure; empty while it runs
+    std::function<void()> on_usr1;         // a SIGUSR1 in `signals`, kept by the desk
 };
 
 // Until every process of `group` has ended. The signals in `signals`
-// (blocked by the caller) go on to the group; --duration's end, the board's
+// (blocked by the caller) go on to the group, but for a SIGUSR1 that
+// on_usr1 takes; --duration's end, the board's
 // failure and the leader's own end send it SIGTERM, and what is left of it
 // grace_s later gets SIGKILL. The leader's status as a shell gives it, or 1
 // when the board failed.

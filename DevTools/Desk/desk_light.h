@@ -21,6 +21,8 @@ class DeskLight {
 public:
     // at_s: when off and warm begin.
     DeskLight(LightEvent event, double at_s);
+    // off and warm begin at `at_s` instead: later, once the desk is told.
+    void begin_at(double at_s) { at_s_ = at_s; }
 
     // The light t seconds in, relative to the desk's normal light, and its
     // colour temperature; the window's gain is the scene's own.

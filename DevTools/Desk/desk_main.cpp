@@ -40,7 +40,8 @@ struct Line {
     desk::SceneSettings scene;
     webcam::CameraEffects camera;  // the emulation's effects on the cameras
     double latency_ms = 100;
-    double duration_s = 0;  // 0: until the command ends
+    double duration_s = 0;   // 0: until the command ends
+    bool at_signal = false;  // the events count from a SIGUSR1 to the desk
 };
 
 // A setter for an option without a value: the field it turns on.
@@ -154,6 +155,11 @@ const option_table::Table<Line> kOptions = {
      "when step, ramp, occlude, blink, approach, half and parabola\n"
      "begin (default 3.0)",
      numeric([](Line& l) -> double& { return l.scene.at_s; }, 0, 1e6, "--at needs seconds")},
+    {"--at-signal", nullptr,
+     "--at and --light-at count from a SIGUSR1 to the desk rather\n"
+     "than from the command's start: no event begins before it (a\n"
+     "test's cue once the program is ready); the trace's events_s",
+     turn_on([](Line& l) -> bool& { return l.at_signal; })},
     {"--distractor", nullptr,
      "a sticky note of the target's colour, a third of its area,\n"
      "7 deg left of the rest view's centre and 3 deg above",
@@ -191,7 +197,8 @@ const option_table::Table<Line> kOptions = {
      "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,\n"
      "seen,messages,distractor_x_px,distractor_y_px (the note's\n"
      "offset, empty out of view),target_radius_px,visible_share,\n"
-     "exposure_s",
+     "exposure_s,events_s (when the events count from; empty\n"
+     "until --at-signal's signal)",
      [](Line& l, const char* v, std::string&) {
          l.scene.trace = v;
          return true;
@@ -266,6 +273,7 @@ int main(int argc, char** argv)
     sigset_t signals, before;
     sigemptyset(&signals);
     for (int s : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&signals, s);
+    if (line.at_signal) sigaddset(&signals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &signals, &before);
     try {
         desk::StateFile state;
@@ -290,13 +298,20 @@ int main(int argc, char** argv)
         args.push_back(nullptr);
 
         state.pose().start_ns = desk::monotonic_ns();
+        if (!line.at_signal) state.pose().events_ns = state.pose().start_ns.load();
         const pid_t group = desk::start_in_own_group(args.data(), before);
         if (group < 0) {
             std::perror("orvisto-desk: fork");
             return 1;
         }
-        const desk::Supervision how{command[0], line.duration_s, 2,
-                                    [&mount] { return mount.failure(); }};
+        desk::Supervision how{
+            command[0], line.duration_s, 2, [&mount] { return mount.failure(); }, {}};
+        // The first signal starts the events; another changes nothing.
+        if (line.at_signal)
+            how.on_usr1 = [&state] {
+                int64_t none = 0;
+                state.pose().events_ns.compare_exchange_strong(none, desk::monotonic_ns());
+            };
         // The board is torn down only once the whole group has ended.
         return desk::supervise(group, signals, how);
     } catch (const std::exception& e) {

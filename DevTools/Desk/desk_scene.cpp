@@ -45,6 +45,9 @@ public:
 
     const cv::Mat& at(uint64_t, uint64_t& version) override
     {
+        // The events' start before the instant: a capture never comes before
+        // the start it is traced with.
+        follow_the_events_start();
         const int64_t now = desk::monotonic_ns();
         const double t = (now - pose_.start_ns.load()) / 1e9;
         const desk::Pose pose = pose_.read();
@@ -70,6 +73,18 @@ public:
     double colour_temperature_k() const override { return light_.colour_temperature_k(shown_at_); }
 
 private:
+    // The target's and the light's events moved to where the desk says they
+    // count from: never before a --at-signal run's signal.
+    void follow_the_events_start()
+    {
+        const int64_t from = pose_.events_ns.load();
+        const double events = from == 0 ? INFINITY : (from - pose_.start_ns.load()) / 1e9;
+        if (events == events_s_) return;
+        events_s_ = events;
+        target_.begin_at(settings_.at_s + events);
+        light_.begin_at(settings_.light_at_s + events);
+    }
+
     // The bare scene, with what the room adds to it.
     static cv::Mat room_scene(const desk::SceneSettings& settings)
     {
@@ -205,7 +220,8 @@ private:
         const cv::Point2d target = desk::scene_point(where);
         cv::Point2d at, rim, note;
         const bool seen = !hidden && in_frame(h, target, at);
-        char error[64] = ",", distractor[64] = ",";
+        char error[64] = ",", distractor[64] = ",", events[32] = "";
+        if (std::isfinite(events_s_)) std::snprintf(events, sizeof events, "%.4f", events_s_);
         if (seen) std::snprintf(error, sizeof error, "%.2f,%.2f", at.x - centre.x, at.y - centre.y);
         if (settings_.distractor
             && in_frame(h, desk::scene_point(desk::distractor_bearing()), note))
@@ -215,11 +231,11 @@ private:
         in_frame(h, target + cv::Point2d(target_.radius(t), 0), rim);
         const double share = hidden ? 0 : desk::visible_share_of_disc(target_.edge_over(t));
         char row[384];
-        const int n = std::snprintf(row, sizeof row,
-                                    "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu,%s,%.2f,%.3f,%.6f\n", t,
-                                    where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
-                                    static_cast<unsigned long long>(pose.messages), distractor,
-                                    std::hypot(rim.x - at.x, rim.y - at.y), share, exposure_s_);
+        const int n = std::snprintf(
+            row, sizeof row, "%.4f,%.3f,%.3f,%.3f,%.3f,%s,%d,%llu,%s,%.2f,%.3f,%.6f,%s\n", t,
+            where.pan, where.tilt, pose.pan, pose.tilt, error, seen ? 1 : 0,
+            static_cast<unsigned long long>(pose.messages), distractor,
+            std::hypot(rim.x - at.x, rim.y - at.y), share, exposure_s_, events);
         if (!trace_.write(std::string(row, static_cast<std::size_t>(n))))
             std::fprintf(stderr, "orvisto-desk: the trace %s stopped: %s\n",
                          settings_.trace.c_str(), trace_.reason().c_str());
@@ -237,6 +253,7 @@ private:
     double exposure_s_ = 1.0 / 60;  // the reference exposure, until a camera says
     desk::ExposureSum exposure_;
     double shown_at_ = 0, lit_at_ = 0;  // the last capture's time and view centre
+    double events_s_ = 0;  // when the events count from, in the trace's time; inf: not yet
     RowFile trace_;
     uint64_t renders_ = 0;
 };

@@ -31,6 +31,6 @@ struct SceneSettings {
 // The trace's first line.
 constexpr char kTraceHeader[] =
     "time_s,target_pan,target_tilt,pan,tilt,err_x_px,err_y_px,seen,messages,"
-    "distractor_x_px,distractor_y_px,target_radius_px,visible_share,exposure_s\n";
+    "distractor_x_px,distractor_y_px,target_radius_px,visible_share,exposure_s,events_s\n";
 
 }  // namespace desk

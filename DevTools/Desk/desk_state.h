@@ -38,6 +38,10 @@ struct SharedPose {
     std::atomic<int64_t> start_ns{0};  // CLOCK_MONOTONIC at the command's start
     std::atomic<uint64_t> published{0};
     PoseSample history[kPoseHistory];  // published % kPoseHistory the next
+    // CLOCK_MONOTONIC that the target's and the light's events count from:
+    // the command's start, or with --at-signal the desk's SIGUSR1; 0 until
+    // then.
+    std::atomic<int64_t> events_ns{0};
 
     // Stamped with the instant it is published.
     void publish(const Pose& pose);

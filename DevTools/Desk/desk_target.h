@@ -22,6 +22,8 @@ public:
     // at_s: when step, ramp, occlude, blink, approach, half and parabola
     // begin (3.0 s by default).
     DeskTarget(Motion motion, double at_s);
+    // The events begin at `at_s` instead: later, once the desk is told.
+    void begin_at(double at_s) { at_s_ = at_s; }
 
     // Where the target is t seconds after the command's start.
     Bearing bearing(double t) const;

@@ -418,14 +418,14 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
 {
     const support::ProcessResult help = support::run({build_path("orvisto-desk"), "--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* o : {"--latency",    "--board",          "--without-udev-rule",
-                          "--servo",      "--servo-load",     "--servo-speed",
-                          "--invert-pan", "--invert-tilt",    "--swap-servos",
-                          "--fov",        "--target",         "--at",
-                          "--distractor", "--background",     "--blur",
-                          "--light",      "--light-at",       "--room",
-                          "--noise",      "--exposure-model", "--awb-model",
-                          "--trace",      "--duration"})
+    for (const char* o : {"--latency",    "--board",       "--without-udev-rule",
+                          "--servo",      "--servo-load",  "--servo-speed",
+                          "--invert-pan", "--invert-tilt", "--swap-servos",
+                          "--fov",        "--target",      "--at",
+                          "--at-signal",  "--distractor",  "--background",
+                          "--blur",       "--light",       "--light-at",
+                          "--room",       "--noise",       "--exposure-model",
+                          "--awb-model",  "--trace",       "--duration"})
         EXPECT_NE(help.out.find(o), std::string::npos) << o;
     const support::ProcessResult wrong =
         support::run({build_path("orvisto-desk"), "--target", "nowhere", "--", "/bin/true"});
@@ -451,6 +451,54 @@ TEST(DeskCommandLine, HelpWrongOptionsAndTheCommandsStatus)
                      30)
             .status,
         128 + SIGTERM);
+}
+
+// --at-signal: the step waits for the desk's SIGUSR1 however long the run
+// has gone, and comes at it: every capture before the signal sees the
+// target where it stood, every one after it a third of the frame right.
+TEST(DeskEvents, BeginAtTheSignalNotBefore)
+{
+    support::RunDir dir(false);
+    const std::string trace = dir.file("trace.csv");
+    support::Process desk(on_desk(
+        {"--board", "virtual", "--target", "step", "--at", "0", "--at-signal", "--trace", trace},
+        {build_path("bench/desk-frame-age"), "100000"}));
+    // A second of captures first: a step at 0 s would have come long since.
+    ASSERT_TRUE(support::eventually(
+        [&] {
+            const std::vector<Row> rows = read_trace(trace);
+            return !rows.empty() && rows.back().t - rows.front().t >= 1;
+        },
+        60))
+        << desk.err();
+    const double signalled_after = read_trace(trace).back().t;
+    kill(desk.pid(), SIGUSR1);
+    ASSERT_TRUE(support::eventually(
+        [&] {
+            const std::vector<Row> rows = read_trace(trace);
+            return !rows.empty() && rows.back().events_s
+                   && rows.back().t > *rows.back().events_s + 0.5;
+        },
+        30))
+        << desk.err();
+    ASSERT_TRUE(desk.running()) << "the signal ended the desk: " << desk.err();
+    kill(desk.pid(), SIGTERM);
+    desk.wait(30);
+    const std::vector<Row> rows = read_trace(trace);
+    const double events = *rows.back().events_s;
+    EXPECT_GE(events, signalled_after);
+    int stepped = 0;
+    for (const Row& row : rows) {
+        const double moved = rows.front().target_pan - row.target_pan;
+        if (row.t < events) {
+            EXPECT_FALSE(row.events_s) << "at " << row.t;
+            EXPECT_EQ(moved, 0) << "at " << row.t;
+        } else {
+            EXPECT_NEAR(moved, 21.05, 0.01) << "at " << row.t;
+            ++stepped;
+        }
+    }
+    EXPECT_GT(stepped, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Latencies, DeskFrameAge, testing::Values(0, 33, 100, 166),

@@ -53,7 +53,8 @@ std::vector<Row> read_trace(const std::string& path)
               number("distractor_x_px"),
               number("distractor_y_px"),
               number("target_radius_px").value_or(0),
-              number("visible_share").value_or(1)};
+              number("visible_share").value_or(1),
+              number("events_s")};
         rows.push_back(r);
     }
     return rows;

@@ -14,6 +14,7 @@ struct Row {
     long messages;
     std::optional<double> distractor_x, distractor_y;  // while the note is in view
     double target_radius = 0, visible_share = 1;
+    std::optional<double> events_s;  // when the events count from, once they do
 };
 
 // The rows of a trace file; empty when there is none yet. A row still being

@@ -49,24 +49,72 @@ support::ProcessResult follow_on_desk(const support::RunDir& dir, std::vector<st
     return support::run(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}}, seconds + 60);
 }
 
+std::vector<Row> rows_between(const std::vector<Row>& rows, double from, double to)
+{
+    std::vector<Row> out;
+    for (const Row& r : rows)
+        if (r.t >= from && r.t <= to) out.push_back(r);
+    return out;
+}
+
 using TraceDone = std::function<bool(const std::vector<Row>&)>;
 
 // The follower headless on the desk, the desk tracing to `trace`, ended
 // with SIGTERM (as --duration ends it) as soon as the trace shows what the
-// case checks: `done`. `seconds` bounds the run should it never show it.
+// case checks: `done`. With a `cue` the desk's events wait for its signal
+// (--at-signal), sent once the trace shows the cue. `seconds` bounds the
+// run should it never show them.
 support::ProcessResult follow_until(const support::RunDir& dir, std::vector<std::string> desk,
                                     const std::vector<std::string>& follower,
-                                    const std::string& trace, const TraceDone& done, double seconds)
+                                    const std::string& trace, const TraceDone& done, double seconds,
+                                    const TraceDone& cue = nullptr)
 {
     std::vector<std::string> argv{build_path("orvisto-desk")};
     argv.insert(argv.end(), desk.begin(), desk.end());
+    if (cue) argv.push_back("--at-signal");
     argv.insert(argv.end(), {"--trace", trace, "--duration", std::to_string(seconds), "--",
                              build_path("orvisto-follow"), "--no-window"});
     argv.insert(argv.end(), follower.begin(), follower.end());
     support::Process p(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}});
-    support::eventually([&] { return !p.running() || done(read_trace(trace)); }, seconds + 30);
+    bool cued = !cue;
+    support::eventually(
+        [&] {
+            if (!p.running()) return true;
+            const std::vector<Row> rows = read_trace(trace);
+            if (!cued && cue(rows)) {
+                kill(p.pid(), SIGUSR1);
+                cued = true;
+            }
+            return cued && done(rows);
+        },
+        seconds + 30);
     kill(p.pid(), SIGTERM);
     return p.wait(60);
+}
+
+// Where the desk's events began, in the trace's time; NAN before they do.
+double events_of(const std::vector<Row>& rows)
+{
+    return rows.empty() || !rows.back().events_s ? NAN : *rows.back().events_s;
+}
+
+// The follower ready for the events: its captures for a second, the last
+// half second of them centred with nothing sent.
+bool settled(const std::vector<Row>& rows)
+{
+    if (rows.empty() || rows.back().t - rows.front().t < 1) return false;
+    const std::vector<Row> last = rows_between(rows, rows.back().t - 0.5, INFINITY);
+    return std::all_of(last.begin(), last.end(), [&](const Row& r) {
+        return error_px(r) <= kNearPx && r.messages == last.front().messages;
+    });
+}
+
+// Whether the trace has come `seconds` past the events' start.
+TraceDone past_events(double seconds)
+{
+    return [=](const std::vector<Row>& rows) {
+        return !rows.empty() && rows.back().t >= events_of(rows) + seconds;
+    };
 }
 
 // Whether the trace has come `seconds` into the run.
@@ -76,25 +124,17 @@ TraceDone traced_to(double seconds)
 }
 
 // The follower on the desk until the trace shows `done`, the target making
-// `motion` at 3 s: the desk's trace, once the follower has ended with
-// status 0.
+// `motion` once the follower has settled: the desk's trace, once the
+// follower has ended with status 0.
 std::vector<Row> follow_motion(const char* motion, const std::vector<std::string>& follower,
                                const TraceDone& done)
 {
     support::RunDir dir;
     const std::string trace = dir.file("trace.csv");
     const support::ProcessResult r =
-        follow_until(dir, {"--target", motion, "--at", "3"}, follower, trace, done, 30);
+        follow_until(dir, {"--target", motion, "--at", "0"}, follower, trace, done, 30, settled);
     EXPECT_EQ(r.status, 0) << r.err;
     return read_trace(trace);
-}
-
-std::vector<Row> rows_between(const std::vector<Row>& rows, double from, double to)
-{
-    std::vector<Row> out;
-    for (const Row& r : rows)
-        if (r.t >= from && r.t <= to) out.push_back(r);
-    return out;
 }
 
 // From `from` to the end: centred within 10 px, and not one message more
@@ -144,15 +184,18 @@ TEST_P(FollowerCentresTheStep, AndThenSendsNothing)
         follower = {"--calibration", calibration};
     }
     std::vector<std::string> desk = wiring;
-    desk.insert(desk.end(), {"--target", "step", "--at", "3"});
-    const support::ProcessResult r = follow_until(dir, desk, follower, trace, traced_to(6), 30);
+    // The jump once the follower has settled, and three seconds after it.
+    desk.insert(desk.end(), {"--target", "step", "--at", "0"});
+    const support::ProcessResult r =
+        follow_until(dir, desk, follower, trace, past_events(3), 30, settled);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
-    ASSERT_FALSE(rows.empty());
-    const std::vector<Row> before = rows_between(rows, 2, 3);
+    const double jump = events_of(rows);
+    ASSERT_FALSE(std::isnan(jump)) << "no jump";
+    const std::vector<Row> before = rows_between(rows, jump - 1, jump);
     ASSERT_FALSE(before.empty());
     EXPECT_LE(error_px(before.back()), kNearPx);  // centred before the jump too
-    expect_centred_and_silent(rows, 4.5);
+    expect_centred_and_silent(rows, jump + 1.5);
     EXPECT_LT(rows.back().pan, START_PAN - 15) << "not turned toward the jump";
 }
 
@@ -185,10 +228,14 @@ TEST_P(FollowerSavesTheLens, AsTheRunEndsOnlyWhenAskedAndLearned)
     if (c.there) {
         ASSERT_TRUE(write_calibration(calibration, *c.there, error)) << error;
     }
-    // Two seconds from the step at 3 s: the turn toward it and the still
-    // target after it, which is what the lens learns from.
+    // Two seconds from the step, made once the follower has settled: the
+    // turn toward it and the still target after it, which is what the lens
+    // learns from. Without a step, as long a run.
+    const bool steps = std::find(c.desk.begin(), c.desk.end(), "1000") == c.desk.end();
     const support::ProcessResult r =
-        follow_until(dir, c.desk, c.follower, dir.file("trace.csv"), traced_to(5), 30);
+        steps ? follow_until(dir, c.desk, c.follower, dir.file("trace.csv"), past_events(2), 30,
+                             settled)
+              : follow_until(dir, c.desk, c.follower, dir.file("trace.csv"), traced_to(5), 30);
     EXPECT_EQ(r.status, 0) << r.err;
     if (!c.written) {
         if (c.there)
@@ -225,12 +272,12 @@ Wiring inverted_pan(double fov)
 INSTANTIATE_TEST_SUITE_P(
     Runs, FollowerSavesTheLens,
     testing::Values(LensRun{"learned",
-                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {"--fov", "45", "--target", "step", "--at", "0"},
                             {"--save-lens"},
                             std::nullopt,
                             default_wiring(640, 45)},
                     LensRun{"not_asked",
-                            {"--fov", "45", "--target", "step", "--at", "3"},
+                            {"--fov", "45", "--target", "step", "--at", "0"},
                             {},
                             std::nullopt,
                             std::nullopt},
@@ -240,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                             std::nullopt,
                             std::nullopt},
                     LensRun{"over_a_calibration",
-                            {"--invert-pan", "--fov", "45", "--target", "step", "--at", "3"},
+                            {"--invert-pan", "--fov", "45", "--target", "step", "--at", "0"},
                             {"--save-lens"},
                             inverted_pan(60),
                             inverted_pan(45)}),
@@ -270,14 +317,15 @@ TEST(RealFollowerOnTheDesk, ACalibrationWithNoRoomLeavesTheOldOne)
     EXPECT_EQ(std::distance(begin(entries), end(entries)), 1);
 }
 
-// The target, centred, is hidden from one capture at 3 s. However soon the
-// lost policy applies, one frame without it is no loss: nothing is sent and
+// The target, centred, is hidden from one capture. However soon the lost
+// policy applies, one frame without it is no loss: nothing is sent and
 // nothing moves.
 TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
 {
     const std::vector<Row> rows =
-        follow_motion("blink", {"--lost", "home", "--hold", "0.05"}, traced_to(4.5));
-    const std::vector<Row> around = rows_between(rows, 2.5, 4.5);
+        follow_motion("blink", {"--lost", "home", "--hold", "0.05"}, past_events(1.5));
+    const double blink = events_of(rows);
+    const std::vector<Row> around = rows_between(rows, blink - 0.5, blink + 1.5);
     ASSERT_GT(around.size(), 30u);
     int hidden = 0;
     for (const Row& row : around) {
@@ -292,19 +340,21 @@ TEST(RealFollowerOnTheDesk, AOneFrameDropoutMovesNothing)
     EXPECT_LE(error_px(around.front()), kNearPx);
 }
 
-// The target, centred, hides from 3 s to 4 s; the policy applies 0.3 s in.
+// The target, centred, hides for a second; the policy applies 0.3 s in.
 // home: the servos go to the rest pose while it is hidden. sweep: they
 // search while it is hidden; once it is seen again the search stops, and
 // the follower centres it and falls silent.
 TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 {
-    const std::vector<Row> hidden = rows_between(
-        follow_motion("occlude", {"--lost", "home", "--hold", "0.3"}, traced_to(4)), 3.0, 3.99);
+    const std::vector<Row> rows =
+        follow_motion("occlude", {"--lost", "home", "--hold", "0.3"}, past_events(1));
+    const double hides = events_of(rows);
+    const std::vector<Row> hidden = rows_between(rows, hides, hides + 0.99);
     ASSERT_GT(hidden.size(), 20u);
     EXPECT_FALSE(hidden.front().seen);
     EXPECT_GT(std::abs(hidden.front().pan - REST_PAN),
               10);  // centred on the target, away from rest
-    for (const Row& row : rows_between(hidden, 3.0, 3.25))
+    for (const Row& row : rows_between(hidden, hides, hides + 0.25))
         EXPECT_EQ(row.pan, hidden.front().pan) << "at " << row.t;
     // As near as the firmware's pulses encode a degree.
     EXPECT_NEAR(hidden.back().pan, REST_PAN, 0.1);
@@ -313,10 +363,10 @@ TEST(RealFollowerOnTheDesk, LostHomeGoesToTheRestPose)
 
 TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
 {
-    // Ended once the last three seconds, after the target is back at 4 s,
-    // show it centred and still.
+    // Ended once the last three seconds, after the target is back a second
+    // after it hid, show it centred and still.
     const auto centred_for_3_s = [](const std::vector<Row>& rows) {
-        if (rows.empty() || rows.back().t < 7) return false;
+        if (rows.empty() || !(rows.back().t >= events_of(rows) + 4)) return false;
         const std::vector<Row> last = rows_between(rows, rows.back().t - 3, INFINITY);
         return std::all_of(last.begin(), last.end(), [&](const Row& r) {
             return error_px(r) <= kNearPx && r.messages == last.front().messages
@@ -325,7 +375,8 @@ TEST(RealFollowerOnTheDesk, LostSweepSearchesAndStopsOnReacquiring)
     };
     const std::vector<Row> rows =
         follow_motion("occlude", {"--lost", "sweep", "--hold", "0.3"}, centred_for_3_s);
-    const std::vector<Row> hidden = rows_between(rows, 3.0, 3.99);
+    const double hides = events_of(rows);
+    const std::vector<Row> hidden = rows_between(rows, hides, hides + 0.99);
     ASSERT_FALSE(hidden.empty());
     // At the sweep's 20 degrees a second, some 13 degrees in the 0.7 s.
     EXPECT_GT(std::abs(hidden.back().pan - hidden.front().pan), 8);
@@ -347,11 +398,11 @@ TEST(RealFollowerOnTheDesk, SmoothKeepsPanWithinItsCaps)
     // Three seconds from half a second before the step, and the turn done:
     // its start, its cruise and its end all in the rows.
     const auto turned_and_still = [](const std::vector<Row>& rows) {
-        return !rows.empty() && rows.back().t >= 5.5 && rows.back().pan < START_PAN - 15
-               && error_px(rows.back()) <= kNearPx;
+        return !rows.empty() && rows.back().t >= events_of(rows) + 2.5
+               && rows.back().pan < START_PAN - 15 && error_px(rows.back()) <= kNearPx;
     };
-    const std::vector<Row> rows =
-        rows_between(follow_motion("step", {"--smooth", "30,60"}, turned_and_still), 2.5, INFINITY);
+    const std::vector<Row> all = follow_motion("step", {"--smooth", "30,60"}, turned_and_still);
+    const std::vector<Row> rows = rows_between(all, events_of(all) - 0.5, INFINITY);
     ASSERT_GT(rows.size(), 90u);
     EXPECT_LT(rows.back().pan, START_PAN - 15) << "not turned toward the jump";
     for (std::size_t i = 0; i < rows.size(); ++i)
@@ -538,7 +589,7 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv"), own = dir.file("follow.csv");
     const auto f = publish_on_desk(dir, {"--target", "sine", "--at", "1", "--trace", trace},
-                                   {"--trace", own}, 18);
+                                   {"--trace", own}, 60);
     ASSERT_TRUE(support::eventually(
         [&] { return support::UnixClient(dir.file("s.sock")).connected(); }, 60))
         << f->err();
@@ -547,8 +598,16 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
     const double start = desk_start(dir);
     ASSERT_FALSE(std::isnan(start));
     Stream stream;
-    read_until(reader, start, 15, stream);
+    // Until the follower lets the stuck client go, once its buffers have
+    // filled and two seconds of dropping have passed, and half a second on.
+    read_while_not(reader, stream, [&] { return stuck.hung_up(); });
+    ASSERT_FALSE(stream.frames.empty());
+    const double let_go = stream.frames.back().at("monotonic").get<double>() - start;
+    // The follower's own trace there too: its times are its own, as the
+    // windows below read them.
+    read_while_not(reader, stream, [&] { return rows_in(own, let_go + 0.5, INFINITY) > 0; });
     EXPECT_TRUE(stuck.closed(3)) << "the stuck client is still served";
+    kill(f->pid(), SIGTERM);
     const support::ProcessResult r = f->wait(60);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
@@ -571,8 +630,11 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
         EXPECT_NEAR(j.at("dx").get<double>(), *row->err_x, 1) << j;
         EXPECT_NEAR(j.at("dy").get<double>(), *row->err_y, 1) << j;
     }
-    // Seconds 2 to 5 before the stuck client's buffers fill, 12 to 15 after.
-    const double before = rows_in(own, 2, 5), after = rows_in(own, 12, 15);
+    // Seconds 2 to 5 before the stuck client's buffers fill (about 12 s of
+    // the stream), and the three seconds about its end: the fill, the
+    // dropping and the let-go.
+    ASSERT_GT(let_go, 8) << "the buffers filled too soon to measure before them";
+    const double before = rows_in(own, 2, 5), after = rows_in(own, let_go - 2.5, let_go + 0.5);
     // Frames at all (a sanitized build on a loaded machine makes fewer); the
     // rate with the stuck client is what is checked.
     EXPECT_GT(before, 30);

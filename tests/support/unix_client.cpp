@@ -64,6 +64,12 @@ std::string UnixClient::line(double timeout_s)
     }
 }
 
+bool UnixClient::hung_up() const
+{
+    pollfd p{fd_, POLLRDHUP, 0};
+    return fd_ >= 0 && poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP)) != 0;
+}
+
 bool UnixClient::closed(double timeout_s)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout_s);

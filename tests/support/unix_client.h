@@ -31,6 +31,9 @@ public:
     }
     // Whether the other end has closed (all it sent read first).
     bool closed(double timeout_s = 10);
+    // Whether the other end has closed, looked at without reading: a client
+    // that never reads stays so.
+    bool hung_up() const;
 
 private:
     bool fill(double timeout_s);
