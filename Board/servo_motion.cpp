@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "Board/servos.h"
 
@@ -17,6 +18,10 @@ double bandwidth_ratio(double damping)
 // Slower than this, and within its dead band or this near its angle, a
 // shaft has stopped.
 constexpr double kResting = 1e-9;
+
+// A coasting shaft this near where it comes to rest stands there: a fifth of
+// the board's finest step, a tenth of a pixel of a common webcam's.
+constexpr double kSettled = 0.01;  // degrees
 
 }  // namespace
 
@@ -57,9 +62,25 @@ bool ServoLoop::at_rest(ServoState s, double told) const
            && std::abs(told - s.angle) <= std::max(figures_.dead_band, kResting);
 }
 
+std::optional<ServoState> ServoLoop::coasted(ServoState s, double told) const
+{
+    const double band = std::max(figures_.dead_band, kResting);
+    if (std::abs(told - s.angle) > band) return std::nullopt;
+    // The motor off, the drag alone slows the shaft at 2 zeta w: its speed
+    // decays as an exponential, and it stops that speed's time constant on.
+    const double stops = s.angle + s.speed / (2 * figures_.damping * natural_rad_s_);
+    if (std::abs(stops - s.angle) > kSettled || std::abs(told - stops) > band) return std::nullopt;
+    return ServoState{stops, 0};
+}
+
 ServoState ServoLoop::run(ServoState s, double told, double elapsed) const
 {
-    for (; elapsed > 0 && !at_rest(s, told); elapsed -= kStep)
+    if (elapsed <= 0 || at_rest(s, told)) return s;
+    // Else the speed's tail would keep the shaft creeping, by less than
+    // anything measures, for a second after it has come to rest.
+    for (; elapsed > 0; elapsed -= kStep) {
+        if (const std::optional<ServoState> rest = coasted(s, told)) return *rest;
         s = step(s, told, std::min(elapsed, kStep));
+    }
     return s;
 }

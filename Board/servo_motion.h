@@ -5,6 +5,8 @@
 // its servos stand and how far they can go, all move by these.
 #pragma once
 
+#include <optional>
+
 // A common micro servo: 0.12 s per 60 degrees.
 constexpr double kDefaultServoSpeed = 60 / 0.12;  // degrees a second
 
@@ -40,7 +42,9 @@ public:
     // The shaft `dt` seconds on, told `told` degrees.
     ServoState step(ServoState s, double told, double dt) const;
     // The shaft `elapsed` seconds on, integrated in steps of kStep; one at
-    // rest stays where it is. No time, or time gone back, leaves it as it is.
+    // rest stays where it is, and one coasting within its dead band stands
+    // where it stops once that is within a hundredth of a degree. No time, or
+    // time gone back, leaves it as it is.
     ServoState run(ServoState s, double told, double elapsed) const;
 
     // The integration's step: fine against the loop's 50 ms time constant.
@@ -50,6 +54,9 @@ public:
 
 private:
     bool at_rest(ServoState s, double told) const;
+    // Where a shaft coasting with the motor off comes to rest, when that is
+    // near enough to count as there already.
+    std::optional<ServoState> coasted(ServoState s, double told) const;
 
     ServoLoopFigures figures_;
     double natural_rad_s_;

@@ -64,17 +64,19 @@ std::optional<Blob> best_from_centre(const std::vector<Blob>& regions, cv::Size 
 
 double shape_error(const Blob& region, double recent_area, double recent_elongation)
 {
-    const double ratio = region.area / recent_area;
+    // A streak is the target smeared along its motion over the exposure: its
+    // centroid is the target's centre in mid-exposure, as good a measurement
+    // as a sharp one's. Only what its length does not explain counts.
+    const double longer = std::max(region.box.width, region.box.height);
+    const double shorter = std::min(region.box.width, region.box.height);
+    const double smear = std::max(0.0, longer - shorter * recent_elongation);
+    const double streaked_area = recent_area + smear * shorter;
     // A part of share s gone moves the centroid by s times the distance
     // between the two parts' centroids, at most a radius: a half disc's
     // centroid is 0.42 r off, under the 0.5 r this gives.
-    const double cut = std::max(0.0, 1 - ratio) * radius_of(recent_area);
-    const double added = std::max(0.0, 1 - 1 / ratio) * radius_of(region.area);
-    // A streak's centroid lies anywhere along it: a uniform spread.
-    const double longer = std::max(region.box.width, region.box.height);
-    const double shorter = std::min(region.box.width, region.box.height);
-    const double streak = std::max(0.0, longer - shorter * recent_elongation) / std::sqrt(12.0);
-    return std::sqrt(cut * cut + added * added + streak * streak);
+    const double cut = std::max(0.0, 1 - region.area / recent_area) * radius_of(recent_area);
+    const double added = std::max(0.0, 1 - streaked_area / region.area) * radius_of(region.area);
+    return std::hypot(cut, added);
 }
 
 std::optional<Chosen> TargetChoice::picked(const std::vector<Blob>& regions)

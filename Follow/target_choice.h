@@ -18,8 +18,10 @@
 // sigmas, else by the start's score.
 //
 // A region that matches but is shaped unlike the target's recent self (cut
-// by an edge or a hand, streaked by its motion) is a poorer measurement of
-// the same place: its centroid is given an error, which the law weighs.
+// by an edge or a hand, or grown by a neighbour of its colour) is a poorer
+// measurement of the same place: its centroid is given an error, which the
+// law weighs. One streaked by its motion is not: its centroid is where the
+// target was in mid-exposure.
 #pragma once
 
 #include <optional>
@@ -91,6 +93,6 @@ std::optional<Blob> best_from_centre(const std::vector<Blob>& regions, cv::Size 
 
 // The error of a region's centroid as a measurement of a target whose
 // recent area and box elongation are given: a part cut off or added pulls
-// the centroid by up to that part's share of the target's radius, and a
-// streak spreads it along its length.
+// the centroid by up to that part's share of the target's radius; the area
+// a streak's length adds is no such part.
 double shape_error(const Blob& region, double recent_area, double recent_elongation);

@@ -560,6 +560,23 @@ TEST(FollowerMicroServos, NeitherHuntNorOvershoot)
     EXPECT_EQ(messages_between(still, 5, 35), 0);
 }
 
+// The same servos on a board of twentieths, the lens not told: each turn
+// before the lens is learned goes half way, and the next waits for the
+// servos at rest. A shaft coasting inside its dead band stands still within
+// a fifth of a second; reckoned as creeping on until its speed's tail is
+// gone, each wait took a second and the step four.
+TEST(FollowerMicroServos, LearnTheLensWithoutWaitingOnTheCoast)
+{
+    DeskSetup d;
+    d.micro = true;
+    FollowSettings told;
+    told.servos = ServoKind::micro;
+    told.board_step = AngleStep::twentieth;
+    told.lens = Lens::assumed;
+    const auto step = run_desk(d, told, step_target(), 8);
+    EXPECT_LE(settles(step, kAt), 1);
+}
+
 // The figures of the table, at each condition; printed.
 TEST(FollowerFigures, PrintsTheTable)
 {

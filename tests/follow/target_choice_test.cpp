@@ -57,4 +57,51 @@ TEST(FollowHalfView, AHalfHiddenTargetPullsTheBearingLessThanItsError)
     }
 }
 
+// The disc streaked by its motion over the exposure: a stadium `length`
+// pixels longer than it is wide, centred `right` pixels right of the centre.
+cv::Mat frame_with_streak(int right, int length)
+{
+    cv::Mat frame(480, 640, CV_8UC3, cv::Scalar(60, 60, 60));
+    const cv::Point from(kCentre.x + right - length / 2, kCentre.y);
+    const cv::Point to(kCentre.x + right + length / 2, kCentre.y);
+    cv::circle(frame, from, kRadius, cv::Scalar(0, 255, 255), cv::FILLED);
+    cv::circle(frame, to, kRadius, cv::Scalar(0, 255, 255), cv::FILLED);
+    cv::rectangle(frame, {from.x, kCentre.y - kRadius}, {to.x, kCentre.y + kRadius},
+                  cv::Scalar(0, 255, 255), cv::FILLED);
+    return frame;
+}
+
+// A still target seen whole for a second, then streaked, its middle 15 px to
+// the right (it moved, and smeared over the exposure as it went): a streak's
+// centroid is where the target was in mid-exposure, as good a measurement as
+// a sharp disc's. It has next to no error of its own, and the bearing is
+// there within a few frames: weighed as a poor one, it would lag the target while the
+// mount turns.
+TEST(FollowStreak, AStreakedTargetIsMeasuredInFull)
+{
+    constexpr int kRight = 15, kLength = 40;
+    Follower follower({}, {START_PAN, START_TILT}, BoardPose::at_start);
+    TargetChoice choice(1);
+    for (int k = 0; k < 40; ++k) {
+        const double captured = k / kFps;
+        const bool streaked = k >= 30;
+        const cv::Mat frame =
+            streaked ? frame_with_streak(kRight, kLength) : frame_with_disc(false);
+        const std::optional<Chosen> chosen =
+            choice.choose(band_regions(frame, kBuiltInBand), frame.size(),
+                          expected_in(follower.expected(captured), frame.size()), captured);
+        const FrameSeen seen = seen_of(chosen, frame.size());
+        ASSERT_TRUE(seen.offset) << "frame " << k;
+        follower.frame(captured, seen.offset, captured + kLatency);
+        if (!streaked) continue;
+        EXPECT_NEAR(seen.offset->dx, kRight, 1) << "frame " << k;
+        EXPECT_LT(seen.offset->error, 2) << "frame " << k;
+        const std::optional<Follower::Expected> bearing = follower.expected(captured);
+        ASSERT_TRUE(bearing) << "frame " << k;
+        if (k >= 34) {
+            EXPECT_NEAR(bearing->dx, kRight, 2) << "frame " << k;
+        }
+    }
+}
+
 }  // namespace
