@@ -1,10 +1,10 @@
 #include "tests/follow/desk_model.h"
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
 #include "Board/servos.h"
-#include "Rig/micro_servo.h"
 
 namespace follow_test {
 
@@ -47,16 +47,61 @@ struct Frame {
     std::optional<Follower::Seen> seen;
 };
 
+// A hobby micro servo on the desk's millisecond clock, in the servo's own
+// terms: its controller compares the pulse with its potentiometer, both in
+// microseconds, and leaves the motor off within 5 us; outside, the shaft
+// answers as a damped spring (a 3 Hz -3 dB loop, damping 0.7) whose speed
+// tops out at the rated speed under a 0.7 load; held, it wanders within
+// 0.1 deg. Its own lines, not the follower's model of one, so that a mistake
+// there shows here.
+class HobbyServo {
+public:
+    HobbyServo(double angle, double rated_speed, unsigned seed)
+        : pot_us_(pulse_us(angle)), pulse_us_(pot_us_), top_us_s_(rated_speed * 0.7 * kUsPerDeg),
+          noise_(seed)
+    {
+    }
+    // Told `angle`: the firmware's pulse, to its timer's half microsecond.
+    void tell(double angle) { pulse_us_ = std::round(pulse_us(angle) * 2) / 2; }
+    // The shaft's angle a millisecond on.
+    double millisecond_on()
+    {
+        constexpr double dt = 0.001;
+        // For damping 0.7 the -3 dB bandwidth is 1.0101 times the natural frequency.
+        constexpr double w = 2 * M_PI * 3 / 1.0101;
+        const double error = pulse_us_ - pot_us_;
+        const double push = std::abs(error) > 5 ? w * w * error : 0;
+        speed_us_s_ = std::clamp(speed_us_s_ + (push - 2 * 0.7 * w * speed_us_s_) * dt, -top_us_s_,
+                                 top_us_s_);
+        pot_us_ += speed_us_s_ * dt;
+        wander_ = std::clamp(wander_ * 0.995 + 0.0087 * uniform(), -0.1, 0.1);
+        return (pot_us_ - SERVO_PULSE_AT_0_US) / kUsPerDeg + wander_;
+    }
+
+private:
+    static constexpr double kUsPerDeg = (SERVO_PULSE_AT_180_US - SERVO_PULSE_AT_0_US) / 180.0;
+    static double pulse_us(double angle) { return SERVO_PULSE_AT_0_US + angle * kUsPerDeg; }
+    double uniform()  // in [-1, 1]
+    {
+        noise_ = noise_ * 1103515245u + 12345u;
+        return (noise_ >> 16) % 2001 / 1000.0 - 1;
+    }
+
+    double pot_us_, pulse_us_, top_us_s_;
+    double speed_us_s_ = 0, wander_ = 0;
+    unsigned noise_;
+};
+
 // The desk's two servos, ideal or micro, on the desk's millisecond clock.
 class DeskServos {
 public:
     DeskServos(const DeskSetup& desk, Pose start)
-        : desk_(desk), ideal_(start), pan_(start.pan, figures(1), at(0)),
-          tilt_(start.tilt, figures(2), at(0))
+        : desk_(desk), ideal_(start), pan_(start.pan, desk.servo_speed, 1),
+          tilt_(start.tilt, desk.servo_speed, 2)
     {
     }
     // A millisecond on, told `told`.
-    Pose step(int ms, Pose told)
+    Pose step(Pose told)
     {
         if (!desk_.micro) {
             const double step = desk_.servo_speed * 0.001;
@@ -64,27 +109,15 @@ public:
                       servo_step(ideal_.tilt, told.tilt, step)};
             return ideal_;
         }
-        pan_.command(firmware_pulse_us(told.pan), at(ms));
-        tilt_.command(firmware_pulse_us(told.tilt), at(ms));
-        return {pan_.angle_at(at(ms)), tilt_.angle_at(at(ms))};
+        pan_.tell(told.pan);
+        tilt_.tell(told.tilt);
+        return {pan_.millisecond_on(), tilt_.millisecond_on()};
     }
 
 private:
-    MicroServoFigures figures(unsigned seed) const
-    {
-        MicroServoFigures f;
-        f.no_load_speed = desk_.servo_speed;
-        f.seed = seed;
-        return f;
-    }
-    static SimClock::time_point at(int ms)
-    {
-        return SimClock::time_point(std::chrono::milliseconds(ms));
-    }
-
     const DeskSetup& desk_;
     Pose ideal_;
-    MicroServo pan_, tilt_;
+    HobbyServo pan_, tilt_;
 };
 
 }  // namespace
@@ -119,7 +152,7 @@ std::vector<Capture> run_desk(const DeskSetup& desk, const FollowSettings& setti
             if (!a.pan) ++messages;
             arriving.pop_front();
         }
-        if (ms > 0) servo = servos.step(ms, told);
+        if (ms > 0) servo = servos.step(told);
         if (t + 1e-9 >= next_capture / desk.fps) {
             const std::optional<Pose> b = target(t);
             Capture c{t, b.value_or(Pose{}), servo, b.has_value(), 0, 0, messages};

@@ -20,7 +20,7 @@ struct DeskSetup {
     double fps = 30;
     Wiring wiring = default_wiring(640);  // how the mount is really wired
     double jitter_px = 0.5;               // the centroid's flicker, either way
-    // Hobby micro servos as a real room has (Rig/micro_servo.h): rated at
+    // Hobby micro servos as a real room has (as the rig models them): rated at
     // servo_speed, loaded, a 3 Hz loop, a dead band and a wander; else
     // servos that turn at servo_speed and stop exactly.
     bool micro = false;
