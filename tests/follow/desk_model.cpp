@@ -109,9 +109,11 @@ public:
                       servo_step(ideal_.tilt, told.tilt, step)};
             return ideal_;
         }
+        // The pulse told now drives the shaft from the next millisecond.
+        const Pose now{pan_.millisecond_on(), tilt_.millisecond_on()};
         pan_.tell(told.pan);
         tilt_.tell(told.tilt);
-        return {pan_.millisecond_on(), tilt_.millisecond_on()};
+        return now;
     }
 
 private:
