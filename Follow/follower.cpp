@@ -173,10 +173,12 @@ std::optional<Pose> Follower::confirmed_pose(double captured, const Seen& target
 void Follower::hold_aim(double now, double captured)
 {
     // A moving axis's aim goes on at the rate the filter holds, by a frame
-    // at most: held still, it falls behind a steady target by as much as
-    // the frames cannot measure, and the next measured frame's larger turn
-    // leaves more frames unmeasured. Beyond a frame the prediction would run
-    // on unchecked.
+    // at most for each frame: held still, it falls behind a steady target by
+    // as much as the frames cannot measure, and the next measured frame's
+    // larger turn leaves more frames unmeasured. Each held aim is the next
+    // one's start: from the last measured aim, a second unmeasured frame in
+    // a row would send the first one's aim again, and the mount would stand
+    // still for a frame.
     const Showing at = showing(now, captured);
     const auto on = [&](double since, double rate) {
         return rate * std::clamp(since, 0.0, interval_);
@@ -185,6 +187,7 @@ void Follower::hold_aim(double now, double captured)
     if (aim_->paces.pan == Pace::moving) wanted.pan += on(at.pan - aim_->at.pan, pan_.rate());
     if (aim_->paces.tilt == Pace::moving) wanted.tilt += on(at.tilt - aim_->at.tilt, tilt_.rate());
     steer(wanted, now, aim_->paces);
+    aim_ = Aim{wanted, aim_->paces, at};
 }
 
 std::optional<Follower::Expected> Follower::expected(double captured) const

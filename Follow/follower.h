@@ -167,6 +167,6 @@ private:
         Paces paces;
         Showing at;  // the captures it was aimed at
     };
-    std::optional<Aim> aim_;      // the last measured frame's
+    std::optional<Aim> aim_;      // the last measured frame's, or held on from it
     double interval_ = 1 / 30.0;  // between captures, as the frames tell
 };

@@ -577,6 +577,30 @@ TEST(FollowerMicroServos, LearnTheLensWithoutWaitingOnTheCoast)
     EXPECT_LE(settles(step, kAt), 1);
 }
 
+// A ramp's first turn is a long one: the frames captured while a servo
+// slower than told could still be turning cannot measure, two in a row at
+// the longer latencies. The aim goes on a frame for each, so that the
+// second does not send the first one's aim again and leave the mount a
+// frame behind: from then on it stays within half the board's step and a
+// pixel and a half.
+TEST(FollowerRampStart, TheFramesItCannotMeasureKeepTheMountGoing)
+{
+    const double px = default_wiring(640).degrees_per_pixel;
+    for (const double latency : {0.033, 0.1, 0.166})
+        for (const AngleStep step : {AngleStep::twentieth, AngleStep::whole}) {
+            SCOPED_TRACE(testing::Message() << latency * 1000 << " ms, "
+                                            << (step == AngleStep::whole ? "whole" : "twentieths"));
+            DeskSetup d;
+            d.latency = latency;
+            d.jitter_px = 0;
+            FollowSettings s;
+            s.board_step = step;
+            const auto ramp = run_desk(d, s, ramp_target(), kAt + 2);
+            const double half_step = (step == AngleStep::whole ? 0.5 : 0.025) / px;
+            EXPECT_LT(largest_error(ramp, kAt + 0.25, kAt + 2), half_step + 1.5);
+        }
+}
+
 // The figures of the table, at each condition; printed.
 TEST(FollowerFigures, PrintsTheTable)
 {
