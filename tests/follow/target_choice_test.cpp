@@ -25,6 +25,19 @@ cv::Mat frame_with_disc(bool half_hidden)
     return frame;
 }
 
+// A frame as the program takes it: its regions, the target chosen, and the
+// follower told what was seen, a latency after the capture.
+FrameSeen follow_frame(Follower& follower, TargetChoice& choice, const cv::Mat& frame,
+                       double captured)
+{
+    const std::optional<Chosen> chosen =
+        choice.choose(band_regions(frame, kBuiltInBand), frame.size(),
+                      expected_in(follower.expected(captured), frame.size()), captured);
+    const FrameSeen seen = seen_of(chosen, frame.size());
+    follower.frame(captured, seen.offset, captured + kLatency);
+    return seen;
+}
+
 // A still target seen whole for a second, then with its left half hidden
 // for a third of a second (a hand passing before it): the half's centroid
 // is 0.42 radii off, but the half is a poorer measurement of the same
@@ -38,12 +51,8 @@ TEST(FollowHalfView, AHalfHiddenTargetPullsTheBearingLessThanItsError)
         const double captured = k / kFps;
         const bool half = k >= 30;
         const cv::Mat frame = frame_with_disc(half);
-        const std::optional<Chosen> chosen =
-            choice.choose(band_regions(frame, kBuiltInBand), frame.size(),
-                          expected_in(follower.expected(captured), frame.size()), captured);
-        const FrameSeen seen = seen_of(chosen, frame.size());
+        const FrameSeen seen = follow_frame(follower, choice, frame, captured);
         ASSERT_TRUE(seen.offset) << "frame " << k;
-        follower.frame(captured, seen.offset, captured + kLatency);
         if (!half) continue;
         const double pulled = seen.offset->dx;
         EXPECT_GT(pulled, 0.4 * kRadius) << "frame " << k;
@@ -87,12 +96,8 @@ TEST(FollowStreak, AStreakedTargetIsMeasuredInFull)
         const bool streaked = k >= 30;
         const cv::Mat frame =
             streaked ? frame_with_streak(kRight, kLength) : frame_with_disc(false);
-        const std::optional<Chosen> chosen =
-            choice.choose(band_regions(frame, kBuiltInBand), frame.size(),
-                          expected_in(follower.expected(captured), frame.size()), captured);
-        const FrameSeen seen = seen_of(chosen, frame.size());
+        const FrameSeen seen = follow_frame(follower, choice, frame, captured);
         ASSERT_TRUE(seen.offset) << "frame " << k;
-        follower.frame(captured, seen.offset, captured + kLatency);
         if (!streaked) continue;
         EXPECT_NEAR(seen.offset->dx, kRight, 1) << "frame " << k;
         EXPECT_LT(seen.offset->error, 2) << "frame " << k;
