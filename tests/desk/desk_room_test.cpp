@@ -45,20 +45,27 @@ std::size_t lines_of(const std::string& out)
     return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
 }
 
+// How a grab ends: after its frames, or once the trace shows `done`; with
+// `cue_events` the desk's events (--at-signal) are cued once the grabber
+// has kept a second of frames, however slow the start.
+struct Ending {
+    TraceDone done;
+    bool cue_events = false;
+};
+
 // The mount camera's frames with their trace rows, from the grabber on the
-// desk given `options`: `frames` of them, or, with `done`, until the trace
-// shows it, the desk's events (--at-signal) cued once the grabber has kept
-// a second of frames, however slow the start. `before` is what the desk's
-// command does before the grabber starts: a shell line, $0 the port writer
-// ("" for nothing).
+// desk given `options`: `frames` of them at most, ended as `ending` says.
+// `before` is what the desk's command does before the grabber starts: a
+// shell line, $0 the port writer, $2 the grabber's folder ("" for nothing).
 std::vector<Frame> grab_until(std::vector<std::string> options, int frames,
-                              const std::string& before, const TraceDone& done)
+                              const std::string& before, const Ending& ending)
 {
+    const TraceDone& done = ending.done;
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv");
     std::vector<std::string> argv{
         build_path("orvisto-desk"), "--board", "virtual", "--latency", "0", "--trace", trace};
-    if (done) options.push_back("--at-signal");
+    if (ending.cue_events) options.push_back("--at-signal");
     argv.insert(argv.end(), options.begin(), options.end());
     const std::string script = (before.empty() ? "" : before + "\n") + "exec \"$1\" \"$2\" \"$3\"";
     for (const std::string& a :
@@ -68,7 +75,7 @@ std::vector<Frame> grab_until(std::vector<std::string> options, int frames,
         argv.push_back(a);
     support::Process p(argv);
     if (done) {
-        bool cued = false;
+        bool cued = !ending.cue_events;
         support::eventually(
             [&] {
                 if (!p.running()) return true;
@@ -109,17 +116,18 @@ std::vector<Frame> grab_until(std::vector<std::string> options, int frames,
 std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
                         const std::string& before = "")
 {
-    return grab_until(options, frames, before, nullptr);
+    return grab_until(options, frames, before, {});
 }
 
 // Frames from before the desk's events to `seconds` past their start
 // (--at 0, --light-at 0 make them start there).
 std::vector<Frame> grab_past_events(const std::vector<std::string>& options, double seconds)
 {
-    return grab_until(options, 30 * 60, "", [=](const std::vector<Row>& rows) {
+    const TraceDone past = [=](const std::vector<Row>& rows) {
         return !rows.empty() && rows.back().events_s
                && rows.back().t >= *rows.back().events_s + seconds;
-    });
+    };
+    return grab_until(options, 30 * 60, "", {past, true});
 }
 
 // When the desk's events began, in the trace's time, as the last frame's row
@@ -359,14 +367,24 @@ TEST_P(RoomBlur, ATurnSmearsTheTargetOverItsAngleInTheExposure)
     constexpr double kExposure = 1.0 / 60;
     constexpr double kRest = 100, kTurned = 120;
     const double turned = speed * kExposure;
-    // Five turns, there and back: at the higher speed each lasts about two
-    // frames, and a slow run (the sanitizers) still exposes some wholly.
-    std::string turns = "sleep 0.8";
-    for (const char* to : {"120", "100", "120", "100", "120"})
+    // Five turns, there and back, once the grabber has kept ten frames: at
+    // the higher speed each lasts about two frames, and a slow run (the
+    // sanitizers) still exposes some wholly.
+    std::string turns = "until [ -e \"$2/0009.png\" ]; do sleep 0.02; done";
+    const std::vector<const char*> tos{"120", "100", "120", "100", "120"};
+    for (const char* to : tos)
         turns += std::string("; \"$0\" open /dev/ttyACM0 '") + to + "\n100\n'; sleep 0.5";
-    const std::vector<Frame> frames =
-        grab({"--blur", "--servo-speed", std::to_string(speed), "--target", "step", "--at", "100"},
-             120, "( " + turns + " ) &");
+    // Until the last turn's half second has passed, as the grabber's own end
+    // would have come after it.
+    const TraceDone turned_all = [&](const std::vector<Row>& rows) {
+        const auto last = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.messages >= static_cast<long>(tos.size());
+        });
+        return last != rows.end() && rows.back().t >= last->t + 0.5;
+    };
+    const std::vector<Frame> frames = grab_until(
+        {"--blur", "--servo-speed", std::to_string(speed), "--target", "step", "--at", "100"},
+        30 * 60, "( " + turns + " ) &", {turned_all});
     int measured = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const Row& row = frames[i].row;
