@@ -120,7 +120,8 @@ std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
 }
 
 // Frames from before the desk's events to `seconds` past their start
-// (--at 0, --light-at 0 make them start there).
+// (--at 0, --light-at 0 make them start there). The cases' spans past the
+// events are those their runs of a fixed length had from events at 3 s.
 std::vector<Frame> grab_past_events(const std::vector<std::string>& options, double seconds)
 {
     const TraceDone past = [=](const std::vector<Row>& rows) {
@@ -249,7 +250,7 @@ cv::Scalar mean_of(const std::vector<Frame>& frames, double from, double to)
 // The lamp switched off: a stop darker, the picture's mean halved.
 TEST(RoomLight, OffHalvesThePicturesBrightness)
 {
-    const std::vector<Frame> frames = grab_past_events({"--light", "off", "--light-at", "0"}, 1.5);
+    const std::vector<Frame> frames = grab_past_events({"--light", "off", "--light-at", "0"}, 1.55);
     const double at = events_of(frames);
     const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 0.15, 99);
     const double b = (before[0] + before[1] + before[2]) / 3,
@@ -262,7 +263,8 @@ TEST(RoomLight, OffHalvesThePicturesBrightness)
 // x0.66, green kept).
 TEST(RoomLight, WarmRaisesRedOverBlue)
 {
-    const std::vector<Frame> frames = grab_past_events({"--light", "warm", "--light-at", "0"}, 3.4);
+    const std::vector<Frame> frames =
+        grab_past_events({"--light", "warm", "--light-at", "0"}, 3.55);
     const double at = events_of(frames);
     const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 2.05, 99);
     const double ratio = (after[2] / after[0]) / (before[2] / before[0]);
@@ -293,7 +295,7 @@ TEST(RoomLight, WindowBrightensTheSceneTowardItsLeft)
 // the trace.
 TEST(RoomTarget, ApproachDoublesItsRadius)
 {
-    const std::vector<Frame> frames = grab_past_events({"--target", "approach", "--at", "0"}, 3.7);
+    const std::vector<Frame> frames = grab_past_events({"--target", "approach", "--at", "0"}, 3.85);
     ASSERT_FALSE(frames.empty());
     const double at = events_of(frames);
     for (const Frame& f : frames) {
@@ -313,7 +315,7 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
 // to the whole disc before the edge comes.
 TEST(RoomTarget, HalfHidesUpToHalfAsTheTraceSays)
 {
-    const std::vector<Frame> frames = grab_past_events({"--target", "half", "--at", "0"}, 1.5);
+    const std::vector<Frame> frames = grab_past_events({"--target", "half", "--at", "0"}, 1.55);
     ASSERT_FALSE(frames.empty());
     ASSERT_LT(frames.front().row.t, events_of(frames));
     const double whole = blobs_of(frames.front().bgr).at(0).area;
