@@ -3,8 +3,11 @@
 // trace against what it stands for: the sticky note's place and size, the
 // light's level and tint, the approaching and the half-hidden target, the
 // smear of a turn.
+#include <signal.h>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -34,15 +37,35 @@ struct Frame {
     Row row;  // the trace's row of its capture
 };
 
-// What the desk's command does before the grabber starts: a shell line, $0
-// the port writer ("" for nothing).
-std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
-                        const std::string& before = "")
+using TraceDone = std::function<bool(const std::vector<Row>&)>;
+
+// The grabber's lines so far: a frame's stamp and its file each.
+std::size_t lines_of(const std::string& out)
 {
+    return static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+}
+
+// How a grab ends: after its frames, or once the trace shows `done`; with
+// `cue_events` the desk's events (--at-signal) are cued once the grabber
+// has kept a second of frames, however slow the start.
+struct Ending {
+    TraceDone done;
+    bool cue_events = false;
+};
+
+// The mount camera's frames with their trace rows, from the grabber on the
+// desk given `options`: `frames` of them at most, ended as `ending` says.
+// `before` is what the desk's command does before the grabber starts: a
+// shell line, $0 the port writer, $2 the grabber's folder ("" for nothing).
+std::vector<Frame> grab_until(std::vector<std::string> options, int frames,
+                              const std::string& before, const Ending& ending)
+{
+    const TraceDone& done = ending.done;
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv");
     std::vector<std::string> argv{
         build_path("orvisto-desk"), "--board", "virtual", "--latency", "0", "--trace", trace};
+    if (ending.cue_events) options.push_back("--at-signal");
     argv.insert(argv.end(), options.begin(), options.end());
     const std::string script = (before.empty() ? "" : before + "\n") + "exec \"$1\" \"$2\" \"$3\"";
     for (const std::string& a :
@@ -50,7 +73,22 @@ std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
           std::string(DESK_PORT_WRITER), std::string(DESK_FRAME_GRABBER), dir.path(),
           std::to_string(frames)})
         argv.push_back(a);
-    const support::ProcessResult r = support::run(argv, {}, 90);
+    support::Process p(argv);
+    if (done) {
+        bool cued = !ending.cue_events;
+        support::eventually(
+            [&] {
+                if (!p.running()) return true;
+                if (!cued && lines_of(p.out()) >= 30) {
+                    kill(p.pid(), SIGUSR1);
+                    cued = true;
+                }
+                return cued && done(read_trace(trace));
+            },
+            90);
+        kill(p.pid(), SIGTERM);
+    }
+    const support::ProcessResult r = p.wait(90);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<Row> rows = read_trace(trace);
     std::vector<Frame> out;
@@ -67,8 +105,37 @@ std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
         if (nearest == rows.end() || std::abs(nearest->t - stamp) > 0.010) continue;
         out.push_back({cv::imread(file, cv::IMREAD_COLOR), *nearest});
     }
-    EXPECT_GE(out.size(), static_cast<std::size_t>(frames) * 3 / 4) << r.out << r.err;
+    // Most of the frames the grabber kept.
+    EXPECT_GE(out.size(), lines_of(r.out) * 3 / 4) << r.out << r.err;
+    if (!done) {
+        EXPECT_EQ(lines_of(r.out), static_cast<std::size_t>(frames));
+    }
     return out;
+}
+
+std::vector<Frame> grab(const std::vector<std::string>& options, int frames,
+                        const std::string& before = "")
+{
+    return grab_until(options, frames, before, {});
+}
+
+// Frames from before the desk's events to `seconds` past their start
+// (--at 0, --light-at 0 make them start there). The cases' spans past the
+// events are those their runs of a fixed length had from events at 3 s.
+std::vector<Frame> grab_past_events(const std::vector<std::string>& options, double seconds)
+{
+    const TraceDone past = [=](const std::vector<Row>& rows) {
+        return !rows.empty() && rows.back().events_s
+               && rows.back().t >= *rows.back().events_s + seconds;
+    };
+    return grab_until(options, 30 * 60, "", {past, true});
+}
+
+// When the desk's events began, in the trace's time, as the last frame's row
+// says.
+double events_of(const std::vector<Frame>& frames)
+{
+    return frames.empty() || !frames.back().row.events_s ? NAN : *frames.back().row.events_s;
 }
 
 // The tracker's colour band: hue 20 to 30, saturation and value from 100.
@@ -180,17 +247,12 @@ cv::Scalar mean_of(const std::vector<Frame>& frames, double from, double to)
     return n ? sum / n : sum;
 }
 
-// Late enough that the program reads frames before it, however slow its
-// start (under the sanitizers, on a loaded machine).
-constexpr double kLightAt = 3;
-
 // The lamp switched off: a stop darker, the picture's mean halved.
 TEST(RoomLight, OffHalvesThePicturesBrightness)
 {
-    const std::vector<Frame> frames =
-        grab({"--light", "off", "--light-at", std::to_string(kLightAt)}, 130);
-    const cv::Scalar before = mean_of(frames, 0, kLightAt),
-                     after = mean_of(frames, kLightAt + 0.15, 99);
+    const std::vector<Frame> frames = grab_past_events({"--light", "off", "--light-at", "0"}, 1.55);
+    const double at = events_of(frames);
+    const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 0.15, 99);
     const double b = (before[0] + before[1] + before[2]) / 3,
                  a = (after[0] + after[1] + after[2]) / 3;
     EXPECT_NEAR(a / b, 0.5, 0.05) << "before " << b << ", after " << a;
@@ -202,9 +264,9 @@ TEST(RoomLight, OffHalvesThePicturesBrightness)
 TEST(RoomLight, WarmRaisesRedOverBlue)
 {
     const std::vector<Frame> frames =
-        grab({"--light", "warm", "--light-at", std::to_string(kLightAt)}, 190);
-    const cv::Scalar before = mean_of(frames, 0, kLightAt),
-                     after = mean_of(frames, kLightAt + 2.05, 99);
+        grab_past_events({"--light", "warm", "--light-at", "0"}, 3.55);
+    const double at = events_of(frames);
+    const cv::Scalar before = mean_of(frames, 0, at), after = mean_of(frames, at + 2.05, 99);
     const double ratio = (after[2] / after[0]) / (before[2] / before[0]);
     EXPECT_NEAR(ratio, 1.27 / 0.66, 0.1 * 1.27 / 0.66);
     EXPECT_NEAR(after[1] / before[1], 1, 0.05);
@@ -233,9 +295,9 @@ TEST(RoomLight, WindowBrightensTheSceneTowardItsLeft)
 // the trace.
 TEST(RoomTarget, ApproachDoublesItsRadius)
 {
-    // From 3 s: frames come before it however slow the program's start.
-    const std::vector<Frame> frames = grab({"--target", "approach", "--at", "3"}, 200);
+    const std::vector<Frame> frames = grab_past_events({"--target", "approach", "--at", "0"}, 3.85);
     ASSERT_FALSE(frames.empty());
+    const double at = events_of(frames);
     for (const Frame& f : frames) {
         const std::vector<Blob> blobs = blobs_of(f.bgr);
         ASSERT_FALSE(blobs.empty()) << "at " << f.row.t;
@@ -244,7 +306,7 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
             << "at " << f.row.t;
     }
     EXPECT_NEAR(frames.front().row.target_radius, kTargetRadius, 0.5);
-    ASSERT_GT(frames.back().row.t, 6.0);
+    ASSERT_GT(frames.back().row.t, at + 3);
     EXPECT_NEAR(frames.back().row.target_radius, 2 * kTargetRadius, 0.5);
 }
 
@@ -253,9 +315,9 @@ TEST(RoomTarget, ApproachDoublesItsRadius)
 // to the whole disc before the edge comes.
 TEST(RoomTarget, HalfHidesUpToHalfAsTheTraceSays)
 {
-    const std::vector<Frame> frames = grab({"--target", "half", "--at", "3"}, 130);
+    const std::vector<Frame> frames = grab_past_events({"--target", "half", "--at", "0"}, 1.55);
     ASSERT_FALSE(frames.empty());
-    ASSERT_LT(frames.front().row.t, 3);
+    ASSERT_LT(frames.front().row.t, events_of(frames));
     const double whole = blobs_of(frames.front().bgr).at(0).area;
     EXPECT_NEAR(whole / kTargetArea, 1, 0.08);
     double least = 1;
@@ -307,14 +369,24 @@ TEST_P(RoomBlur, ATurnSmearsTheTargetOverItsAngleInTheExposure)
     constexpr double kExposure = 1.0 / 60;
     constexpr double kRest = 100, kTurned = 120;
     const double turned = speed * kExposure;
-    // Five turns, there and back: at the higher speed each lasts about two
-    // frames, and a slow run (the sanitizers) still exposes some wholly.
-    std::string turns = "sleep 0.8";
-    for (const char* to : {"120", "100", "120", "100", "120"})
+    // Five turns, there and back, once the grabber has kept ten frames: at
+    // the higher speed each lasts about two frames, and a slow run (the
+    // sanitizers) still exposes some wholly.
+    std::string turns = "until [ -e \"$2/0009.png\" ]; do sleep 0.02; done";
+    const std::vector<const char*> tos{"120", "100", "120", "100", "120"};
+    for (const char* to : tos)
         turns += std::string("; \"$0\" open /dev/ttyACM0 '") + to + "\n100\n'; sleep 0.5";
-    const std::vector<Frame> frames =
-        grab({"--blur", "--servo-speed", std::to_string(speed), "--target", "step", "--at", "100"},
-             120, "( " + turns + " ) &");
+    // Until the last turn's half second has passed, as the grabber's own end
+    // would have come after it.
+    const TraceDone turned_all = [&](const std::vector<Row>& rows) {
+        const auto last = std::find_if(rows.begin(), rows.end(), [&](const Row& r) {
+            return r.messages >= static_cast<long>(tos.size());
+        });
+        return last != rows.end() && rows.back().t >= last->t + 0.5;
+    };
+    const std::vector<Frame> frames = grab_until(
+        {"--blur", "--servo-speed", std::to_string(speed), "--target", "step", "--at", "100"},
+        30 * 60, "( " + turns + " ) &", {turned_all});
     int measured = 0;
     for (std::size_t i = 1; i < frames.size(); ++i) {
         const Row& row = frames[i].row;

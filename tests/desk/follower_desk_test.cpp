@@ -641,16 +641,16 @@ TEST(FollowerStreamOnTheDesk, IsTheDesksCapturesAndAStuckClientCostsNoFrame)
     EXPECT_GE(after, before * 0.9) << before;
 }
 
-// Paused before the target's jump at 3 s, the board gets no message however
-// far off it stands; look takes the mount there and holds it; bad lines are
-// answered with an error and change nothing; resumed, the follower centres
+// Paused before the target's jump (the desk's events cued once the pause is
+// answered), the board gets no message however far off it stands; look takes the mount there and
+// holds it; bad lines are answered with an error and change nothing; resumed, the follower centres
 // the target again.
 TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
 {
     support::RunDir dir(false);
     const std::string trace = dir.file("trace.csv");
-    const auto f =
-        publish_on_desk(dir, {"--target", "step", "--at", "3", "--trace", trace}, {}, 14);
+    const auto f = publish_on_desk(
+        dir, {"--target", "step", "--at-signal", "--at", "0", "--trace", trace}, {}, 14);
     ASSERT_TRUE(support::eventually(
         [&] { return support::UnixClient(dir.file("s.sock")).connected(); }, 60))
         << f->err();
@@ -661,7 +661,16 @@ TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
     const auto now = [&] { return stream.frames.back().at("monotonic").get<double>() - start; };
     read_until(client, start, 0, stream);
     client.send("pause");
-    read_until(client, start, 5, stream);
+    read_while_not(client, stream, [&] { return !stream.answers.empty(); });
+    kill(f->pid(), SIGUSR1);
+    double jump = NAN;
+    ASSERT_TRUE(support::eventually([&] {
+        const std::vector<Row> rows = read_trace(trace);
+        if (!rows.empty() && rows.back().events_s) jump = *rows.back().events_s;
+        return !std::isnan(jump);
+    })) << "no events";
+    // Two seconds held from the jump, as from 3 s to 5 s before.
+    read_until(client, start, jump + 2, stream);
     const double paused = now();
     client.send("look 90 95");
     read_until(client, start, now() + 2.5, stream);
@@ -690,7 +699,7 @@ TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
                                         "unknown command \"jump\"", "pause takes nothing after it",
                                         "line too long (over 256 bytes)", "ok"}));
     const std::vector<Row> rows = read_trace(trace);
-    const std::vector<Row> held = rows_between(rows, 3.2, paused);
+    const std::vector<Row> held = rows_between(rows, jump + 0.2, paused);
     ASSERT_GT(held.size(), 30u);
     EXPECT_GT(error_px(held.back()), kNearPx) << "nothing left to send";
     for (const Row& row : held) EXPECT_EQ(row.messages, held.front().messages) << "at " << row.t;
@@ -701,7 +710,7 @@ TEST(FollowerStreamOnTheDesk, CommandsDoWhatTheySay)
     EXPECT_LE(error_px(rows.back()), kNearPx);
     for (const nlohmann::json& j : stream.frames) {
         const double t = j.at("monotonic").get<double>() - start;
-        if (t > 3.2 && t < paused) {
+        if (t > jump + 0.2 && t < paused) {
             EXPECT_EQ(j.at("state"), "paused") << j;
         }
         if (t > looked - 2 && t < bad_lines) {

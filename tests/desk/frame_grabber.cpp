@@ -1,9 +1,13 @@
 // desk_frame_grabber: keeps frames of the mount's camera as a program gets
 // them through OpenCV's V4L2 backend, one driver buffer as the tracker
 // reads. Each frame goes to FOLDER/NNNN.png, with a line on stdout: its
-// capture stamp in seconds from the desk command's start, and the file.
+// capture stamp in seconds from the desk command's start, and the file,
+// written out as soon as the file is. It stops after FRAMES frames, or
+// sooner and as well at a SIGTERM (the desk ending its run), once the frame
+// it is keeping is kept.
 //
 //   desk_frame_grabber FOLDER FRAMES      (under orvisto-desk)
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +18,20 @@
 #include <opencv2/videoio.hpp>
 
 #include "DevTools/Desk/desk_state.h"
+
+namespace {
+
+volatile sig_atomic_t ended = 0;
+
+void end_on_sigterm()
+{
+    struct sigaction on_term {};
+    on_term.sa_handler = [](int) { ended = 1; };
+    sigemptyset(&on_term.sa_mask);
+    sigaction(SIGTERM, &on_term, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,20 +53,22 @@ int main(int argc, char** argv)
         return 1;
     }
     camera.set(cv::CAP_PROP_BUFFERSIZE, 1);
+    end_on_sigterm();
     const double start_ms = desk->start_ns.load() / 1e6;
     cv::Mat frame;
     int kept = 0;
-    for (; kept < frames && camera.read(frame); ++kept) {
+    for (; !ended && kept < frames && camera.read(frame); ++kept) {
         // The V4L2 buffer's timestamp, CLOCK_MONOTONIC, in milliseconds.
         const double stamp_ms = camera.get(cv::CAP_PROP_POS_MSEC);
         char name[32];
         std::snprintf(name, sizeof name, "/%04d.png", kept);
         cv::imwrite(folder + name, frame);
         std::printf("%.4f %s\n", (stamp_ms - start_ms) / 1000, (folder + name).c_str());
+        std::fflush(stdout);
     }
     camera.release();
     // The emulated camera's capture thread outlives its stream by one
     // capture: no static destructor may run under it.
     std::fflush(stdout);
-    _exit(kept == frames ? 0 : 1);
+    _exit(kept == frames || ended ? 0 : 1);
 }
