@@ -75,18 +75,12 @@ std::vector<Frame> grab_until(std::vector<std::string> options, int frames,
         argv.push_back(a);
     support::Process p(argv);
     if (done) {
-        bool cued = !ending.cue_events;
-        support::eventually(
-            [&] {
-                if (!p.running()) return true;
-                if (!cued && lines_of(p.out()) >= 30) {
-                    kill(p.pid(), SIGUSR1);
-                    cued = true;
-                }
-                return cued && done(read_trace(trace));
-            },
-            90);
-        kill(p.pid(), SIGTERM);
+        // The events start once the grabber has kept a second of frames.
+        const std::function<bool()> cue =
+            ending.cue_events ? std::function<bool()>([&] { return lines_of(p.out()) >= 30; })
+                              : nullptr;
+        desk_test::watch_desk_run(
+            p, cue, [&] { return done(read_trace(trace)); }, 90);
     }
     const support::ProcessResult r = p.wait(90);
     EXPECT_EQ(r.status, 0) << r.err;

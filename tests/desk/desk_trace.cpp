@@ -1,5 +1,7 @@
 #include "tests/desk/desk_trace.h"
 
+#include <signal.h>
+
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -58,6 +60,23 @@ std::vector<Row> read_trace(const std::string& path)
         rows.push_back(r);
     }
     return rows;
+}
+
+void watch_desk_run(support::Process& desk, const std::function<bool()>& cue,
+                    const std::function<bool()>& done, double timeout_s)
+{
+    bool cued = !cue;
+    support::eventually(
+        [&] {
+            if (!desk.running()) return true;
+            if (!cued && cue()) {
+                kill(desk.pid(), SIGUSR1);
+                cued = true;
+            }
+            return cued && done();
+        },
+        timeout_s);
+    kill(desk.pid(), SIGTERM);
 }
 
 }  // namespace desk_test

@@ -76,19 +76,10 @@ support::ProcessResult follow_until(const support::RunDir& dir, std::vector<std:
                              build_path("orvisto-follow"), "--no-window"});
     argv.insert(argv.end(), follower.begin(), follower.end());
     support::Process p(argv, {dir.path(), {{"XDG_CONFIG_HOME", dir.path()}}, {}});
-    bool cued = !cue;
-    support::eventually(
-        [&] {
-            if (!p.running()) return true;
-            const std::vector<Row> rows = read_trace(trace);
-            if (!cued && cue(rows)) {
-                kill(p.pid(), SIGUSR1);
-                cued = true;
-            }
-            return cued && done(rows);
-        },
-        seconds + 30);
-    kill(p.pid(), SIGTERM);
+    const std::function<bool()> cued =
+        cue ? std::function<bool()>([&] { return cue(read_trace(trace)); }) : nullptr;
+    desk_test::watch_desk_run(
+        p, cued, [&] { return done(read_trace(trace)); }, seconds + 30);
     return p.wait(60);
 }
 
