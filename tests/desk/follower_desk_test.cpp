@@ -90,13 +90,16 @@ double events_of(const std::vector<Row>& rows)
 }
 
 // The follower ready for the events: its captures for a second, the last
-// half second of them centred with nothing sent.
+// half second of them centred with nothing sent and the servos still (a
+// slow build's board may set a pulse a while after it took the message).
 bool settled(const std::vector<Row>& rows)
 {
     if (rows.empty() || rows.back().t - rows.front().t < 1) return false;
     const std::vector<Row> last = rows_between(rows, rows.back().t - 0.5, INFINITY);
+    const Row& first = last.front();
     return std::all_of(last.begin(), last.end(), [&](const Row& r) {
-        return error_px(r) <= kNearPx && r.messages == last.front().messages;
+        return error_px(r) <= kNearPx && r.messages == first.messages && r.pan == first.pan
+               && r.tilt == first.tilt;
     });
 }
 
